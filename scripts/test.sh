@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the project twice (normal, and with AddressSanitizer and
+# UndefinedBehaviorSanitizer) against a private root and runs every test in
+# both builds. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+scripts/deps.sh
+
+jobs=$(nproc)
+run_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \
+    -DLABEL_ROOT_PREFIX="$top/$dir/root" "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_build build/test
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build/asan -DLABEL_SANITIZE=ON
+echo "All tests passed in the normal and the sanitizer builds."

@@ -1,0 +1,141 @@
+// Helpers shared by the tests.
+#include "tests/testutil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace testutil {
+namespace {
+
+std::string HexRow(std::string_view data, size_t offset, size_t diff_at) {
+  char buf[8];
+  std::string row;
+  for (size_t i = offset; i < offset + 16; ++i) {
+    if (i < data.size()) {
+      std::snprintf(buf, sizeof buf, "%c%02X", i == diff_at ? '*' : ' ',
+                    static_cast<unsigned char>(data[i]));
+      row += buf;
+    } else {
+      row += "   ";
+    }
+  }
+  return row;
+}
+
+}  // namespace
+
+std::string HexDiff(std::string_view expected, std::string_view actual) {
+  size_t first = 0;
+  while (first < expected.size() && first < actual.size() && expected[first] == actual[first]) ++first;
+  std::ostringstream out;
+  out << "expected " << expected.size() << " bytes, actual " << actual.size()
+      << " bytes, first difference at offset " << first << " (0x" << std::hex << first << std::dec << ")\n";
+  size_t start = first >= 32 ? (first & ~size_t{15}) - 32 : 0;
+  size_t end = std::max(expected.size(), actual.size());
+  for (size_t row = start, shown = 0; row < end && shown < 8; row += 16, ++shown) {
+    char off[24];
+    std::snprintf(off, sizeof off, "%08zx", row);
+    out << off << " exp" << HexRow(expected, row, first) << "\n";
+    out << "         act" << HexRow(actual, row, first) << "\n";
+  }
+  return out.str();
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string templ = std::string(base && *base ? base : "/tmp") + "/labeltest.XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  }
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+void WriteFile(const std::string& path, std::string_view data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+void MakeDirs(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) ADD_FAILURE() << "cannot create " << path << ": " << ec.message();
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+RunResult RunProgram(const std::string& path, const std::vector<std::string>& argv,
+                     const RunOptions& options) {
+  RunResult result;
+  TempDir io;
+  const std::string in_path = io / "stdin", out_path = io / "stdout", err_path = io / "stderr";
+  WriteFile(in_path, options.stdin_data);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    for (const std::string& kv : options.env) {
+      size_t eq = kv.find('=');
+      if (eq == std::string::npos) {
+        unsetenv(kv.c_str());
+      } else {
+        setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
+      }
+    }
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(path.c_str(), args.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return result;
+    }
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+}  // namespace testutil
