@@ -74,7 +74,10 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
     if (type == PARAM_TYPE_LIST || type == PARAM_TYPE_LIST2) {
       if (SelectParamItem(index, value, pRcInfo, 0) == -1 && index == PARAM_MEDIA) {
         pRcInfo->pParamList[PARAM_MEDIA].nIndex = -1;
-        std::snprintf(pRcInfo->szCustomMedia, sizeof pRcInfo->szCustomMedia, "%s", value);
+        size_t len = std::strlen(value);
+        if (len >= sizeof pRcInfo->szCustomMedia) len = sizeof pRcInfo->szCustomMedia - 1;
+        std::memcpy(pRcInfo->szCustomMedia, value, len);
+        pRcInfo->szCustomMedia[len] = '\0';
       }
     } else if (type == PARAM_TYPE_NUMERIC) {
       SetNumericalParam(index, value, pRcInfo, 0);
