@@ -1,0 +1,120 @@
+// Tests of the three halftone methods and the mirrored dot placement.
+#include "filter/halftone.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace labelfilter {
+namespace {
+
+// Pixels that got a dot, by input index, read back through the mirror.
+std::vector<int> DotsOf(const std::vector<uint8_t>& bits, int width) {
+  std::vector<int> dots;
+  for (int j = 0; j < width; ++j) {
+    const int p = width - 1 - j;
+    if (bits[p / 8] & (0x80 >> (p % 8))) dots.push_back(j);
+  }
+  return dots;
+}
+
+std::vector<int> Halftone(const std::vector<uint8_t>& row, int line, int method, DiffusionState* state) {
+  const int width = static_cast<int>(row.size());
+  std::vector<uint8_t> bits((width + 7) / 8, 0);
+  HalftoneRow(row.data(), bits.data(), line, width, method, state);
+  return DotsOf(bits, width);
+}
+
+std::vector<int> EveryJ(int width, std::initializer_list<int> residues) {
+  std::vector<int> out;
+  for (int j = 0; j < width; ++j) {
+    for (int r : residues) {
+      if (j % 4 == r) out.push_back(j);
+    }
+  }
+  return out;
+}
+
+TEST(HalftoneTest, ThresholdMirrorsTheRow) {
+  std::vector<uint8_t> row(10, 0);
+  row[0] = 255;
+  std::vector<uint8_t> bits(2, 0);
+  ThresholdRow(row.data(), bits.data(), 0, 10);
+  EXPECT_EQ(bits, (std::vector<uint8_t>{0x00, 0x40}));
+
+  row.assign(10, 0);
+  row[9] = 255;
+  bits.assign(2, 0);
+  ThresholdRow(row.data(), bits.data(), 0, 10);
+  EXPECT_EQ(bits, (std::vector<uint8_t>{0x80, 0x00}));
+}
+
+TEST(HalftoneTest, ThresholdAt128) {
+  EXPECT_EQ(Halftone({127, 128, 0, 255}, 0, HALFTONE_BINARY, nullptr), (std::vector<int>{1, 3}));
+}
+
+TEST(HalftoneTest, DitherUniformRowOf100) {
+  const std::vector<uint8_t> row(12, 100);
+  EXPECT_EQ(Halftone(row, 0, HALFTONE_DITHER, nullptr), EveryJ(12, {0, 1}));
+  EXPECT_EQ(Halftone(row, 1, HALFTONE_DITHER, nullptr), EveryJ(12, {1}));
+  EXPECT_EQ(Halftone(row, 2, HALFTONE_DITHER, nullptr), EveryJ(12, {2, 3}));
+  EXPECT_EQ(Halftone(row, 3, HALFTONE_DITHER, nullptr), EveryJ(12, {3}));
+  EXPECT_EQ(Halftone(row, 4, HALFTONE_DITHER, nullptr), EveryJ(12, {0, 1}));
+}
+
+TEST(HalftoneTest, DiffusionLineZeroPatterns) {
+  struct Case {
+    uint8_t value;
+    int width;
+    std::vector<int> dots;
+  };
+  const Case cases[] = {
+      {128, 8, {1, 3, 5, 7}},
+      {129, 8, {0, 2, 4, 6}},
+      {200, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {64, 16, {}},
+  };
+  for (const Case& c : cases) {
+    DiffusionState state;
+    EXPECT_EQ(Halftone(std::vector<uint8_t>(c.width, c.value), 0, HALFTONE_ERROR_DIFFUSION, &state), c.dots)
+        << int(c.value);
+  }
+}
+
+TEST(HalftoneTest, DiffusionCarriesErrorsToFollowingRows) {
+  DiffusionState state;
+  const std::vector<uint8_t> row(16, 64);
+  EXPECT_EQ(Halftone(row, 0, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{}));
+  EXPECT_EQ(Halftone(row, 1, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 15}));
+  EXPECT_EQ(Halftone(row, 2, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{}));
+}
+
+TEST(HalftoneTest, DiffusionMixedRowOnTwoLines) {
+  DiffusionState state;
+  const std::vector<uint8_t> row = {10, 250, 3, 128, 129, 77, 0, 255, 30, 180};
+  EXPECT_EQ(Halftone(row, 0, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 3, 7, 9}));
+  EXPECT_EQ(Halftone(row, 1, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 4, 7, 9}));
+  // Line 0 starts afresh: the same dots as the first time.
+  EXPECT_EQ(Halftone(row, 0, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 3, 7, 9}));
+}
+
+TEST(HalftoneTest, UnknownMethodCodeMeansDiffusion) {
+  DiffusionState state;
+  EXPECT_EQ(Halftone(std::vector<uint8_t>(8, 128), 0, 0, &state), (std::vector<int>{1, 3, 5, 7}));
+}
+
+TEST(HalftoneTest, DiffusionOfRowsWiderThanTheOldAccumulators) {
+  // 3000 pixels of 128: the same alternating pattern all the way across, and
+  // the accumulators grow with the width instead of overrunning.
+  DiffusionState state;
+  const int width = 3000;
+  std::vector<int> expected;
+  for (int j = 1; j < width; j += 2) expected.push_back(j);
+  EXPECT_EQ(Halftone(std::vector<uint8_t>(width, 128), 0, HALFTONE_ERROR_DIFFUSION, &state), expected);
+  EXPECT_GE(state.current.size(), static_cast<size_t>(width + 1));
+  EXPECT_GE(state.next.size(), static_cast<size_t>(width + 1));
+}
+
+}  // namespace
+}  // namespace labelfilter

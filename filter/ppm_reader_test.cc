@@ -1,0 +1,135 @@
+// Tests of the page header and pixel readers.
+#include "filter/ppm_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace labelfilter {
+namespace {
+
+struct HeaderCase {
+  const char* name;
+  std::string input;
+  int page_index;
+  int expected;
+  int next_byte;  // first byte after the header, -1 when not checked
+};
+
+TEST(ReadPpmHeaderTest, Table) {
+  const std::string long_token(70, '1');
+  const HeaderCase cases[] = {
+      {"empty input", "", 0, 1, -1},
+      {"typical", "P6\n2 3\n255\nX", 0, 0, 'X'},
+      {"comment line first", "# made by hand\nP6\n2 3\n255\nX", 0, 0, 'X'},
+      {"comment after magic", "P6\n# note\n2 3\n255\nX", 0, 0, 'X'},
+      {"comment ended by CR", "P6\r# note\r2 3\r255\rX", 0, 0, 'X'},
+      {"one line", "P6 2 3 255\nX", 0, 0, 'X'},
+      {"pixel byte is whitespace", "P6 2 3 255\n\n", 0, 0, '\n'},
+      {"empty line after magic", "P6\n\n2 3\n255\n", 0, -1, -1},
+      {"space before magic", " P6\n2 3\n255\n", 0, -1, -1},
+      {"two spaces", "P6\n2  3\n255\n", 0, -1, -1},
+      {"space before line end", "P6 \n2 3\n255\n", 0, -1, -1},
+      {"end in height", "P6\n2 3", 0, -1, -1},
+      {"end in comment", "# note", 0, -1, -1},
+      {"single newline", "\n", 1, -1, -1},
+      {"P5 on first page", "P5\n2 3\n255\n", 0, -1, -1},
+      {"P5 on later page", "P5\n2 3\n255\n", 1, 1, -1},
+      {"hash inside a token", "P6\n2#3 3\n255\nX", 0, 0, 'X'},
+      {"70-character token", "P6\n" + long_token + " 3\n255\nX", 0, 0, 'X'},
+      {"71-character token", "P6\n" + long_token + "1 3\n255\nX", 0, -1, -1},
+      {"71-character magic on later page", std::string(71, 'A') + " ", 1, -1, -1},
+  };
+  for (const HeaderCase& c : cases) {
+    InputStream in = InputStream::FromBytes(c.input);
+    EXPECT_EQ(ReadPpmHeader(&in, c.page_index), c.expected) << c.name;
+    if (c.next_byte >= 0) {
+      EXPECT_EQ(in.GetChar(), c.next_byte) << c.name;
+    }
+  }
+}
+
+TEST(DarknessTest, SpecValues) {
+  struct Case {
+    uint8_t r, g, b, v;
+  };
+  const Case cases[] = {
+      {255, 255, 255, 0}, {0, 0, 0, 255},       {255, 0, 0, 226},     {0, 255, 0, 104},
+      {0, 0, 255, 178},   {128, 128, 128, 127}, {254, 254, 254, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DarknessOf(c.r, c.g, c.b), c.v) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+  }
+}
+
+TEST(DarknessTest, SameAsWeightedFormulaForEverySample) {
+  // The table form must give the formula's own double result for every
+  // combination along each axis and the diagonal.
+  for (int s = 0; s < 256; ++s) {
+    for (int k = 0; k < 3; ++k) {
+      uint8_t p[3] = {77, 200, 13};
+      p[k] = static_cast<uint8_t>(s);
+      double t = p[0] * 0.11 + p[1] * 0.59;
+      t = t + p[2] * 0.30;
+      const int expected = static_cast<int>(255.0 - t);
+      EXPECT_EQ(DarknessOf(p[0], p[1], p[2]), expected);
+    }
+  }
+}
+
+TEST(ReadGrayPixelsTest, HeaderThenSixPixels) {
+  std::string data = "P6\n2 3\n255\n";
+  const uint8_t px[18] = {255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128};
+  data.append(reinterpret_cast<const char*>(px), sizeof px);
+  InputStream in = InputStream::FromBytes(data);
+  ASSERT_EQ(ReadPpmHeader(&in, 0), 0);
+  uint8_t out[6];
+  ASSERT_EQ(ReadGrayPixels(&in, out, 6), 6);
+  const uint8_t expected[6] = {0, 255, 226, 104, 178, 127};
+  EXPECT_EQ(std::vector<uint8_t>(out, out + 6), std::vector<uint8_t>(expected, expected + 6));
+  EXPECT_EQ(ReadPpmHeader(&in, 1), 1);
+}
+
+TEST(ReadGrayPixelsTest, ZeroPixelsReadsNothing) {
+  InputStream in = InputStream::FromBytes("abc");
+  EXPECT_EQ(ReadGrayPixels(&in, nullptr, 0), 0);
+  EXPECT_EQ(in.GetChar(), 'a');
+}
+
+TEST(ReadGrayPixelsTest, ShortInputFailsButKeepsWhatArrived) {
+  InputStream in = InputStream::FromBytes(std::string(7, '\0'));
+  uint8_t out[3] = {9, 9, 9};
+  EXPECT_EQ(ReadGrayPixels(&in, out, 3), -1);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[1], 255);
+  EXPECT_EQ(out[2], 9);
+}
+
+TEST(ReadGrayPixelsTest, PixelsSplitAcrossSmallReadsOfAPipe) {
+  // A block size that is not a multiple of three splits pixels between reads.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string data;
+  for (int i = 0; i < 100; ++i) {
+    data.push_back(static_cast<char>(i));
+    data.push_back(static_cast<char>(2 * i));
+    data.push_back(static_cast<char>(255 - i));
+  }
+  ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  ::close(fds[1]);
+  InputStream in(fds[0], 17);
+  uint8_t out[100];
+  ASSERT_EQ(ReadGrayPixels(&in, out, 100), 100);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(out[i], DarknessOf(static_cast<uint8_t>(i), static_cast<uint8_t>(2 * i), static_cast<uint8_t>(255 - i)));
+  }
+  EXPECT_EQ(in.GetChar(), -1);
+  ::close(fds[0]);
+}
+
+}  // namespace
+}  // namespace labelfilter

@@ -1,0 +1,147 @@
+// Tests of the raster line commands and their run-length encoding.
+#include "filter/raster_encode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace labelfilter {
+namespace {
+
+std::string Hex(std::string_view text) {
+  std::string out;
+  unsigned value = 0;
+  int digits = 0;
+  for (char c : text) {
+    if (c == ' ') continue;
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    if (++digits == 2) {
+      out.push_back(static_cast<char>(value));
+      value = 0;
+      digits = 0;
+    }
+  }
+  return out;
+}
+
+std::string Compress(const std::string& data) {
+  uint8_t cmd[kLineCmdSize + 200] = {0x47, static_cast<uint8_t>(data.size() & 0xFF),
+                                     static_cast<uint8_t>(data.size() >> 8)};
+  std::copy(data.begin(), data.end(), cmd + 3);
+  int length = 3 + static_cast<int>(data.size());
+  CompressLine(cmd, &length);
+  return std::string(reinterpret_cast<const char*>(cmd), static_cast<size_t>(length));
+}
+
+TEST(CompressLineTest, Table) {
+  struct Case {
+    const char* data;
+    const char* encoded;  // whole command
+  };
+  const Case cases[] = {
+      {"41 42 43", "47 05 00 01 41 42 00 43"},
+      {"41 42", "47 04 00 00 41 00 42"},
+      {"41", "47 02 00 00 41"},
+      {"41 42 42 43", "47 06 00 00 41 FF 42 00 43"},
+      {"41 41 41 41", "47 02 00 FD 41"},
+      {"77 77 77 77 77 77 77 77 77 77 77 77 77 77 77 77", "47 02 00 F1 77"},
+      {"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F",
+       "47 12 00 0E 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 00 0F"},
+      {"00 00 00 00 00 00 08 00 00 00 00 00 00 00 00 00", "47 06 00 FB 00 00 08 F8 00"},
+      {"41 42 42", "47 04 00 00 41 FF 42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data);
+    EXPECT_BYTES_EQ(Hex(c.encoded), Compress(Hex(c.data)));
+  }
+}
+
+TEST(CompressLineTest, SizeLimits) {
+  // 124 data bytes (a command of 127) are encoded; 125 (128) are left alone.
+  const std::string same124(124, 'A');
+  EXPECT_BYTES_EQ(Hex("47 02 00 85 41"), Compress(same124));
+  const std::string same125(125, 'A');
+  EXPECT_BYTES_EQ(std::string("\x47\x7D\x00", 3) + same125, Compress(same125));
+}
+
+TEST(CompressLineTest, EmptyCommandUnchanged) { EXPECT_BYTES_EQ(Hex("47 00 00"), Compress("")); }
+
+TEST(IsBlankLineTest, Table) {
+  EXPECT_TRUE(IsBlankLine(nullptr, 0));
+  const uint8_t one[1] = {0xFF};
+  EXPECT_TRUE(IsBlankLine(one, 1));
+  const uint8_t zeros[16] = {};
+  EXPECT_TRUE(IsBlankLine(zeros, 16));
+  uint8_t last[16] = {};
+  last[15] = 1;
+  EXPECT_FALSE(IsBlankLine(last, 16));
+  const uint8_t odd[3] = {0, 0, 1};  // the odd last byte is not a whole word
+  EXPECT_TRUE(IsBlankLine(odd, 3));
+}
+
+class Collect : public LineSink {
+ public:
+  void Append(const uint8_t* data, size_t length) override {
+    out.append(reinterpret_cast<const char*>(data), length);
+    ++calls;
+  }
+  std::string out;
+  int calls = 0;
+};
+
+TEST(EncodeRasterLinesTest, ThreePointFiveMmDotZero) {
+  // Bitmap row whose only dot is position 0, on media offset 52, 24 dots.
+  const uint8_t bits[3] = {0x80, 0, 0};
+  BitmapView view{bits, 24, 1, 3};
+  Collect sink;
+  EncodeRasterLines(view, 1, MediaTable[0], true, &sink);
+  EXPECT_BYTES_EQ(Hex("47 06 00 FB 00 00 08 F8 00"), sink.out);
+}
+
+TEST(EncodeRasterLinesTest, UncompressedLine) {
+  const uint8_t bits[3] = {0x80, 0, 0};
+  BitmapView view{bits, 24, 1, 3};
+  Collect sink;
+  EncodeRasterLines(view, 1, MediaTable[0], false, &sink);
+  EXPECT_BYTES_EQ(Hex("47 10 00 00 00 00 00 00 00 08 00 00 00 00 00 00 00 00 00"), sink.out);
+}
+
+TEST(EncodeRasterLinesTest, WhitePageIsBlankCommands) {
+  std::vector<uint8_t> bits(300 * 9, 0);
+  BitmapView view{bits.data(), 70, 300, 9};
+  Collect sink;
+  EncodeRasterLines(view, 300, MediaTable[3], true, &sink);
+  EXPECT_BYTES_EQ(std::string(300, 'Z'), sink.out);
+  EXPECT_EQ(sink.calls, 300);
+}
+
+TEST(EncodeRasterLinesTest, LinesBeyondTheBitmapAreBlank) {
+  const uint8_t bits[1] = {0xFF};
+  BitmapView view{bits, 8, 1, 1};
+  Collect sink;
+  EncodeRasterLines(view, 3, MediaTable[5], true, &sink);  // 24 mm: offset 0
+  EXPECT_BYTES_EQ(Hex("47 04 00 00 FF F2 00 5A 5A"), sink.out);
+}
+
+TEST(EncodeRasterLinesTest, DotsBeyondPrintableWidthAreDropped) {
+  // 32 dots wide bitmap on 3.5 mm tape (24 printable): only dot 0..23 count.
+  const uint8_t wide[4] = {0x00, 0x00, 0x00, 0xFF};
+  BitmapView view{wide, 32, 1, 4};
+  Collect sink;
+  EncodeRasterLines(view, 1, MediaTable[0], true, &sink);
+  EXPECT_BYTES_EQ("Z", sink.out);
+}
+
+TEST(EncodeRasterLinesTest, EmptyMediaRowSendsNothing) {
+  const uint8_t bits[1] = {0xFF};
+  BitmapView view{bits, 8, 1, 1};
+  Collect sink;
+  EncodeRasterLines(view, 5, MediaTable[11], true, &sink);
+  EXPECT_EQ(sink.calls, 0);
+}
+
+}  // namespace
+}  // namespace labelfilter
