@@ -1,0 +1,143 @@
+// Line reading, label format lookup and file rewriting for the model files.
+#include "papertool/format_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/file_util.h"
+#include "papertool/label_format.h"
+
+namespace papertool {
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Name length from two hex digits at `offset`; -1 when they are not hex.
+int HexPair(std::string_view text, size_t offset) {
+  if (text.size() < offset + 2) return -1;
+  int hi = HexDigit(text[offset]), lo = HexDigit(text[offset + 1]);
+  if (hi < 0 || lo < 0) return -1;
+  return hi * 16 + lo;
+}
+
+// Matches an entry whose identifier is `idLength` characters long, with the
+// name length `lengthOffset` characters after the marker.
+bool MatchEntry(std::string_view entry, std::string_view name, size_t lengthOffset, size_t idLength,
+                std::string* pId) {
+  int n = HexPair(entry, lengthOffset);
+  if (n < 0 || n > kLabelNameMax) return false;
+  size_t nameStart = idLength + 1;
+  if (entry.size() < nameStart + static_cast<size_t>(n)) return false;
+  if (entry.substr(nameStart, static_cast<size_t>(n)) != name) return false;
+  pId->assign(entry.substr(0, idLength));
+  return true;
+}
+
+}  // namespace
+
+int ReadFileLine(char* pszBuf, std::FILE* fp) {
+  int count = 0;
+  while (count < kLineBufferSize - 1) {
+    int c = std::getc(fp);
+    if (c == EOF) break;
+    pszBuf[count++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  pszBuf[count] = '\0';
+  if (count == 0 && std::ferror(fp)) return -1;
+  return count;
+}
+
+bool ReadWholeLine(std::FILE* fp, std::string* pLine) {
+  pLine->clear();
+  char buf[kLineBufferSize];
+  for (;;) {
+    int n = ReadFileLine(buf, fp);
+    if (n < 0) return false;
+    if (n == 0) break;
+    pLine->append(buf, static_cast<size_t>(n));
+    if (buf[n - 1] == '\n') break;
+  }
+  if (std::ferror(fp)) return false;
+  return !pLine->empty();
+}
+
+bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::string* pId) {
+  size_t marker = line.find("TzL");
+  if (marker == std::string_view::npos) return false;
+  std::string_view entry = line.substr(marker);
+  // An identifier without a tape name has "/" right after its 15 characters;
+  // one with a tape name has a width digit there.
+  if (entry.size() > 15 && entry[15] == '/' && HexPair(entry, 3) >= 0) {
+    return MatchEntry(entry, name, 3, 15, pId);
+  }
+  return MatchEntry(entry, name, 13, 25, pId);
+}
+
+int FindLabelFormat(const std::string& path, std::string_view name, bool bPageSizeLinesOnly, std::string* pId) {
+  fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
+  if (!in) return FIND_CANNOT_OPEN;
+  std::string line;
+  while (ReadWholeLine(in.get(), &line)) {
+    if (bPageSizeLinesOnly && line.compare(0, 9, "*PageSize") != 0) continue;
+    if (MatchLabelFormatLine(line, name, pId)) return FIND_FOUND;
+  }
+  return FIND_NOT_FOUND;
+}
+
+void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* pOut) {
+  if (!previousLine.empty() && previousLine.back() != '\n') pOut->push_back('\n');
+  pOut->append(line);
+}
+
+bool RewriteFile(const std::string& path, const LineTransform& transform) {
+  fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
+  if (!in) return false;
+  const std::string tmpPath = path + ".$$$";
+  fileutil::UniqueFd out(fileutil::CreateFreshFile(tmpPath.c_str(), O_WRONLY, 0666));
+  if (!out.valid()) return false;
+
+  auto fail = [&tmpPath, &out]() {
+    int saved = errno;
+    out.Reset();
+    ::unlink(tmpPath.c_str());
+    errno = saved;
+    return false;
+  };
+
+  std::string line, last, text;
+  bool bOk = true;
+  while (bOk) {
+    if (!ReadWholeLine(in.get(), &line)) {
+      if (std::ferror(in.get())) {
+        errno = EIO;
+        return fail();
+      }
+      break;
+    }
+    text.clear();
+    transform(line, false, &text);
+    bOk = fileutil::WriteAll(out.get(), text);
+    last.swap(line);
+  }
+  if (!bOk) return fail();
+  text.clear();
+  transform(last, true, &text);
+  if (!fileutil::WriteAll(out.get(), text)) return fail();
+  // Everybody who may print reads these files; the bits do not depend on the
+  // caller's umask.
+  if (::fchmod(out.get(), 0666) != 0) return fail();
+  if (!out.Close()) return fail();
+  if (std::rename(tmpPath.c_str(), path.c_str()) != 0) return fail();
+  return true;
+}
+
+}  // namespace papertool

@@ -1,0 +1,97 @@
+// What both label format tools share about one custom label format: its
+// identifier, the tape width table, the unit conversions and the text of the
+// lines they write into the model's files.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace papertool {
+
+inline constexpr int kLabelNameMax = 32;      // characters of a label format name
+inline constexpr int kLineBufferSize = 1024;  // line buffer of the model files
+
+// Label lengths are turned into dots and points with this millimetre divisor,
+// not with 25.4; printers and queues already carry formats sized with it.
+inline constexpr double kLabelMmDivisor = 25.43859649;
+
+// ModelClass values: the three kd-series models, then every tape model.
+inline constexpr int32_t MODEL_CLASS_KD220 = 0;
+inline constexpr int32_t MODEL_CLASS_KD250 = 1;
+inline constexpr int32_t MODEL_CLASS_KD350EX = 2;
+inline constexpr int32_t MODEL_CLASS_TAPE = 3;
+
+struct TapeWidthRow {
+  const char* pszTapeName;  // ten characters, padded with "_"
+  bool bHeatShrink;         // kind HS (heat-shrink tube) rather than S
+  int64_t nMaxRequestedMm;  // largest requested width this tape takes
+  int64_t nPrintableMm;
+  int64_t nPrintableDots;
+};
+
+inline constexpr std::array<TapeWidthRow, 11> TapeWidthTable = {{
+    {"_tzS3.5mm_", false, 5, 2, 24},
+    {"_tzS6mm___", false, 6, 4, 32},
+    {"_tzS9mm___", false, 9, 7, 50},
+    {"_tzS12mm__", false, 12, 10, 70},
+    {"_tzS18mm__", false, 18, 16, 112},
+    {"_tzS24mm__", false, 24, 22, 128},
+    {"_tzHS6mm__", true, 6, 4, 28},
+    {"_tzHS9mm__", true, 9, 7, 48},
+    {"_tzHS12mm_", true, 12, 9, 66},
+    {"_tzHS18mm_", true, 18, 15, 106},
+    {"_tzHS24mm_", true, 24, 18, 128},
+}};
+
+// The first row of the given kind, in table order, that takes the width;
+// nullptr when the width is wider than every tape of that kind.
+const TapeWidthRow* PickTapeWidthRow(int64_t nWidthMm, bool bHeatShrink);
+
+// The first row, in table order, whose tape name occurs in the text.
+const TapeWidthRow* FindTapeInText(std::string_view text);
+
+// One reading of the wall clock; its low digits keep two formats of equal
+// name and size apart.
+struct ClockReading {
+  int64_t nSeconds = 0;
+  int64_t nMicroseconds = 0;
+};
+[[nodiscard]] bool ReadClock(ClockReading* pClock);
+
+// "TzL", the tape name (may be empty), then the name length, width, length
+// modulo 4096 and the clock digits in upper-case hex. 25 characters with a
+// tape name, 15 without, as long as the width stays below 256.
+std::string FormLabelFormatId(std::string_view tapeName, size_t nNameLength, int64_t nWidthMm,
+                              int64_t nLengthMm, const ClockReading& clock);
+
+// Conversions; integers are cut towards zero (and held within int64 range).
+int64_t LengthDots180(int64_t nLengthMm);
+int64_t KdWidthDots300(int64_t nWidthMm);
+int64_t KdLengthDots300(int64_t nLengthMm);
+double PrintableWidthPoints(int64_t nPrintableDots);
+double LengthPoints(int64_t nLengthMm);
+double PaperWidthPoints(int64_t nPrintableDots);
+int64_t DotsFromBareWidth(int64_t nWidthMm);
+
+// Line writers: each gives one whole line, line end included.
+std::string FuncFileEntry(std::string_view id, std::string_view name);
+std::string PaperInfEntry(std::string_view id, std::string_view name, int64_t nFirst, int64_t nSecond);
+std::string ImagingAreaEntry(std::string_view id, double dRight, double dTop);
+std::string RcDefaultLine(int32_t nModelClass);
+
+// The default page size of the tape models' CUPS queues.
+inline constexpr char kDefaultPageSizeName[] = "tzS12mm";
+
+// Names reach PPD, function and paper information lines, so they must not
+// carry a line end or other control character, nor the colon that ends a
+// paper information key.
+bool IsSafeLabelName(std::string_view name);
+bool HasControlCharacter(std::string_view text);
+
+// Reads a decimal number from the leading digits of the text; anything after
+// them is ignored and no digits give 0. Saturates instead of overflowing.
+int64_t ParseLeadingDecimal(std::string_view text);
+
+}  // namespace papertool
