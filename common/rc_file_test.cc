@@ -1,0 +1,207 @@
+// The rc file: reading, writing, and setting single values.
+#include "common/rc_file.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "common/debug_log.h"
+#include "common/report.h"
+#include "tests/testutil.h"
+
+namespace tzstore {
+namespace {
+
+const char kDefaults[] =
+    "[lw4100dx]\n"
+    "Collate=OFF\nCopies=1\nChain=OFF\nBrightness=0\nContrast=0\nHalftone=ErrorDiffusion\nNoCut=ON\n"
+    "TrimTape=OFF\nAutoTypeCut=OFF\nMirror=OFF\nResolution=180\nMargin=0\nMedia=tzS9mm\n";
+
+class RcFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitRcInfo(&info_);
+    path_ = dir_ / "tzrc";
+    log_ = dir_ / "log";
+    SetDebugLogPath(log_.c_str());
+  }
+  void TearDown() override { SetDebugLogPath(nullptr); }
+
+  int Load(const std::string& content, std::string* err = nullptr) {
+    testutil::WriteFile(path_, content);
+    testing::internal::CaptureStderr();
+    int rc = LoadRcFile(path_.c_str(), &info_);
+    std::string captured = testing::internal::GetCapturedStderr();
+    if (err != nullptr) *err = captured;
+    return rc;
+  }
+
+  testutil::TempDir dir_;
+  std::string path_, log_;
+  RcInfo info_;
+};
+
+TEST_F(RcFileTest, HeaderRules) {
+  struct Case {
+    const char* name;
+    std::string content;
+    int result;
+    const char* printer;  // szPrinterName afterwards
+  };
+  const Case cases[] = {
+      {"31 characters", "[" + std::string(31, 'p') + "]\n", 0, "ppppppppppppppppppppppppppppppp"},
+      {"32 characters", "[" + std::string(32, 'p') + "]\n", ERR_INVALID_PRINTER_NAME, "start"},
+      {"empty name", "[]\n", ERR_INVALID_PRINTER_NAME, "start"},
+      {"lone bracket", "[\n", ERR_INVALID_PRINTER_NAME, "start"},
+      {"no closing bracket", "[abc\nCopies=2\n", 0, "abc"},
+      {"blanks removed", " [ my printer ] \n", 0, "myprinter"},
+      {"entry before header", "Copies=2\n[abc]\n", ERR_INVALID_PRINTER_NAME, "start"},
+      {"second header", "[abc]\n[abc]\n", ERR_INVALID_PRINTER_NAME, "abc"},
+      {"only comments", "# x\n\n   \n#[abc]\n", 0, "start"},
+  };
+  for (const Case& c : cases) {
+    InitRcInfo(&info_);
+    std::strcpy(info_.szPrinterName, "start");
+    std::string err;
+    EXPECT_EQ(Load(c.content, &err), c.result) << c.name;
+    EXPECT_STREQ(info_.szPrinterName, c.printer) << c.name;
+    EXPECT_EQ(err, c.result == 0 ? "" : "Error: invalid printer name at rc-file !!\n") << c.name;
+  }
+}
+
+TEST_F(RcFileTest, EntryValues) {
+  ASSERT_EQ(Load("[p]\nHalftone=Dither\nCopies = 7 \nBrightness=-12\nMedia=tzS12mm\nNoCut=OFF\n"
+                 "Halftone=Nonsense\nChain=ON\r\nMargin=5\r\nUnknown=1\nno equals\nContrast=70000\n"
+                 "Copies=x\nResolution=720\nResolution=360\n"),
+            0);
+  const Param* p = info_.pParamList;
+  EXPECT_EQ(p[PARAM_HALFTONE].nIndex, 2);      // nonsense later entry left it alone
+  EXPECT_EQ(p[PARAM_COPIES].nValue, 0);        // no digits read as 0
+  EXPECT_EQ(p[PARAM_BRIGHTNESS].nValue, -12);
+  EXPECT_EQ(p[PARAM_MEDIA].nIndex, 3);
+  EXPECT_EQ(p[PARAM_NOCUT].nIndex, 0);
+  EXPECT_EQ(p[PARAM_CHAIN].nIndex, 0);         // "ON\r" names no item
+  EXPECT_EQ(p[PARAM_MARGIN].nValue, 5);        // digits still read
+  EXPECT_EQ(p[PARAM_CONTRAST].nValue, 4464);   // low 16 bits
+  EXPECT_EQ(p[PARAM_RESOLUTION].nIndex, 1);
+  EXPECT_STREQ(info_.szCustomMedia, "");
+}
+
+TEST_F(RcFileTest, CustomMediaAndDebugLog) {
+  ASSERT_EQ(Load("[p]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=3\nMargin=-2\n"), 0);
+  EXPECT_EQ(info_.pParamList[PARAM_MEDIA].nIndex, -1);
+  EXPECT_STREQ(info_.szCustomMedia, "TzL_tzS12mm__040A032A5F3C");
+  EXPECT_EQ(testutil::ReadFile(log_),
+            "SetNumericalParam: check(0) index(1) val(3) min(0) max(0) nResult(0)\n"
+            "SetNumericalParam: check(0) index(11) val(-2) min(0) max(0) nResult(0)\n");
+
+  ASSERT_EQ(Load("[p]\nMedia=" + std::string(600, 'm') + "\n"), 0);
+  EXPECT_EQ(std::string(info_.szCustomMedia), std::string(511, 'm'));
+}
+
+TEST_F(RcFileTest, MissingFile) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadRcFile((dir_ / "none").c_str(), &info_), ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: " + (dir_ / "none") + " :cannot open file !!\n");
+}
+
+TEST_F(RcFileTest, SetNumericalParamChecksRange) {
+  info_.pParamList[PARAM_COPIES].nMin = 1;
+  info_.pParamList[PARAM_COPIES].nMax = 99;
+  const std::pair<const char*, int> cases[] = {{"0", -3}, {"1", 0}, {"99", 0}, {"100", -3}, {"-5", -3}};
+  for (auto [text, result] : cases) {
+    info_.pParamList[PARAM_COPIES].nValue = 42;
+    EXPECT_EQ(SetNumericalParam(PARAM_COPIES, text, &info_, 1), result) << text;
+    EXPECT_EQ(info_.pParamList[PARAM_COPIES].nValue, result == 0 ? std::atoi(text) : 42) << text;
+  }
+  EXPECT_EQ(SetNumericalParam(PARAM_COPIES, "100", &info_, 0), 0);
+  EXPECT_EQ(info_.pParamList[PARAM_COPIES].nValue, 100);
+  const std::string log = testutil::ReadFile(log_);
+  EXPECT_NE(log.find("SetNumericalParam: check(1) index(1) val(0) min(1) max(99) nResult(-3)\n"), std::string::npos);
+  EXPECT_NE(log.find("SetNumericalParam: check(0) index(1) val(100) min(1) max(99) nResult(0)\n"), std::string::npos);
+}
+
+TEST_F(RcFileTest, SelectParamItemResults) {
+  Param& half = info_.pParamList[PARAM_HALFTONE];
+  half.nEnable[1] = 1;
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Binary", &info_, 1), 0);
+  EXPECT_EQ(half.nIndex, 1);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "binary", &info_, 1), -1);
+  EXPECT_EQ(half.nIndex, 1);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, 1), -2);
+  EXPECT_EQ(half.nIndex, -1);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, 0), 0);
+  EXPECT_EQ(half.nIndex, 2);
+  EXPECT_EQ(SelectParamItem(PARAM_COPIES, "1", &info_, 0), -1);
+}
+
+TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
+  testutil::WriteFile(path_, "# a comment\n[lw4100dx]\nCopies=2\nFoo=bar\n");
+  ASSERT_EQ(LoadRcFile(path_.c_str(), &info_), 0);
+  ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, nullptr), 0);
+  std::string expected = kDefaults;
+  expected.replace(expected.find("Copies=1"), 8, "Copies=2");
+  EXPECT_EQ(testutil::ReadFile(path_), expected);
+  EXPECT_FALSE(testutil::FileExists(path_ + ".old"));
+  struct stat st;
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+  // Round trip of changed values, a negative number and a Media override.
+  info_.pParamList[PARAM_BRIGHTNESS].nValue = -20;
+  info_.pParamList[PARAM_MIRROR].nIndex = 1;
+  ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, "TzL_tzS12mm__040A032A5F3C"), 0);
+  const std::string text = testutil::ReadFile(path_);
+  EXPECT_NE(text.find("\nBrightness=-20\n"), std::string::npos);
+  EXPECT_NE(text.find("\nMedia=TzL_tzS12mm__040A032A5F3C\n"), std::string::npos);
+  RcInfo again;
+  InitRcInfo(&again);
+  ASSERT_EQ(LoadRcFile(path_.c_str(), &again), 0);
+  EXPECT_EQ(again.pParamList[PARAM_BRIGHTNESS].nValue, -20);
+  EXPECT_EQ(again.pParamList[PARAM_MIRROR].nIndex, 1);
+  EXPECT_STREQ(again.szCustomMedia, "TzL_tzS12mm__040A032A5F3C");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
+}
+
+// A write that fails part way (here: the file size limit) leaves the old rc
+// file byte for byte, reports code 1 with the path and leaves no stray file.
+TEST_F(RcFileTest, FailedSaveKeepsTheOldFile) {
+  const std::string old = "# keep me\n[old]\nCopies=5\n";
+  testutil::WriteFile(path_, old);
+  std::strcpy(info_.szPrinterName, "new");
+
+  const std::string err_path = dir_ / "stderr";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::freopen(err_path.c_str(), "w", stderr);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};  // room for the message, not for the file
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int rc = SaveRcFile(path_.c_str(), &info_, nullptr);
+    std::fflush(stderr);
+    _exit(rc);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(testutil::ReadFile(err_path), "Error: " + path_ + " :cannot open file !!\n");
+  EXPECT_EQ(testutil::ReadFile(path_), old);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    const std::string name = e.path().filename();
+    EXPECT_TRUE(name == "tzrc" || name == "stderr") << "stray file " << name;
+  }
+}
+
+}  // namespace
+}  // namespace tzstore
