@@ -1,0 +1,222 @@
+// The settings command-line tool: argument rules, the usage listing, the rc
+// name file and setting the options given on the command line.
+#include "settings/settings_tool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+
+#include "common/file_util.h"
+
+namespace settingstool {
+namespace {
+
+using tzstore::ReportError;
+
+void Appendf(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+void Appendf(std::string* text, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (n > 0) {
+    size_t old = text->size();
+    text->resize(old + static_cast<size_t>(n) + 1);
+    std::vsnprintf(text->data() + old, static_cast<size_t>(n) + 1, format, again);
+    text->resize(old + static_cast<size_t>(n));
+  }
+  va_end(again);
+}
+
+// The listing and the rejection are the program's whole answer; when standard
+// output cannot take them there is nobody left to tell, and the exit status
+// stays the documented one.
+void Print(std::FILE* out, const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
+    std::clearerr(out);
+  }
+}
+
+bool IsSelection(int type) { return type == tzstore::PARAM_TYPE_LIST || type == tzstore::PARAM_TYPE_LIST2; }
+
+int ErrorForResult(int result) {
+  switch (result) {
+    case -2:
+      return tzstore::ERR_PROHIBITED_ITEM;
+    case -3:
+      return tzstore::ERR_OUT_OF_RANGE;
+    default:
+      return tzstore::ERR_INVALID_OPTION;
+  }
+}
+
+int FindCustomTape(const tzstore::CustomTapeList& tapes, const char* text, bool by_id) {
+  for (size_t k = 0; k < tapes.tapes.size(); ++k) {
+    const tzstore::CustomTape& tape = tapes.tapes[k];
+    if (std::strcmp(by_id ? tape.szId : tape.szName, text) == 0) return static_cast<int>(k);
+  }
+  return -1;
+}
+
+// An rc file may name media that is neither built in nor a known custom tape
+// (a format deleted since); such a file is rewritten with "tzHS18mm".
+void ResolveMedia(ToolState* state) {
+  state->nCustomTapeIndex = -1;
+  tzstore::Param& media = state->rc_info.pParamList[tzstore::PARAM_MEDIA];
+  if (media.nIndex != -1) return;
+  state->nCustomTapeIndex = FindCustomTape(state->tapes, state->rc_info.szCustomMedia, true);
+  if (state->nCustomTapeIndex < 0) media.nIndex = 10;
+}
+
+// Records which rc file was changed. The file lives in a directory everyone
+// may write to, so nothing standing at its name is followed: it is removed and
+// the file created anew, exclusively. A printer name with a "/" would lead the
+// name out of that directory and is refused like an uncreatable file.
+int WriteRcNameFile(const ToolPaths& paths, const char* printer, const char* rc_path) {
+  const std::string path = paths.rc_name_file(printer);
+  if (std::strchr(printer, '/') != nullptr) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  fileutil::UniqueFd fd(fileutil::CreateFreshFile(path.c_str(), O_WRONLY, 0600));
+  bool ok = fd.valid() && fileutil::WriteAll(fd.get(), std::string_view(rc_path)) && ::fchmod(fd.get(), 0777) == 0;
+  ok = fd.Close() && ok;
+  if (!ok) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  return 0;
+}
+
+}  // namespace
+
+const char* FindModelCode(std::string_view invocation) {
+  for (const char* code : kModelCodes) {
+    if (invocation.find(code) != std::string_view::npos) return code;
+  }
+  return nullptr;
+}
+
+int RejectInvocationName(const char* invocation, std::FILE* out) {
+  std::string text;
+  Appendf(&text, "%s is invalid.\n\n", invocation);
+  Print(out, text);
+  return 0;
+}
+
+std::string FormatUsage(std::string_view invocation, const char* printer, bool full, const tzstore::RcInfo* pRcInfo,
+                        const tzstore::CustomTapeList* pTapes) {
+  const std::string program(invocation);
+  std::string text;
+  if (printer != nullptr) {
+    Appendf(&text, "Usage on %s:\n", printer);
+  } else {
+    text += "Usage:\n";
+    printer = "[printer name]";
+  }
+  Appendf(&text, "%s -P %s <[option command] [setting]>...\n\n", program.c_str(), printer);
+  if (!full) return text;
+
+  for (int i = 0; i < pRcInfo->nParamCount && i < tzstore::kParamCount; ++i) {
+    const tzstore::Param& p = pRcInfo->pParamList[i];
+    if (p.pszOption == nullptr) continue;
+    Appendf(&text, " %-6s : %s\n", p.pszOption, p.pszName);
+    int type = tzstore::GetParamType(i, pRcInfo);
+    if (type == tzstore::PARAM_TYPE_NUMERIC) {
+      text += "   numerical value\n";
+    } else if (IsSelection(type)) {
+      for (int k = 0; k < p.nItemCount; ++k) Appendf(&text, "   %-9s : %s\n", p.ppszItem[k], p.ppszLabel[k]);
+    }
+  }
+  // Media is the last parameter, so the custom tapes follow its items.
+  for (const tzstore::CustomTape& tape : pTapes->tapes) Appendf(&text, "   %-9s : %s\n", tape.szName, tape.szName);
+  Appendf(&text, " %-6s \n", "-rcfile");
+  Appendf(&text, "   %-9s\n", "The rc file full path");
+  return text;
+}
+
+int ApplyCommandParameters(int argc, const char* const* argv, ToolState* state) {
+  tzstore::RcInfo* rc = &state->rc_info;
+  for (int i = 3; i + 1 < argc; i += 2) {
+    const char* option = argv[i];
+    const char* value = argv[i + 1];
+    if (std::strcmp(option, "-rcfile") == 0) continue;
+
+    int result = -1;
+    int index = tzstore::FindParamByOption(option, rc);
+    int type = tzstore::GetParamType(index, rc);
+    if (IsSelection(type)) {
+      result = tzstore::SelectParamItem(index, value, rc, 1);
+      if (index == tzstore::PARAM_MEDIA) {
+        if (result == -1) {
+          // Not a built-in item: a custom tape of that name is chosen instead,
+          // and Media's own selection stays for the file's sake.
+          int tape = FindCustomTape(state->tapes, value, false);
+          if (tape >= 0) {
+            state->nCustomTapeIndex = tape;
+            result = 0;
+          }
+        } else {
+          state->nCustomTapeIndex = -1;
+        }
+      }
+    } else if (type == tzstore::PARAM_TYPE_NUMERIC) {
+      result = tzstore::SetNumericalParam(index, value, rc, 1);
+    }
+    tzstore::DebugTrace("ApplyCommandParameters: option(%s) value(%s) index(%d) nRet(%d)\n", option, value, index,
+                        result);
+    if (result != 0) {
+      const std::string detail = std::string(option) + " " + value;
+      return ReportError(ErrorForResult(result), detail.c_str());
+    }
+  }
+  return 0;
+}
+
+int RunSettingsTool(const char* model, int argc, const char* const* argv, const ToolPaths& paths, std::FILE* out) {
+  const char* invocation = argv[0];
+  if (argc <= 1) {
+    Print(out, FormatUsage(invocation, nullptr, false, nullptr, nullptr));
+    return 0;
+  }
+  if (argc == 2) return ReportError(tzstore::ERR_INVALID_OPTION);
+  if (std::strcmp(argv[1], "-P") != 0) {
+    const std::string detail = std::string(argv[1]) + " " + argv[2];
+    return ReportError(tzstore::ERR_INVALID_OPTION, detail.c_str());
+  }
+
+  // The record is large and lives for the whole run.
+  auto state = std::make_unique<ToolState>();
+  tzstore::RcInfo* rc = &state->rc_info;
+  tzstore::InitRcInfo(rc);
+  std::snprintf(rc->szPrinterName, sizeof rc->szPrinterName, "%s", model);
+
+  if (int err = tzstore::LoadFuncFile(paths.func_file.c_str(), rc, &state->tapes); err != 0) return err;
+
+  // The last "-rcfile" pair wins. A path that would not fit a path buffer is
+  // refused before anything is read or written.
+  const char* rc_path = paths.default_rc.c_str();
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "-rcfile") != 0) continue;
+    if (std::strlen(argv[i + 1]) >= kPathSize) return ReportError(tzstore::ERR_INVALID_OPTION, "-rcfile");
+    rc_path = argv[i + 1];
+  }
+
+  if (int err = tzstore::LoadRcFile(rc_path, rc); err != 0) return err;
+  ResolveMedia(state.get());
+
+  if (argc == 3) {
+    Print(out, FormatUsage(invocation, argv[2], true, rc, &state->tapes));
+    return 0;
+  }
+  if (argc % 2 == 0) return ReportError(tzstore::ERR_INVALID_OPTION);
+
+  if (int err = WriteRcNameFile(paths, rc->szPrinterName, rc_path); err != 0) return err;
+  if (int err = ApplyCommandParameters(argc, argv, state.get()); err != 0) return err;
+
+  const char* media_override = nullptr;
+  if (state->nCustomTapeIndex >= 0) media_override = state->tapes.tapes[state->nCustomTapeIndex].szId;
+  return tzstore::SaveRcFile(rc_path, rc, media_override);
+}
+
+}  // namespace settingstool
