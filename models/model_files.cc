@@ -1,0 +1,389 @@
+// Writes the data files of a tape model from the model table and the
+// settings store's option table, so that item names, defaults and labels are
+// never copied by hand.
+#include "models/model_files.h"
+
+#include <array>
+#include <cstdio>
+#include <utility>
+
+#include "common/option_table.h"
+
+namespace models {
+namespace {
+
+using tzstore::Param;
+using tzstore::RcInfo;
+
+const RcInfo& BuiltInTable() {
+  static const RcInfo table = [] {
+    RcInfo info;
+    tzstore::InitRcInfo(&info);
+    return info;
+  }();
+  return table;
+}
+
+const Param& ParamAt(int nParam) { return BuiltInTable().pParamList[nParam]; }
+
+bool IsSelection(int nParam) {
+  int type = tzstore::GetParamType(nParam, &BuiltInTable());
+  return type == tzstore::PARAM_TYPE_LIST || type == tzstore::PARAM_TYPE_LIST2;
+}
+
+// Default item name of a selection, as a fresh rc file holds it.
+std::string_view DefaultItem(int nParam) {
+  if (nParam == tzstore::PARAM_MEDIA) return kDefaultMedia;
+  const Param& p = ParamAt(nParam);
+  return p.ppszItem[p.nIndex];
+}
+
+std::string_view MediaLabel(std::string_view item) {
+  const Param& p = ParamAt(tzstore::PARAM_MEDIA);
+  for (int k = 0; k < p.nItemCount; ++k) {
+    if (item == p.ppszItem[k]) return p.ppszLabel[k];
+  }
+  return item;
+}
+
+std::string Format(const char* format, double a, double b) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
+}
+
+// --- PPD ---------------------------------------------------------------------
+
+// A PPD choice: keyword and the text a dialog shows.
+struct Choice {
+  std::string keyword;
+  std::string text;
+};
+
+struct PpdOption {
+  std::string_view keyword;
+  std::string_view text;
+  std::vector<Choice> choices;
+  std::string defaultChoice;
+};
+
+std::string ItemText(std::string_view item) {
+  static constexpr std::array<std::array<std::string_view, 2>, 6> kTexts{{
+      {"OFF", "Off"},
+      {"ON", "On"},
+      {"ErrorDiffusion", "Error Diffusion"},
+      {"180dpi", "180 dpi"},
+      {"360dpi", "360 dpi"},
+      {"720dpi", "720 dpi"},
+  }};
+  for (const auto& [name, text] : kTexts) {
+    if (name == item) return std::string(text);
+  }
+  return std::string(item);
+}
+
+// A PPD choice keyword for a setting's item: the item name itself, except
+// that PPD resolutions carry their unit ("180dpi" for "180").
+std::string ChoiceKeyword(int nParam, std::string_view item) {
+  std::string keyword(item);
+  if (nParam == tzstore::PARAM_RESOLUTION) keyword += "dpi";
+  return keyword;
+}
+
+PpdOption SelectionOption(const ModelSpec& model, int nParam, std::string_view text) {
+  PpdOption option{ParamAt(nParam).pszName, text, {}, ChoiceKeyword(nParam, DefaultItem(nParam))};
+  for (std::string_view item : EnabledItems(model, nParam)) {
+    std::string keyword = ChoiceKeyword(nParam, item);
+    option.choices.push_back({keyword, ItemText(keyword)});
+  }
+  return option;
+}
+
+PpdOption NumericOption(int nParam, std::string_view text, std::span<const int> values, std::string_view unit) {
+  PpdOption option{ParamAt(nParam).pszName, text, {}, std::to_string(ParamAt(nParam).nValue)};
+  const NumericRange* range = RangeOf(nParam);
+  for (int v : values) {
+    if (v < range->nMin || v > range->nMax) continue;
+    std::string keyword = std::to_string(v);
+    option.choices.push_back({keyword, keyword + std::string(unit)});
+  }
+  return option;
+}
+
+constexpr int kToneSteps[] = {-50, -40, -30, -20, -10, 0, 10, 20, 30, 40, 50};
+constexpr int kMarginSteps[] = {0, 2, 3, 5, 10, 15, 20, 30, 50};
+
+std::vector<PpdOption> PpdOptions(const ModelSpec& model) {
+  using namespace tzstore;
+  return {
+      SelectionOption(model, PARAM_HALFTONE, "Halftone"),
+      NumericOption(PARAM_BRIGHTNESS, "Brightness", kToneSteps, ""),
+      NumericOption(PARAM_CONTRAST, "Contrast", kToneSteps, ""),
+      SelectionOption(model, PARAM_RESOLUTION, "Resolution"),
+      SelectionOption(model, PARAM_AUTOTYPECUT, "Auto Cut"),
+      SelectionOption(model, PARAM_NOCUT, "No Cut"),
+      SelectionOption(model, PARAM_CHAIN, "Chain Printing"),
+      SelectionOption(model, PARAM_MIRROR, "Mirror Printing"),
+      SelectionOption(model, PARAM_TRIMTAPE, "Trim Tape"),
+      NumericOption(PARAM_MARGIN, "Margin", kMarginSteps, " mm"),
+      SelectionOption(model, PARAM_COLLATE, "Collate"),
+  };
+}
+
+void AppendOption(std::string& ppd, const PpdOption& option, int order) {
+  const std::string key(option.keyword);
+  ppd += "\n*OpenUI *" + key + "/" + std::string(option.text) + ": PickOne\n";
+  ppd += "*OrderDependency: " + std::to_string(order) + " AnySetup *" + key + "\n";
+  ppd += "*Default" + key + ": " + option.defaultChoice + "\n";
+  for (const Choice& choice : option.choices) {
+    ppd += "*" + key + " " + choice.keyword + "/" + choice.text + ": \"\"\n";
+  }
+  ppd += "*CloseUI: *" + key + "\n";
+}
+
+// The PostScript page size of a media item, in points: the printable width
+// plus the 20 dots of tape edge, as the CUPS label format tool sizes custom
+// formats.
+std::string PaperSize(const MediaSpec& media) {
+  return Format("%.2f %.2f", DotsPoints(media.nPrintableDots + 20), LengthPoints(media.nLengthMm));
+}
+
+std::string ImageableArea(const MediaSpec& media) {
+  return "0.00 0.00 " + Format("%.2f %.2f", DotsPoints(media.nPrintableDots), LengthPoints(media.nLengthMm));
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+}  // namespace
+
+std::vector<std::string_view> EnabledItems(const ModelSpec& model, int nParam) {
+  using namespace tzstore;
+  auto copy = [](std::span<const std::string_view> items) {
+    return std::vector<std::string_view>(items.begin(), items.end());
+  };
+  switch (nParam) {
+    case PARAM_MEDIA:
+      return copy(model.media);
+    case PARAM_HALFTONE:
+      return copy(model.halftones);
+    case PARAM_RESOLUTION:
+      return copy(model.resolutions);
+    case PARAM_AUTOTYPECUT:
+      return copy(model.autoCut);
+    default:
+      break;
+  }
+  std::vector<std::string_view> items;
+  if (!IsSelection(nParam)) return items;
+  const Param& p = ParamAt(nParam);
+  for (int k = 0; k < p.nItemCount; ++k) items.emplace_back(p.ppszItem[k]);
+  return items;
+}
+
+const NumericRange* RangeOf(int nParam) {
+  using namespace tzstore;
+  switch (nParam) {
+    case PARAM_COPIES:
+      return &kCopiesRange;
+    case PARAM_BRIGHTNESS:
+      return &kBrightnessRange;
+    case PARAM_CONTRAST:
+      return &kContrastRange;
+    case PARAM_MARGIN:
+      return &kMarginRange;
+    default:
+      return nullptr;
+  }
+}
+
+std::string FuncFileText(const ModelSpec& model) {
+  std::string text = "# " + std::string(model.displayName) + " (" + std::string(model.code) +
+                     "): the items and ranges labelsettings allows.\n"
+                     "# The label format tools list custom formats under [CustomTape].\n"
+                     "[SelectionItem]\n";
+  for (int i = 0; i < tzstore::kParamCount; ++i) {
+    text += ParamAt(i).pszName;
+    text += '=';
+    if (const NumericRange* range = RangeOf(i)) {
+      text += "{\"" + std::to_string(range->nMin) + "~" + std::to_string(range->nMax) + "\"}";
+    } else {
+      text += '{';
+      std::vector<std::string_view> items = EnabledItems(model, i);
+      for (size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) text += ',';
+        text += items[k];
+      }
+      text += '}';
+    }
+    text += '\n';
+  }
+  text += "\n[CustomTape]\n";
+  return text;
+}
+
+std::string RcFileText(const ModelSpec& model) {
+  std::string text = "[" + std::string(model.code) + "]\n";
+  for (int i = 0; i < tzstore::kParamCount; ++i) {
+    text += ParamAt(i).pszName;
+    text += '=';
+    if (IsSelection(i)) {
+      text += DefaultItem(i);
+    } else {
+      text += std::to_string(ParamAt(i).nValue);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string PaperInfText(const ModelSpec& model) {
+  std::string text;
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    text += std::string(item) + ":\t" + std::to_string(media->nPrintableDots) + "\t" +
+            std::to_string(LengthDots(media->nLengthMm)) + "\n";
+  }
+  return text;
+}
+
+std::string ImagingAreaText(const ModelSpec& model) {
+  std::string text;
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    text += std::string(item) + ":\t0.00\t0.00\t" +
+            Format("%.2f\t%.2f", DotsPoints(media->nPrintableDots), LengthPoints(media->nLengthMm)) + "\n";
+  }
+  return text;
+}
+
+std::string PpdText(const ModelSpec& model) {
+  const std::string code(model.code);
+  const std::string name = "Vantrel " + std::string(model.displayName);
+  const std::string media_default(kDefaultMedia);
+  std::string ppd;
+  ppd += "*PPD-Adobe: \"4.3\"\n";
+  ppd += "*% " + name + " tape label printer, 128 dots at 180 dpi.\n";
+  ppd += "*% Page sizes are the model's built-in media; the label format tools add\n";
+  ppd += "*% custom formats to a queue's copy of this file.\n";
+  ppd += "*FormatVersion: \"4.3\"\n";
+  ppd += "*FileVersion: \"1.0\"\n";
+  ppd += "*LanguageVersion: English\n";
+  ppd += "*LanguageEncoding: ISOLatin1\n";
+  ppd += "*PCFileName: \"" + UpperCase(code) + ".PPD\"\n";
+  ppd += "*Manufacturer: \"Vantrel\"\n";
+  ppd += "*Product: \"(" + std::string(model.displayName) + ")\"\n";
+  ppd += "*ModelName: \"" + name + "\"\n";
+  ppd += "*ShortNickName: \"" + name + "\"\n";
+  ppd += "*NickName: \"" + name + " label printer\"\n";
+  ppd += "*PSVersion: \"(3010.000) 0\"\n";
+  ppd += "*LanguageLevel: \"3\"\n";
+  ppd += "*ColorDevice: False\n";
+  ppd += "*DefaultColorSpace: Gray\n";
+  ppd += "*FileSystem: False\n";
+  ppd += "*Throughput: \"1\"\n";
+  ppd += "*LandscapeOrientation: Plus90\n";
+  ppd += "*TTRasterizer: Type42\n";
+  ppd += "*cupsVersion: 2.4\n";
+  ppd += "*cupsManualCopies: True\n";
+  ppd += "*LabelModelCode: \"" + code + "\"\n";
+
+  ppd += "\n*OpenUI *PageSize/Media Size: PickOne\n";
+  ppd += "*OrderDependency: 10 AnySetup *PageSize\n";
+  ppd += "*DefaultPageSize: " + media_default + "\n";
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    ppd += "*PageSize " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"<</PageSize[" +
+           PaperSize(*media) + "]/ImagingBBox null>>setpagedevice\"\n";
+  }
+  ppd += "*CloseUI: *PageSize\n";
+
+  ppd += "\n*OpenUI *PageRegion/Media Size: PickOne\n";
+  ppd += "*OrderDependency: 10 AnySetup *PageRegion\n";
+  ppd += "*DefaultPageRegion: " + media_default + "\n";
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    ppd += "*PageRegion " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"<</PageSize[" +
+           PaperSize(*media) + "]/ImagingBBox null>>setpagedevice\"\n";
+  }
+  ppd += "*CloseUI: *PageRegion\n";
+
+  ppd += "\n*DefaultImageableArea: " + media_default + "\n";
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    ppd += "*ImageableArea " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
+           ImageableArea(*media) + "\"\n";
+  }
+  ppd += "\n*DefaultPaperDimension: " + media_default + "\n";
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    ppd += "*PaperDimension " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
+           PaperSize(*media) + "\"\n";
+  }
+
+  int order = 20;
+  for (const PpdOption& option : PpdOptions(model)) AppendOption(ppd, option, order++);
+
+  ppd += "\n*DefaultFont: Courier\n";
+  ppd += "*Font Courier: Standard \"(002.004S)\" Standard ROM\n";
+  ppd += "*% End of " + code + ".ppd\n";
+  return ppd;
+}
+
+std::string InfDir(const ModelSpec& model, const InstallPaths& paths) {
+  return paths.vantrelDir + "/" + std::string(model.code) + "/bin/inf";
+}
+
+std::string LpdDir(const ModelSpec& model, const InstallPaths& paths) {
+  return paths.vantrelDir + "/" + std::string(model.code) + "/bin/lpd";
+}
+
+std::string FillTemplate(std::string_view text, const ModelSpec& model, const InstallPaths& paths) {
+  const std::array<std::pair<std::string_view, std::string>, 5> values{{
+      {"@MODEL@", std::string(model.code)},
+      {"@DISPLAY@", std::string(model.displayName)},
+      {"@INF_DIR@", InfDir(model, paths)},
+      {"@LPD_DIR@", LpdDir(model, paths)},
+      {"@LABELFILTER@", paths.labelFilter},
+  }};
+  std::string out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t at = text.find('@', pos);
+    if (at == std::string_view::npos) break;
+    out += text.substr(pos, at - pos);
+    bool replaced = false;
+    for (const auto& [key, value] : values) {
+      if (text.substr(at, key.size()) == key) {
+        out += value;
+        pos = at + key.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      out += '@';
+      pos = at + 1;
+    }
+  }
+  out += text.substr(pos);
+  return out;
+}
+
+std::string FuncFileName(const ModelSpec& model) { return "tz" + std::string(model.code) + "func"; }
+std::string RcFileName(const ModelSpec& model) { return "tz" + std::string(model.code) + "rc"; }
+std::string PaperInfFileName(const ModelSpec& model) { return "paperinf" + std::string(model.code); }
+std::string PpdFileName(const ModelSpec& model) { return std::string(model.code) + ".ppd"; }
+
+}  // namespace models

@@ -1,0 +1,63 @@
+// The tape printer models this driver set ships data files for: which items
+// and ranges each model allows, and the size of every built-in media item on
+// the page. The model data generator and its tests read this table; nothing
+// else of a model's data is written by hand.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace models {
+
+// A built-in media item as a page: the printable width across the tape and
+// the label length along it that a fresh installation offers.
+struct MediaSpec {
+  std::string_view name;   // Media item name of the option table
+  int nPrintableDots;      // page width in dots
+  int nLengthMm;           // default label length in millimetres
+};
+
+struct ModelSpec {
+  std::string_view code;         // model code, part of every file and program name
+  std::string_view displayName;  // product name shown to users
+  std::span<const std::string_view> media;        // enabled Media items, option-table order
+  std::span<const std::string_view> halftones;    // enabled Halftone items
+  std::span<const std::string_view> resolutions;  // enabled Resolution items
+  std::span<const std::string_view> autoCut;      // enabled AutoTypeCut items
+};
+
+// Ranges of the numerical settings, the same for every model. They stay
+// inside what the filter uses unclamped: Brightness and Contrast -50..50;
+// Margin up to 254 mm (1800 dots; 0 and 1 mm print the 14-dot minimum).
+struct NumericRange {
+  std::string_view name;
+  int nMin;
+  int nMax;
+};
+inline constexpr NumericRange kCopiesRange{"Copies", 1, 99};
+inline constexpr NumericRange kBrightnessRange{"Brightness", -50, 50};
+inline constexpr NumericRange kContrastRange{"Contrast", -50, 50};
+inline constexpr NumericRange kMarginRange{"Margin", 0, 254};
+
+// The media a fresh rc file selects and a PPD names as its default.
+inline constexpr std::string_view kDefaultMedia = "tzS12mm";
+
+// Every tape model, in the order the tools search program names.
+std::span<const ModelSpec> TapeModels();
+
+// The model with this code, or nullptr.
+const ModelSpec* FindModel(std::string_view code);
+
+// Page size of a media item, or nullptr for an item no model enables.
+const MediaSpec* FindMediaSpec(std::string_view name);
+
+// Label length in lines (dots along the tape) at 180 dpi, with the label
+// format tools' millimetre divisor so that built-in and custom formats of
+// the same length get the same number of lines.
+int LengthDots(int nLengthMm);
+
+// Points (1/72 inch) for a length in millimetres and for a width in dots.
+double LengthPoints(int nLengthMm);
+double DotsPoints(int nDots);
+
+}  // namespace models
