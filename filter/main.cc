@@ -1,0 +1,41 @@
+// labelfilter: the print filter of a label printer queue. Reads the job's
+// PPM page images, writes the printer's command stream.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "common/debug_log.h"
+#include "common/model_paths.h"
+#include "filter/job.h"
+#include "filter/job_settings.h"
+
+int main(int argc, char** argv) {
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  // A closed output shows up as a failed write, not as a silent death.
+  ::signal(SIGPIPE, SIG_IGN);
+  tzstore::SetDebugLogPath(fixedpaths::DebugLogPath().c_str());
+
+  labelfilter::Job job;
+  job.spoolDir = fixedpaths::SpoolDir();
+  job.defaultTempDir = fixedpaths::DefaultTempDir();
+  const std::string shared_state = fixedpaths::SharedStatePath();
+
+  if (argc != 9 && argc != 11) {
+    std::fprintf(stderr, "%s%s", "ERROR: ", "Need arguments: job-id user title copies options [file]\n");
+    return 1;
+  }
+  int rc = labelfilter::ParseArguments(argc, argv, &job.args);
+  if (rc != 0) {
+    ::unlink(shared_state.c_str());
+    return rc;
+  }
+  rc = labelfilter::LoadJobSettings(&job.args, &job.ctx, &job.rc);
+  if (rc != 0) return rc;
+  job.ctx.nCompress = 1;
+
+  rc = labelfilter::RunJob(&job);
+  if (job.bTerminated) return rc;
+  ::unlink(shared_state.c_str());
+  return rc;
+}
