@@ -7,7 +7,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <memory>
 
 #include "common/file_util.h"
 
@@ -185,13 +184,12 @@ int RunSettingsTool(const char* model, int argc, const char* const* argv, const 
     return ReportError(tzstore::ERR_INVALID_OPTION, detail.c_str());
   }
 
-  // The record is large and lives for the whole run.
-  auto state = std::make_unique<ToolState>();
-  tzstore::RcInfo* rc = &state->rc_info;
+  ToolState state;
+  tzstore::RcInfo* rc = &state.rc_info;
   tzstore::InitRcInfo(rc);
   std::snprintf(rc->szPrinterName, sizeof rc->szPrinterName, "%s", model);
 
-  if (int err = tzstore::LoadFuncFile(paths.func_file.c_str(), rc, &state->tapes); err != 0) return err;
+  if (int err = tzstore::LoadFuncFile(paths.func_file.c_str(), rc, &state.tapes); err != 0) return err;
 
   // The last "-rcfile" pair wins. A path that would not fit a path buffer is
   // refused before anything is read or written.
@@ -203,19 +201,19 @@ int RunSettingsTool(const char* model, int argc, const char* const* argv, const 
   }
 
   if (int err = tzstore::LoadRcFile(rc_path, rc); err != 0) return err;
-  ResolveMedia(state.get());
+  ResolveMedia(&state);
 
   if (argc == 3) {
-    Print(out, FormatUsage(invocation, argv[2], true, rc, &state->tapes));
+    Print(out, FormatUsage(invocation, argv[2], true, rc, &state.tapes));
     return 0;
   }
   if (argc % 2 == 0) return ReportError(tzstore::ERR_INVALID_OPTION);
 
   if (int err = WriteRcNameFile(paths, rc->szPrinterName, rc_path); err != 0) return err;
-  if (int err = ApplyCommandParameters(argc, argv, state.get()); err != 0) return err;
+  if (int err = ApplyCommandParameters(argc, argv, &state); err != 0) return err;
 
   const char* media_override = nullptr;
-  if (state->nCustomTapeIndex >= 0) media_override = state->tapes.tapes[state->nCustomTapeIndex].szId;
+  if (state.nCustomTapeIndex >= 0) media_override = state.tapes.tapes[state.nCustomTapeIndex].szId;
   return tzstore::SaveRcFile(rc_path, rc, media_override);
 }
 
