@@ -1,0 +1,22 @@
+// The filter benchmark: its workloads, the settings files each one needs,
+// the measurement of the filter and of the two anchors on the same pixels,
+// and the report.
+#pragma once
+
+#include <string>
+
+namespace labelbench {
+
+struct BenchOptions {
+  std::string filterPath;  // the labelfilter program to measure
+  std::string workDir;     // page images, settings files and logs
+  int nRuns = 5;           // runs of every pipeline; the median is reported
+  std::string only;        // when not empty, only workloads whose name contains it
+  bool bAnchors = true;    // measure the floor and the netpbm pipelines too
+};
+
+// Generates the workloads, measures them and prints the report on standard
+// output. Gives 0, or 1 after printing why on standard error.
+[[nodiscard]] int RunBenchmarks(const BenchOptions& options);
+
+}  // namespace labelbench
