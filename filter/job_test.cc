@@ -1,0 +1,137 @@
+// Tests of the command line parsing and the copy replay file's creation.
+#include "filter/job.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/report.h"
+#include "tests/testutil.h"
+
+namespace labelfilter {
+namespace {
+
+class ParseArgumentsTest : public ::testing::Test {
+ protected:
+  int Parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "labelfilter");
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    args_ = JobArgs();
+    ::testing::internal::CaptureStderr();
+    const int rc = ParseArguments(static_cast<int>(argv.size()), argv.data(), &args_);
+    err_ = ::testing::internal::GetCapturedStderr();
+    return rc;
+  }
+
+  testutil::TempDir dir_;
+  JobArgs args_;
+  std::string err_;
+};
+
+TEST_F(ParseArgumentsTest, SpoolerCommandLine) {
+  EXPECT_EQ(Parse({"-P", "lw", "-pi", "/p/pi", "-rc", "/p/rc", "-out", "cat"}), 0);
+  EXPECT_EQ(args_.printerName, "lw");
+  EXPECT_EQ(args_.paperinfPath, "/p/pi");
+  EXPECT_EQ(args_.rcPath, "/p/rc");
+  EXPECT_EQ(args_.nInputFd, 0);
+  EXPECT_EQ(args_.nOutputFd, 1);
+  EXPECT_EQ(args_.nSerial, 0);
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(ParseArgumentsTest, LaterSwitchWinsAndPortSerial) {
+  EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-rc", "c", "-port", "SERIAL"}), 0);
+  EXPECT_EQ(args_.rcPath, "c");
+  EXPECT_EQ(args_.nSerial, 1);
+  EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-port", "serial"}), 0);
+  EXPECT_EQ(args_.nSerial, 0);
+}
+
+TEST_F(ParseArgumentsTest, Errors) {
+  const std::string file = dir_ / "input";
+  testutil::WriteFile(file, "x");
+  struct Case {
+    std::vector<std::string> words;
+    int rc;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-pi", "a"}, tzstore::ERR_INVALID_OPTION, "Error: invalid option !!\n"},
+      {{"-rc", "a"}, tzstore::ERR_INVALID_OPTION, "Error: invalid option !!\n"},
+      {{"-pi", "a", "-rc"}, tzstore::ERR_INVALID_OPTION, "Error: -rc :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", "-out"}, tzstore::ERR_INVALID_OPTION, "Error: -out :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", "-port"}, tzstore::ERR_INVALID_OPTION, "Error: -port :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", file, "second"}, tzstore::ERR_INVALID_OPTION, "Error: second :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", dir_ / "none"}, tzstore::ERR_CANNOT_OPEN_FILE,
+       "Error: " + (dir_ / "none") + " :cannot open file !!\n"},
+      {{"-pi", "a", "-rc", "b", "-out", dir_ / "no/dir"}, tzstore::ERR_CANNOT_OPEN_FILE,
+       "Error: " + (dir_ / "no/dir") + " :cannot open file !!\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse(c.words), c.rc) << c.err;
+    EXPECT_EQ(err_, c.err);
+  }
+}
+
+TEST_F(ParseArgumentsTest, InputAndOutputFiles) {
+  const std::string in = dir_ / "in", out = dir_ / "out";
+  testutil::WriteFile(in, "pages");
+  testutil::WriteFile(out, "old");
+  ASSERT_EQ(Parse({"-pi", "a", "-rc", "b", in, "-out", out}), 0);
+  EXPECT_NE(args_.nInputFd, 0);
+  EXPECT_NE(args_.nOutputFd, 1);
+  char buf[8] = {};
+  EXPECT_EQ(::read(args_.nInputFd, buf, sizeof buf), 5);
+  EXPECT_EQ(testutil::ReadFile(out), "");  // emptied at once
+}
+
+TEST(CreateTempFileTest, NameAndModeInTmpdir) {
+  testutil::TempDir dir;
+  ::setenv("TMPDIR", dir.path().c_str(), 1);
+  char path[kPathSize];
+  const int fd = CreateTempFile("/nonexistent", path, sizeof path);
+  ::unsetenv("TMPDIR");
+  ASSERT_GE(fd, 0);
+  const std::string name(path);
+  ASSERT_EQ(name.rfind(dir.path() + "/", 0), 0u) << name;
+  EXPECT_TRUE(std::regex_match(name.substr(dir.path().size() + 1), std::regex("[0-9a-f]{13}")));
+  struct stat st;
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+  ::close(fd);
+}
+
+TEST(CreateTempFileTest, DefaultDirectoryWithoutTmpdirAndFailure) {
+  testutil::TempDir dir;
+  ::unsetenv("TMPDIR");
+  char path[kPathSize];
+  int fd = CreateTempFile(dir.path().c_str(), path, sizeof path);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::string(path).rfind(dir.path() + "/", 0), 0u);
+  ::close(fd);
+  fd = CreateTempFile((dir / "missing").c_str(), path, sizeof path);
+  EXPECT_EQ(fd, -1);
+}
+
+TEST(CreateTempFileTest, PathCutToBufferSize) {
+  testutil::TempDir dir;
+  ::unsetenv("TMPDIR");
+  // Room for the directory, the slash and one digit: the name is cut to
+  // that and the file is still made inside the directory.
+  std::vector<char> path(dir.path().size() + 4);
+  const int fd = CreateTempFile(dir.path().c_str(), path.data(), path.size());
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(std::strlen(path.data()), dir.path().size() + 2);
+  EXPECT_TRUE(testutil::FileExists(path.data()));
+}
+
+}  // namespace
+}  // namespace labelfilter
