@@ -1,0 +1,230 @@
+// tzpapertoolcups against a private CUPS scheduler: the PPD entries it adds,
+// the queue set up again, delete, and the failures of the outside programs
+// (stubs first on PATH).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "common/model_paths.h"
+#include "fixed_paths.h"
+#include "tests/cups_scheduler.h"
+#include "tests/testutil.h"
+
+namespace {
+
+constexpr char kQueue[] = "TapeQ";
+constexpr char kSelf[] = "tzpapertoolcups_lw4100dx";
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// Lines of a PPD apart from the default keywords, which a delete may change.
+std::string WithoutDefaults(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.rfind("*Default", 0) != 0) out += line + "\n";
+  }
+  return out;
+}
+
+class CupsToolE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(fixedpaths::kCupsPpdDir) == "/etc/cups/ppd") {
+      GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
+    }
+    testutil::MakeDirs(fixedpaths::kTmpDir);
+    unlink(fixedpaths::TmpPpdCopyPath().c_str());
+    unlink(fixedpaths::UriCapturePath().c_str());
+    ASSERT_TRUE(scheduler_.Start()) << scheduler_.error();
+    ASSERT_EQ(scheduler_.ppd_dir(), fixedpaths::kCupsPpdDir);
+    original_ = testutil::ReadFile(PAPERTOOL_TESTDATA "/tape_queue.ppd");
+    ASSERT_TRUE(scheduler_.AddQueue(kQueue, PAPERTOOL_TESTDATA "/tape_queue.ppd")) << scheduler_.error();
+    installed_ = testutil::ReadFile(Ppd());
+    ASSERT_FALSE(installed_.empty());
+  }
+
+  std::string Ppd() const { return fixedpaths::PpdFilePath(kQueue); }
+
+  testutil::RunResult Tool(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
+    std::vector<std::string> argv = {kSelf};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testutil::RunOptions options;
+    options.env = scheduler_.Env();
+    options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+    return testutil::RunProgram(TZPAPERTOOLCUPS_PATH, argv, options);
+  }
+
+  // A directory of stub programs put first on PATH.
+  std::string StubPath(const std::vector<std::pair<std::string, std::string>>& stubs) {
+    for (const auto& [name, script] : stubs) {
+      const std::string path = stubs_ / name;
+      testutil::WriteFile(path, "#!/bin/sh\n" + script);
+      EXPECT_EQ(chmod(path.c_str(), 0755), 0);
+    }
+    return "PATH=" + stubs_.path() + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+  }
+
+  bool QueueExists() { return scheduler_.RunClient({"lpstat", "-p", kQueue}).status == 0; }
+
+  // The identifier of the page size entry of `name`, "" when there is none.
+  static std::string IdOf(const std::string& ppd, const std::string& name) {
+    std::smatch m;
+    std::regex re("\\*PageSize (TzL[0-9A-Za-z_.]+)/" + name + ":");
+    return std::regex_search(ppd, m, re) ? m[1].str() : "";
+  }
+
+  testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd", Parent(fixedpaths::kCupsPpdDir)};
+  testutil::TempDir stubs_;
+  std::string original_, installed_;
+};
+
+TEST_F(CupsToolE2e, AddsFourEntriesAndDeleteGivesTheOriginalBack) {
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "New Label Format", "-w", "29", "-h", "70"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string added = testutil::ReadFile(Ppd());
+  const std::string id = IdOf(added, "New Label Format");
+  ASSERT_TRUE(std::regex_match(id, std::regex("TzL[0-9A-F]{12}"))) << added;
+  EXPECT_EQ(id.substr(3, 7), "101D046");  // name length 16, width 29, length 70
+  const std::string key = id + "/New Label Format";
+  EXPECT_NE(added.find("*PageSize " + key + ":\t\"          \"\n*CloseUI: *PageSize\n"), std::string::npos);
+  EXPECT_NE(added.find("*PageRegion " + key + ":\t\t\"          \"\n*CloseUI: *PageRegion\n"), std::string::npos);
+  EXPECT_NE(added.find("*DefaultImageableArea: tzS12mm\n*ImageableArea " + key +
+                       ":\t\"0.00 0.00 82.00 198.12\"\n*ImageableArea tzS12mm/"),
+            std::string::npos);
+  EXPECT_NE(added.find("*DefaultPaperDimension: tzS12mm\n*PaperDimension " + key +
+                       ":\t\"90.00 198.12\"\n*PaperDimension tzS12mm/"),
+            std::string::npos);
+
+  testutil::RunResult check = testutil::RunProgram(testutil::FindOnPath("cupstestppd"), {"cupstestppd", Ppd()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  testutil::RunResult options = scheduler_.RunClient({"lpoptions", "-p", kQueue, "-l"});
+  EXPECT_NE(options.out.find(" " + id), std::string::npos) << options.status << options.out << options.err;
+  // Querying the queue did not make it anybody's default printer.
+  EXPECT_FALSE(testutil::FileExists(scheduler_.Env()[2].substr(5) + "/.cups/lpoptions"));
+  EXPECT_FALSE(testutil::FileExists(scheduler_.server_root() + "/lpoptions"));
+  EXPECT_NE(scheduler_.RunClient({"lpstat", "-v", kQueue}).out.find("///dev/null"), std::string::npos);
+
+  r = Tool({"-P", kQueue, "-d", "New Label Format"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  const std::string deleted = testutil::ReadFile(Ppd());
+  EXPECT_EQ(deleted.find(id), std::string::npos);
+  EXPECT_BYTES_EQ(WithoutDefaults(original_), WithoutDefaults(deleted));
+
+  // Not there any more: nothing to say, nothing written.
+  unlink(fixedpaths::TmpPpdCopyPath().c_str());
+  r = Tool({"-P", kQueue, "-d", "New Label Format"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(testutil::FileExists(fixedpaths::TmpPpdCopyPath()));
+  EXPECT_BYTES_EQ(deleted, testutil::ReadFile(Ppd()));
+}
+
+TEST_F(CupsToolE2e, GivenIdentifierNamesTheTapeAndReplacesByName) {
+  const std::string id = "TzL_tzS12mm__040A032A5F3C";
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "Test", "-w", "99", "-h", "50", "-specid", id, "-show", "1"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string ppd = testutil::ReadFile(Ppd());
+  EXPECT_NE(ppd.find("*ImageableArea " + id + "/Test:\t\"0.00 0.00 28.00 141.52\"\n"), std::string::npos);
+  EXPECT_NE(ppd.find("*PaperDimension " + id + "/Test:\t\"36.00 141.52\"\n"), std::string::npos);
+
+  // Adding the name again replaces the format; the CUPS tool's own
+  // identifiers (no tape name) are found again as well.
+  r = Tool({"-P", kQueue, "-n", "Test", "-w", "12", "-h", "60"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ppd = testutil::ReadFile(Ppd());
+  EXPECT_EQ(ppd.find(id), std::string::npos);
+  const std::string own = IdOf(ppd, "Test");
+  ASSERT_EQ(own.size(), 15u) << ppd;
+  r = Tool({"-P", kQueue, "-n", "Test", "-w", "12", "-h", "70"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ppd = testutil::ReadFile(Ppd());
+  EXPECT_EQ(ppd.find(own), std::string::npos);
+  const std::string newest = IdOf(ppd, "Test");
+  ASSERT_FALSE(newest.empty());
+  size_t count = 0;
+  for (size_t at = ppd.find("/Test:"); at != std::string::npos; at = ppd.find("/Test:", at + 1)) ++count;
+  EXPECT_EQ(count, 4u) << ppd;
+}
+
+TEST_F(CupsToolE2e, DeletingTheDefaultFallsBackToTheStandardTape) {
+  ASSERT_EQ(Tool({"-P", kQueue, "-n", "Chosen", "-w", "18", "-h", "40"}).status, 0);
+  const std::string id = IdOf(testutil::ReadFile(Ppd()), "Chosen");
+  ASSERT_FALSE(id.empty());
+  testutil::RunResult set = scheduler_.RunClient({"lpadmin", "-p", kQueue, "-o", "PageSize=" + id});
+  ASSERT_EQ(set.status, 0) << set.err;
+  ASSERT_NE(testutil::ReadFile(Ppd()).find("*DefaultPageSize: " + id), std::string::npos);
+
+  ASSERT_EQ(Tool({"-P", kQueue, "-d", "Chosen"}).status, 0);
+  const std::string ppd = testutil::ReadFile(Ppd());
+  EXPECT_EQ(ppd.find(id), std::string::npos);
+  EXPECT_NE(ppd.find("*DefaultPageSize:\ttzS12mm\n"), std::string::npos) << ppd;
+}
+
+TEST_F(CupsToolE2e, NoDeviceUriLeavesTheQueueAlone) {
+  const std::string path = StubPath({{"lpoptions", "echo 'copies=1 finishings=3'\n"}});
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "X", "-w", "12", "-h", "30"}, {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "failed\n");
+  EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
+  EXPECT_TRUE(QueueExists());
+  EXPECT_NE(testutil::ReadFile(fixedpaths::TmpPpdCopyPath()).find("/X:"), std::string::npos);
+}
+
+TEST_F(CupsToolE2e, LpoptionsThatCannotStartFails) {
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "X", "-w", "12", "-h", "30", "-show", "0"},
+                               {"PATH=" + stubs_.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "failed\n");
+  EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
+}
+
+TEST_F(CupsToolE2e, FailingRemovalKeepsTheQueue) {
+  const std::string path = StubPath({{"lpadmin", "exit 1\n"}});
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "X", "-w", "12", "-h", "30"}, {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "failed\n");
+  EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
+  EXPECT_TRUE(QueueExists());
+}
+
+TEST_F(CupsToolE2e, FailingAddAfterRemovalKeepsTheEditedCopy) {
+  const std::string lpadmin = testutil::FindOnPath("lpadmin");
+  const std::string path =
+      StubPath({{"lpadmin", "if [ \"$1\" = -x ]; then exec " + lpadmin + " \"$@\"; fi\nexit 1\n"}});
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "Kept", "-w", "12", "-h", "30"}, {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "failed\n");
+  EXPECT_FALSE(QueueExists());
+  const std::string copy = testutil::ReadFile(fixedpaths::TmpPpdCopyPath());
+  EXPECT_FALSE(IdOf(copy, "Kept").empty()) << copy;
+  // The administrator can set the queue up again from the copy.
+  ASSERT_TRUE(scheduler_.AddQueue(kQueue, fixedpaths::TmpPpdCopyPath())) << scheduler_.error();
+  EXPECT_FALSE(IdOf(testutil::ReadFile(Ppd()), "Kept").empty());
+}
+
+TEST_F(CupsToolE2e, WorkFilesReplaceLinksInsteadOfWritingThroughThem) {
+  testutil::TempDir victims;
+  const std::string ppdVictim = victims / "ppd", uriVictim = victims / "uri";
+  testutil::WriteFile(ppdVictim, "ppd victim\n");
+  testutil::WriteFile(uriVictim, "uri victim\n");
+  ASSERT_EQ(symlink(ppdVictim.c_str(), fixedpaths::TmpPpdCopyPath().c_str()), 0);
+  ASSERT_EQ(symlink(uriVictim.c_str(), fixedpaths::UriCapturePath().c_str()), 0);
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "Safe", "-w", "12", "-h", "30"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(testutil::ReadFile(ppdVictim), "ppd victim\n");
+  EXPECT_EQ(testutil::ReadFile(uriVictim), "uri victim\n");
+  struct stat st;
+  ASSERT_EQ(lstat(fixedpaths::TmpPpdCopyPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_NE(testutil::ReadFile(fixedpaths::UriCapturePath()).find("device-uri=file:///dev/null"), std::string::npos);
+  EXPECT_FALSE(IdOf(testutil::ReadFile(Ppd()), "Safe").empty());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// A private CUPS scheduler for tests.
+#include "tests/cups_scheduler.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace testutil {
+namespace {
+
+// Debian attaches its AppArmor profile for cupsd to /usr/sbin/cupsd; a copy
+// run from the private directory is not confined to the system's paths.
+constexpr char kSystemCupsd[] = "/usr/sbin/cupsd";
+
+void SleepMs(long ms) {
+  struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
+std::string FindOnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  // Client programs such as lpadmin live in sbin, which a user's PATH may lack.
+  dirs += ":/usr/sbin:/sbin";
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    size_t end = dirs.find(':', pos);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(pos, end - pos);
+    if (!candidate.empty()) {
+      candidate += "/" + name;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    pos = end + 1;
+  }
+  return "";
+}
+
+CupsScheduler::CupsScheduler(std::string base_dir, std::string server_root)
+    : base_(std::move(base_dir)), server_root_(std::move(server_root)), socket_(base_ + "/cups.sock") {}
+
+CupsScheduler::~CupsScheduler() { Stop(); }
+
+std::vector<std::string> CupsScheduler::Env() const {
+  // Clients on the scheduler's socket read a queue's PPD file straight from
+  // CUPS_SERVERROOT/ppd, so they share the scheduler's ServerRoot.
+  return {"CUPS_SERVER=" + socket_, "CUPS_SERVERROOT=" + server_root_, "HOME=" + base_ + "/home"};
+}
+
+RunResult CupsScheduler::RunClient(const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& extra_env) const {
+  RunOptions options;
+  options.env = Env();
+  options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+  std::string program = FindOnPath(argv.at(0));
+  if (program.empty()) {
+    RunResult missing;
+    missing.err = argv[0] + ": not found on PATH";
+    return missing;
+  }
+  return RunProgram(program, argv, options);
+}
+
+bool CupsScheduler::Answers() const {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct sockaddr_un addr = {};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, socket_.c_str(), socket_.size() + 1);
+  bool ok = connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+bool CupsScheduler::Start() {
+  Stop();
+  error_.clear();
+  if (socket_.size() >= sizeof(sockaddr_un{}.sun_path)) {
+    error_ = "socket path too long: " + socket_;
+    return false;
+  }
+  std::error_code guard_ec;
+  // Start() empties both trees; never let that reach the machine's own.
+  for (const std::string& dir : {base_, server_root_}) {
+    std::string canon = std::filesystem::weakly_canonical(dir, guard_ec).string();
+    if (dir.empty() || canon == "/" || canon == "/etc/cups" || canon.rfind("/etc/cups/", 0) == 0 ||
+        canon.rfind("/var/", 0) == 0 || canon.rfind("/usr/", 0) == 0) {
+      error_ = "refusing to use " + dir + " for a private scheduler";
+      return false;
+    }
+  }
+  RemoveTree(base_);
+  RemoveTree(server_root_);
+  for (const char* sub : {"", "/spool", "/cache", "/state", "/log", "/tmp", "/home"}) {
+    MakeDirs(base_ + sub);
+  }
+  MakeDirs(server_root_ + "/ppd");
+  // As root the scheduler runs filters as user lp, who must pass through.
+  for (const std::string& dir : {base_, server_root_, server_root_ + "/ppd"}) {
+    if (chmod(dir.c_str(), 0755) != 0) {
+      error_ = "chmod " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  const std::string cupsd = base_ + "/cupsd";
+  std::error_code ec;
+  std::filesystem::copy_file(kSystemCupsd, cupsd, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec || chmod(cupsd.c_str(), 0755) != 0) {
+    error_ = "cannot copy " + std::string(kSystemCupsd) + ": " + ec.message();
+    return false;
+  }
+
+  const std::string conf = server_root_ + "/cupsd.conf";
+  const std::string files_conf = server_root_ + "/cups-files.conf";
+  WriteFile(conf,
+            "Listen " + socket_ +
+                "\n"
+                "LogLevel warn\n"
+                "MaxLogSize 0\n"
+                "Browsing No\n"
+                "WebInterface No\n"
+                "DefaultAuthType None\n"
+                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n");
+  WriteFile(files_conf, "ServerRoot " + server_root_ + "\nRequestRoot " + base_ + "/spool\nCacheDir " + base_ +
+                            "/cache\nStateDir " + base_ + "/state\nTempDir " + base_ + "/tmp\nErrorLog " + base_ +
+                            "/log/error_log\nAccessLog " + base_ + "/log/access_log\nPageLog " + base_ +
+                            "/log/page_log\nFileDevice Yes\n");
+
+  const std::string out_path = base_ + "/log/cupsd.out";
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+    for (const std::string& kv : Env()) {
+      size_t eq = kv.find('=');
+      setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
+    }
+    execl(cupsd.c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files_conf.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  pid_ = pid;
+
+  // The scheduler usually answers within a tenth of a second; the bound only
+  // keeps a broken installation from hanging the test.
+  for (int i = 0; i < 3000; ++i) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      error_ = "cupsd ended at start: " + ReadFile(out_path) + ReadFile(error_log());
+      return false;
+    }
+    if (Answers()) break;
+    SleepMs(10);
+  }
+  // lpstat -r exits with 0 even without a scheduler; its text tells.
+  RunResult r = RunClient({"lpstat", "-r"});
+  if (r.out != "scheduler is running\n") {
+    error_ = "scheduler does not answer: " + r.out + r.err + ReadFile(error_log());
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+void CupsScheduler::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  pid_ = -1;
+}
+
+bool CupsScheduler::AddQueue(const std::string& name, const std::string& ppd_path, const std::string& device_uri) {
+  RunResult r = RunClient({"lpadmin", "-p", name, "-E", "-v", device_uri, "-P", ppd_path});
+  if (r.status != 0) {
+    error_ = "lpadmin -p " + name + ": " + r.out + r.err;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace testutil

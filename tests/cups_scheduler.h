@@ -1,0 +1,63 @@
+// A private CUPS scheduler for tests: its own configuration, spool, cache,
+// state, logs and Unix socket, no TCP listener. Clients reach it through the
+// settings of Env(); the machine's own scheduler and /etc/cups are never
+// touched.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace testutil {
+
+class CupsScheduler {
+ public:
+  // `base_dir` receives the spool, cache, state, logs, socket and HOME; `server_root` is the scheduler's ServerRoot, whose
+  // ppd/ holds the queues' PPD files. Both are emptied by Start().
+  CupsScheduler(std::string base_dir, std::string server_root);
+  ~CupsScheduler();
+  CupsScheduler(const CupsScheduler&) = delete;
+  CupsScheduler& operator=(const CupsScheduler&) = delete;
+
+  // Starts the scheduler and waits until it answers. On failure gives false
+  // and error() says why.
+  [[nodiscard]] bool Start();
+  void Stop();
+  bool running() const { return pid_ > 0; }
+  const std::string& error() const { return error_; }
+
+  const std::string& socket_path() const { return socket_; }
+  const std::string& server_root() const { return server_root_; }
+  std::string ppd_dir() const { return server_root_ + "/ppd"; }
+  std::string error_log() const { return base_ + "/log/error_log"; }
+
+  // CUPS_SERVER, CUPS_SERVERROOT (the private ServerRoot) and HOME, for
+  // RunOptions::env of every program that talks to this scheduler.
+  std::vector<std::string> Env() const;
+
+  // Runs a client program (looked up on PATH) against this scheduler.
+  // `extra_env` comes on top of Env().
+  RunResult RunClient(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {}) const;
+
+  // Adds an enabled queue with the given PPD and device URI ("file:///dev/null"
+  // works: FileDevice is allowed). Gives false with error() set.
+  [[nodiscard]] bool AddQueue(const std::string& name, const std::string& ppd_path,
+                              const std::string& device_uri = "file:///dev/null");
+
+ private:
+  bool Answers() const;
+
+  std::string base_;
+  std::string server_root_;
+  std::string socket_;
+  std::string error_;
+  pid_t pid_ = -1;
+};
+
+// The full path of a program found on PATH, or "" when there is none.
+std::string FindOnPath(const std::string& name);
+
+}  // namespace testutil
