@@ -203,6 +203,9 @@ TEST_F(LabelSettingsTest, SuccessfulChangeRewritesFourteenLines) {
 
 TEST_F(LabelSettingsTest, RefusalsLeaveTheRcFileAlone) {
   const std::string missing = fixedpaths::SpoolDir() + "/no_such_rc";
+  testutil::TempDir dir;
+  const std::string malformed = dir / "malformed_rc";
+  WriteFile(malformed, "Copies=2\n[LW4100DX_Q]\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -223,6 +226,7 @@ TEST_F(LabelSettingsTest, RefusalsLeaveTheRcFileAlone) {
        "Error: -cont -6 :out of setting range !!\n"},
       {{"-P", "office", "-rcfile", missing, "-copy", "2"}, 1, "Error: " + missing + " :cannot open file !!\n"},
       {{"-P", "office", "-rcfile", std::string(1024, 'r'), "-copy", "2"}, 2, "Error: -rcfile :invalid option !!\n"},
+      {{"-P", "office", "-rcfile", malformed, "-copy", "2"}, 5, "Error: invalid printer name at rc-file !!\n"},
   };
   for (const Case& c : cases) {
     const testutil::RunResult r = Run(c.args);

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstring>
 
 #include "common/file_util.h"
@@ -14,6 +16,8 @@ namespace settingstool {
 namespace {
 
 using tzstore::ReportError;
+
+constexpr int16_t kFallbackMediaIndex = 10;  // "tzHS18mm"
 
 void Appendf(std::string* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -70,7 +74,7 @@ void ResolveMedia(ToolState* state) {
   tzstore::Param& media = state->rc_info.pParamList[tzstore::PARAM_MEDIA];
   if (media.nIndex != -1) return;
   state->nCustomTapeIndex = FindCustomTape(state->tapes, state->rc_info.szCustomMedia, true);
-  if (state->nCustomTapeIndex < 0) media.nIndex = 10;
+  if (state->nCustomTapeIndex < 0) media.nIndex = kFallbackMediaIndex;
 }
 
 // Records which rc file was changed. The file lives in a directory everyone
@@ -81,9 +85,13 @@ int WriteRcNameFile(const ToolPaths& paths, const char* printer, const char* rc_
   const std::string path = paths.rc_name_file(printer);
   if (std::strchr(printer, '/') != nullptr) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
   fileutil::UniqueFd fd(fileutil::CreateFreshFile(path.c_str(), O_WRONLY, 0600));
-  bool ok = fd.valid() && fileutil::WriteAll(fd.get(), std::string_view(rc_path)) && ::fchmod(fd.get(), 0777) == 0;
+  if (!fd.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  bool ok = fileutil::WriteAll(fd.get(), std::string_view(rc_path)) && ::fchmod(fd.get(), 0777) == 0;
   ok = fd.Close() && ok;
-  if (!ok) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  if (!ok) {
+    ::unlink(path.c_str());  // a partial record would name a wrong file
+    return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  }
   return 0;
 }
 
