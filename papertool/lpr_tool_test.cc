@@ -1,0 +1,182 @@
+// The LPRng tool's edits of a model's files, run on private copies with a
+// stub in place of the CUPS tool that records its argument words.
+#include "papertool/lpr_tool.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil.h"
+
+namespace papertool::lprng {
+namespace {
+
+const char kFunc[] = "# f\n[SelectionItem]\nMedia={tzS12mm}\n\n[CustomTape]\n";
+const char kPaper[] = "tzS12mm:\t70\t353\n";
+const char kArea[] = "tzS12mm:\t0.00\t0.00\t28.00\t141.52\n";
+const char kRc[] = "[lw12s]\nCopies=1\nMedia=tzS12mm\n";
+
+class LprToolFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    files_.funcPath = dir_ / "func";
+    files_.paperInfPath = dir_ / "paperinf";
+    files_.rcPath = dir_ / "rc";
+    files_.imagingAreaPath = dir_ / "ImagingArea";
+    files_.cupsToolPath = dir_ / "tzpapertoolcups_lw12s";
+    testutil::WriteFile(files_.funcPath, kFunc);
+    testutil::WriteFile(files_.paperInfPath, kPaper);
+    testutil::WriteFile(files_.imagingAreaPath, kArea);
+    testutil::WriteFile(files_.rcPath, kRc);
+    StubCupsTool(0);
+    request_.printer = "My Printer";
+    request_.modelCode = "lw12s";
+  }
+
+  // Every run appends its words, one a line, and "--".
+  void StubCupsTool(int status) {
+    testutil::WriteFile(files_.cupsToolPath, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> " +
+                                                 (dir_ / "calls") + "; done\necho -- >> " + (dir_ / "calls") +
+                                                 "\nexit " + std::to_string(status) + "\n");
+    ASSERT_EQ(chmod(files_.cupsToolPath.c_str(), 0755), 0);
+  }
+
+  std::string Calls() { return testutil::ReadFile(dir_ / "calls"); }
+
+  void Tape12(const std::string& name, int64_t length) {
+    request_.name = name;
+    request_.tapeName = "_tzS12mm__";
+    request_.nWidth = 10;
+    request_.nLength = length;
+    request_.nPrintableDots = 70;
+  }
+
+  testutil::TempDir dir_;
+  LprModelFiles files_;
+  LprLabelRequest request_;
+  int errno_ = 0;
+};
+
+TEST_F(LprToolFiles, AddWritesTheExampleLinesAndHandsTheIdentifierOn) {
+  Tape12("Test", 50);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {10, 0x5F3C}, &errno_), LPR_OK);
+  const std::string id = "TzL_tzS12mm__040A032A5F3C";
+  EXPECT_BYTES_EQ(std::string(kFunc) + id + "/Test\n", testutil::ReadFile(files_.funcPath));
+  EXPECT_BYTES_EQ(std::string(kPaper) + id + "/Test:\t70\t353\n", testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(std::string(kArea) + id + ":\t0.00\t0.00\t28.00\t141.52\n",
+                  testutil::ReadFile(files_.imagingAreaPath));
+  EXPECT_BYTES_EQ(kRc, testutil::ReadFile(files_.rcPath));
+  EXPECT_BYTES_EQ("-P\nMy Printer\n-n\nTest\n-w\n10\n-h\n50\n-specid\n" + id + "\n-show\n1\n--\n", Calls());
+}
+
+TEST_F(LprToolFiles, EntryFollowsEveryHeaderAndStartsItsOwnLine) {
+  testutil::WriteFile(files_.funcPath, "[CustomTape]\nTzL_tzS12mm__030A014A0001/Old\n[x]\n[CustomTape]");
+  testutil::WriteFile(files_.paperInfPath, "tzS12mm:\t70\t353");
+  testutil::WriteFile(files_.imagingAreaPath, "");
+  Tape12("New", 20);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 2}, &errno_), LPR_OK);
+  const std::string id = "TzL_tzS12mm__030A01410002";
+  EXPECT_BYTES_EQ("[CustomTape]\n" + id + "/New\nTzL_tzS12mm__030A014A0001/Old\n[x]\n[CustomTape]\n" + id + "/New\n",
+                  testutil::ReadFile(files_.funcPath));
+  EXPECT_BYTES_EQ("tzS12mm:\t70\t353\n" + id + "/New:\t70\t141\n", testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(id + ":\t0.00\t0.00\t28.00\t56.61\n", testutil::ReadFile(files_.imagingAreaPath));
+
+  // Without a header the function file gets nothing; the others still do.
+  testutil::WriteFile(files_.funcPath, "[SelectionItem]\n");
+  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 3}, &errno_), LPR_OK);
+  EXPECT_EQ(testutil::ReadFile(files_.funcPath), "[SelectionItem]\n");
+  EXPECT_NE(testutil::ReadFile(files_.paperInfPath).find("TzL_tzS12mm__030A01410003/New"), std::string::npos);
+}
+
+TEST_F(LprToolFiles, DeleteTakesEveryLineOutAndResetsTheSelectedMedia) {
+  Tape12("Test", 50);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {10, 0x5F3C}, &errno_), LPR_OK);
+  testutil::WriteFile(files_.rcPath, "[lw12s]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=1\n");
+  ASSERT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_OK);
+  EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
+  EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(kArea, testutil::ReadFile(files_.imagingAreaPath));
+  EXPECT_BYTES_EQ("[lw12s]\nMedia=tzS12mm\nCopies=1\n", testutil::ReadFile(files_.rcPath));
+  EXPECT_NE(Calls().find("-P\nMy Printer\n-d\nTest\n-show\n1\n--\n"), std::string::npos);
+
+  // kd-series models fall back to their own default line.
+  request_.nModelClass = MODEL_CLASS_KD250;
+  request_.tapeName.clear();
+  request_.nWidth = 29;
+  request_.nLength = 90;
+  request_.nPrintableDots = 0;
+  ASSERT_EQ(AddLabelFormat(request_, files_, {0, 0}, &errno_), LPR_OK);
+  const std::string id = "TzL041D05A00000";
+  EXPECT_BYTES_EQ(std::string(kPaper) + id + "/Test:\t306\t990\n", testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(std::string(kArea) + id + ":\t0.00\t0.00\t0.00\t254.73\n",
+                  testutil::ReadFile(files_.imagingAreaPath));
+  testutil::WriteFile(files_.rcPath, "MediaSize=" + id + "\n");
+  ASSERT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_OK);
+  EXPECT_BYTES_EQ("MediaSize=29X1\n", testutil::ReadFile(files_.rcPath));
+  EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
+}
+
+TEST_F(LprToolFiles, NotFoundAfterTheCupsToolRan) {
+  request_.name = "Nothing";
+  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_NOT_FOUND);
+  EXPECT_EQ(Calls(), "-P\nMy Printer\n-d\nNothing\n-show\n1\n--\n");
+  // Listed in the function file only: that file is rewritten, then not found.
+  testutil::WriteFile(files_.funcPath, std::string(kFunc) + "TzL_tzS12mm__040A032A5F3C/Half\n");
+  request_.name = "Half";
+  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_NOT_FOUND);
+  EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
+}
+
+TEST_F(LprToolFiles, FailingCupsToolTouchesNoFile) {
+  StubCupsTool(1);
+  Tape12("Test", 50);
+  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CUPS_TOOL_FAILED);
+  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_CUPS_TOOL_FAILED);
+  files_.cupsToolPath = dir_ / "missing";
+  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CUPS_TOOL_FAILED);
+  EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
+  EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(kArea, testutil::ReadFile(files_.imagingAreaPath));
+}
+
+TEST_F(LprToolFiles, FileThatCannotBeRewrittenFailsWithItsReason) {
+  Tape12("Test", 50);
+  testutil::MakeDirs(files_.paperInfPath + ".$$$/x");
+  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CANNOT_OPEN);
+  EXPECT_EQ(errno_, EISDIR);
+  // The function file was done before; nothing is rolled back.
+  EXPECT_NE(testutil::ReadFile(files_.funcPath).find("/Test\n"), std::string::npos);
+  EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
+}
+
+TEST(LprModels, NamesAndDisplayNames) {
+  struct Case {
+    const char* self;
+    const char* code;  // nullptr: none
+    int32_t modelClass;
+    const char* display;
+  } cases[] = {
+      {"tzpapertoollpr_kd220", "kd220", 0, ""},
+      {"tzpapertoollpr_kd350ex", "kd350ex", 2, ""},
+      {"/opt/vantrel/lw4100dx/bin/lpd/tzpapertoollpr_lw4100dx", "lw4100dx", 3, "LW-4100DX"},
+      {"x_lw4100", "lw4100dx", 3, "LW-4100DX"},
+      {"tzpapertoollpr_lwv110ax", "lwv110ax", 3, "LWV110ax"},
+      {"tzpapertoollpr_lwv150a", "lwv150a", 3, "LWV150A"},
+      {"tzpapertoollpr_lw12s", "lw12s", 3, "LW-12S"},
+      {"tzpapertoollpr", nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const LprModel* model = FindLprModel(c.self);
+    if (c.code == nullptr) {
+      EXPECT_EQ(model, nullptr) << c.self;
+      continue;
+    }
+    ASSERT_NE(model, nullptr) << c.self;
+    EXPECT_STREQ(model->pszCode, c.code);
+    EXPECT_EQ(model->nModelClass, c.modelClass);
+    EXPECT_STREQ(DisplayName(model->pszCode), c.display);
+  }
+}
+
+}  // namespace
+}  // namespace papertool::lprng
