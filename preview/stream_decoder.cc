@@ -91,6 +91,7 @@ class Decoder {
   DecodedStream* out_;
   size_t pos_ = 0;
   int sheet_no_ = 1;
+  uint64_t job_lines_ = 0;
   Sheet sheet_;
 };
 
@@ -259,6 +260,11 @@ bool Decoder::Lines(uint8_t* page_end) {
       return Fail(StreamError::kTooManyLines, FaultPlace::kLine, pos_,
                   Printf("more than %u lines in one sheet", limits_.max_lines_per_sheet));
     }
+    if (job_lines_ >= limits_.max_lines_per_job) {
+      return Fail(StreamError::kTooManyLines, FaultPlace::kLine, pos_,
+                  Printf("more than %llu lines in the job", static_cast<unsigned long long>(limits_.max_lines_per_job)));
+    }
+    ++job_lines_;
     if (b == kBlankLineCommand) {
       sheet_.bitmap.insert(sheet_.bitmap.end(), kLineBytes, 0);
       ++sheet_.line_count;

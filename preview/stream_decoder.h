@@ -41,6 +41,9 @@ struct DecodeLimits {
   // The filter never sends more than 32767 lines a sheet; twice that leaves
   // room while keeping a bitmap at 1 MiB per sheet.
   uint32_t max_lines_per_sheet = 65535;
+  // Bounds the bitmaps of the whole job (16 bytes a line): 64 MiB, which a
+  // hundred copies of the longest sheet still fit.
+  uint64_t max_lines_per_job = uint64_t{1} << 22;
 };
 
 // The settings of one sheet as its command part states them.

@@ -295,6 +295,15 @@ TEST(StreamDecoderTest, StopsAtTheLineLimit) {
   const DecodedStream got = DecodeStream(Bytes(job), limits);
   EXPECT_EQ(got.error.code, StreamError::kTooManyLines);
   EXPECT_EQ(FormatDecodeError(got.error), "sheet 1, line 5, byte 117: more than 4 lines in one sheet");
+
+  limits = DecodeLimits{};
+  limits.max_lines_per_job = 7;
+  const std::string two = MakeJob({s, s});  // sheet 2 starts at byte 127, its lines at 208
+  const DecodedStream job_limit = DecodeStream(Bytes(two), limits);
+  EXPECT_EQ(job_limit.error.code, StreamError::kTooManyLines);
+  EXPECT_EQ(FormatDecodeError(job_limit.error), "sheet 2, line 3, byte 226: more than 7 lines in the job");
+  limits.max_lines_per_job = 10;
+  EXPECT_TRUE(DecodeStream(Bytes(two), limits).ok());
 }
 
 // Any cut of a good stream is refused, and random damage never makes the
