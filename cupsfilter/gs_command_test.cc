@@ -1,0 +1,33 @@
+// Tests of Ghostscript's argument vector.
+#include "cupsfilter/gs_command.h"
+
+#include <gtest/gtest.h>
+
+namespace cupsfilter {
+namespace {
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  return text;
+}
+
+TEST(GhostscriptArgs, Table) {
+  constexpr char kCommon[] =
+      "-q -dSAFER -dBATCH -dNOPAUSE -dNOINTERPOLATE -sDEVICE=ppmraw -r180 ";
+  constexpr char kFit[] =
+      " -dFIXEDMEDIA -dFitPage -dPDFFitPage -dPSFitPage -dEPSFitPage -sstdout=%stderr -sOutputFile=%stdout ";
+  struct Case {
+    GsRequest request;
+    std::string expected;
+  } cases[] = {
+      {{"gs", "/spool/d1", 1, {70, 353}}, std::string("gs ") + kCommon + "-g70x353" + kFit + "/spool/d1"},
+      {{"/usr/bin/gs", "doc.pdf", 3, {128, 1000}},
+       std::string("/usr/bin/gs ") + kCommon + "-g128x1000" + kFit + "doc.pdf doc.pdf doc.pdf"},
+      {{"gs", "-dNOSAFER", 1, {24, 100}}, std::string("gs ") + kCommon + "-g24x100" + kFit + "./-dNOSAFER"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Join(GhostscriptArgs(c.request)), c.expected);
+}
+
+}  // namespace
+}  // namespace cupsfilter

@@ -1,0 +1,97 @@
+// The job's private directory and the clean-up after a stopped job.
+#include "cupsfilter/job_dir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "common/file_util.h"
+#include "cupsfilter/cancel_signal.h"
+
+namespace cupsfilter {
+namespace {
+
+// Removes the entries of the directory open as `dirFd`, depth first.
+void RemoveEntries(int dirFd) {
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) continue;
+    if (errno != EISDIR && errno != EPERM) continue;
+    int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    RemoveEntries(sub);
+    ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+bool MakeJobDir(const std::string& tmpDir, std::string* pPath) {
+  std::string templ = tmpDir + "/labelcupsfilter-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data()) == nullptr) return false;
+  *pPath = buf.data();
+  return true;
+}
+
+void RemoveJobDir(const std::string& path) {
+  if (path.empty()) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) RemoveEntries(fd);
+  ::rmdir(path.c_str());
+}
+
+void RemoveSpoolLeftovers(const std::string& spoolDir, pid_t pid) {
+  const std::string page_prefix = "tzlw4100dxpagefile_" + std::to_string(pid) + "_";
+  const std::string trim_name = "tzlw4100dxpagefile_Trim_" + std::to_string(pid);
+  DIR* dir = ::opendir(spoolDir.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == trim_name) {
+      names.push_back(name);
+    } else if (name.starts_with(page_prefix) && name.size() > page_prefix.size() &&
+               name.find_first_not_of("0123456789", page_prefix.size()) == std::string::npos) {
+      names.push_back(name);
+    }
+  }
+  for (const std::string& name : names) ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  ::closedir(dir);
+}
+
+bool CopyToPrivateFile(int fromFd, const std::string& path) {
+  fileutil::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out.valid()) return false;
+  char buf[65536];
+  for (;;) {
+    if (CancelRequested()) {
+      errno = EINTR;
+      return false;
+    }
+    ssize_t got = ::read(fromFd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (!fileutil::WriteAll(out.get(), buf, static_cast<size_t>(got))) return false;
+  }
+  return out.Close();
+}
+
+}  // namespace cupsfilter

@@ -1,0 +1,40 @@
+// The job's print settings: the model's defaults from its rc file, then the
+// queue's PPD defaults, then the options of the job, each value checked
+// against what the model's function file allows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/option_table.h"
+#include "cupsfilter/cups_args.h"
+#include "cupsfilter/ppd_info.h"
+
+namespace cupsfilter {
+
+struct JobChoices {
+  std::string media;    // chosen page size: a media item or a format's identifier
+  int copies = 1;       // copies the job asks for
+  bool collate = false;
+};
+
+// Applies the PPD defaults and then the job's options to `pRcInfo`, which
+// holds the model's rc file read over its function file. Values a setting
+// does not offer (or the function file does not allow) are skipped with a
+// line in `pWarnings`. The media comes from PageSize, PageRegion or media
+// (the first part of it that names a PPD page size), else from the PPD's
+// default page size, else from the rc file. Copies and collation are
+// written into the record the way the print filter reads them: with
+// collation on the filter prints each page once and the document is fed to
+// it once per copy.
+void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options, int copies,
+                     tzstore::RcInfo* pRcInfo, JobChoices* pChoices, std::vector<std::string>* pWarnings);
+
+// The rc file's media name: the selected item, or the custom identifier.
+std::string RcMediaName(const tzstore::RcInfo& rcInfo);
+
+// Selects `media` in the record: a built-in item by index, anything else as
+// the custom media text.
+void SetRcMedia(tzstore::RcInfo* pRcInfo, const std::string& media);
+
+}  // namespace cupsfilter

@@ -1,0 +1,45 @@
+// One job's pipeline: Ghostscript renders the document into a pipe that
+// labelfilter reads, labelfilter writes the printer stream to our standard
+// output. The filter holds a copy of the pipe's write end until Ghostscript
+// has ended well, so labelfilter never sees the end of its input (and
+// delivers a job) after a failed rendering or a cancellation; it is stopped
+// instead. Ghostscript's messages are passed on as "DEBUG: " lines.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace cupsfilter {
+
+struct PipelineRequest {
+  std::vector<std::string> gsArgs;      // Ghostscript, argv[0] first
+  std::vector<std::string> filterArgs;  // labelfilter, argv[0] first
+  std::string tmpDir;                   // TMPDIR of both helpers
+};
+
+enum PipelineOutcome : int {
+  PIPELINE_OK = 0,
+  PIPELINE_CANCELLED = 1,      // SIGTERM arrived; both helpers were stopped
+  PIPELINE_GS_FAILED = 2,      // Ghostscript ended with a failure; labelfilter was stopped
+  PIPELINE_FILTER_FAILED = 3,  // labelfilter ended with a failure
+  PIPELINE_START_FAILED = 4,   // a helper could not be started
+};
+
+struct PipelineResult {
+  PipelineOutcome outcome = PIPELINE_START_FAILED;
+  int gsStatus = -1;      // exit status, or -signal
+  int filterStatus = -1;  // exit status, or -signal
+  pid_t filterPid = -1;
+  std::string gsError;    // Ghostscript's first error line, if any
+};
+
+// Runs the pipeline to its end. Needs InstallJobSignals() first.
+PipelineResult RunPipeline(const PipelineRequest& request);
+
+// The text of an error line in Ghostscript's messages, without its stars
+// and indentation; empty for any other line.
+std::string GsErrorText(const std::string& line);
+
+}  // namespace cupsfilter

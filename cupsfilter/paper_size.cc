@@ -1,0 +1,120 @@
+// Page sizes of label formats in dots.
+#include "cupsfilter/paper_size.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace cupsfilter {
+namespace {
+
+constexpr std::string_view kStandardTapes[] = {"tzS3.5mm", "tzS6mm", "tzS9mm", "tzS12mm", "tzS18mm", "tzS24mm"};
+constexpr std::string_view kAllTapes[] = {"tzS3.5mm", "tzS6mm",  "tzS9mm",   "tzS12mm",  "tzS18mm", "tzS24mm",
+                                          "tzHS6mm",  "tzHS9mm", "tzHS12mm", "tzHS18mm", "tzHS24mm"};
+
+bool ParseInt(std::string_view text, int* pValue) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *pValue);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+template <typename Fn>
+void ForEachLine(std::string_view text, Fn fn) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (!fn(text.substr(0, end))) return;
+    if (end == std::string_view::npos) return;
+    text.remove_prefix(end + 1);
+  }
+}
+
+// Splits "<key>:\t<width>\t<height>".
+bool SplitPaperLine(std::string_view line, std::string_view* pKey, std::string_view* pValues) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return false;
+  *pKey = line.substr(0, colon);
+  *pValues = line.substr(colon + 1);
+  return true;
+}
+
+bool ParseValues(std::string_view values, PaperSize* pSize) {
+  const size_t tab1 = values.find('\t');
+  if (tab1 == std::string_view::npos) return false;
+  const size_t tab2 = values.find('\t', tab1 + 1);
+  if (tab2 == std::string_view::npos) return false;
+  PaperSize size;
+  if (!ParseInt(values.substr(tab1 + 1, tab2 - tab1 - 1), &size.width) ||
+      !ParseInt(values.substr(tab2 + 1), &size.height)) {
+    return false;
+  }
+  *pSize = size;
+  return true;
+}
+
+}  // namespace
+
+PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* pSize) {
+  PaperLookup result = PAPER_NOT_FOUND;
+  if (media.empty()) return result;
+  ForEachLine(paperinf, [&](std::string_view line) {
+    std::string_view key, values;
+    if (!SplitPaperLine(line, &key, &values)) return true;
+    const bool match = key == media || (media.starts_with("TzL") && key.size() > media.size() &&
+                                        key.starts_with(media) && key[media.size()] == '/');
+    if (!match) return true;
+    result = ParseValues(values, pSize) && pSize->width > 0 && pSize->height > 0 ? PAPER_FOUND : PAPER_BAD_LINE;
+    return false;  // the first matching line wins
+  });
+  return result;
+}
+
+PaperSize PaperSizeFromArea(const PpdArea& area) {
+  PaperSize size;
+  size.width = static_cast<int>(std::lround((area.right - area.left) * 180.0 / 72.0));
+  // The label format tools cut the length in dots to a whole number and
+  // write its points rounded to two decimals; cutting again gives the same
+  // number of lines as their paper information line.
+  size.height = static_cast<int>(std::floor((area.top - area.bottom) * 180.0 / 72.0 + 1e-6));
+  return size;
+}
+
+std::string TapeItemOfId(std::string_view id) {
+  if (!id.starts_with("TzL") || id.size() < 13) return {};
+  std::string_view tape = id.substr(3, 10);
+  if (tape.front() != '_') return {};
+  tape.remove_prefix(1);
+  while (!tape.empty() && tape.back() == '_') tape.remove_suffix(1);
+  for (std::string_view item : kAllTapes) {
+    if (tape == item) return std::string(item);
+  }
+  return {};
+}
+
+std::string NarrowestTapeFor(std::string_view paperinf, int width) {
+  std::string best, widest;
+  int best_width = 0, widest_width = 0;
+  for (std::string_view item : kStandardTapes) {
+    PaperSize size;
+    if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
+    if (size.width > widest_width) {
+      widest = item;
+      widest_width = size.width;
+    }
+    if (size.width >= width && (best.empty() || size.width < best_width)) {
+      best = item;
+      best_width = size.width;
+    }
+  }
+  return best.empty() ? widest : best;
+}
+
+bool IsSafeMediaName(std::string_view name) {
+  if (name.empty() || name.size() > 500) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace cupsfilter

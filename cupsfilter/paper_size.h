@@ -1,0 +1,45 @@
+// The page of a label in dots: from the model's paper information file for
+// built-in media and the formats the LPRng label format tool recorded there,
+// or from the queue's PPD for a format that only the CUPS tool added.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "cupsfilter/ppd_info.h"
+
+namespace cupsfilter {
+
+struct PaperSize {
+  int width = 0;   // dots across the tape
+  int height = 0;  // lines along the tape
+};
+
+enum PaperLookup : int {
+  PAPER_FOUND = 0,
+  PAPER_NOT_FOUND = 1,
+  PAPER_BAD_LINE = 2,  // the media's line lacks its numbers
+};
+
+// Finds `media` in paper information text. A line "<key>:\t<width>\t<height>"
+// matches when its key is the media name, or, for a custom format's
+// identifier, the identifier followed by "/" and the format's name.
+[[nodiscard]] PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* pSize);
+
+// The page of an imageable area given in points, at 180 dots per inch.
+PaperSize PaperSizeFromArea(const PpdArea& area);
+
+// The built-in tape item named inside a custom identifier ("TzL_tzS12mm__..."
+// gives "tzS12mm"), or empty when it names none.
+std::string TapeItemOfId(std::string_view id);
+
+// The narrowest standard tape item of the paper information text whose
+// printable width holds `width` dots, else the widest one; empty when the
+// text lists no standard tape.
+std::string NarrowestTapeFor(std::string_view paperinf, int width);
+
+// True when `name` can stand in an rc file and a paper information file:
+// 1 to 500 letters, digits, ".", "_" or "-".
+bool IsSafeMediaName(std::string_view name);
+
+}  // namespace cupsfilter
