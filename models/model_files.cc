@@ -294,6 +294,10 @@ std::string PpdText(const ModelSpec& model) {
   ppd += "*cupsVersion: 2.4\n";
   ppd += "*cupsManualCopies: True\n";
   ppd += "*LabelModelCode: \"" + code + "\"\n";
+  // CUPS hands documents to labelcupsfilter: pdftopdf's output when Debian's
+  // cups-filters is installed, the PDF itself when it is not.
+  ppd += "*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
+  ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 50 labelcupsfilter\"\n";
 
   ppd += "\n*OpenUI *PageSize/Media Size: PickOne\n";
   ppd += "*OrderDependency: 10 AnySetup *PageSize\n";
