@@ -29,6 +29,13 @@ class ByteReader {
     if (pos_ < size_ && data_[pos_] == 0) ++pos_;
     return t;
   }
+  // Exactly `n` bytes, fewer at the end of the input.
+  std::string_view Bytes(size_t n) {
+    if (n > size_ - pos_) n = size_ - pos_;
+    std::string_view t(reinterpret_cast<const char*>(data_ + pos_), n);
+    pos_ += n;
+    return t;
+  }
   std::string_view Rest() {
     std::string_view t(reinterpret_cast<const char*>(data_ + pos_), size_ - pos_);
     pos_ = size_;

@@ -1,0 +1,130 @@
+// Fuzzes the paper information lookup and what the page geometry it gives
+// does to a whole job: any file bytes, any Media value (built-in item or
+// custom identifier), then, when a line was found, the job with that width
+// and height run on a small page stream with mixed settings. The job must
+// end with status 0 or 1, and a delivered job (0) must leave no spool, trim
+// or replay file behind.
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/option_table.h"
+#include "common/report.h"
+#include "filter/job.h"
+#include "filter/job_record.h"
+#include "filter/job_settings.h"
+#include "filter/media.h"
+#include "fuzz/fuzz_input.h"
+
+namespace {
+
+using namespace tzstore;
+
+[[noreturn]] void Fail(const char* what) {
+  fprintf(stderr, "paper_info_fuzz: %s\n", what);
+  std::abort();
+}
+
+// Names of the files in the directory, one a line.
+std::string ListEntries(const std::string& dir) {
+  std::string names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names += std::string(e->d_name) + "\n";
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+void RemoveEntries(const std::string& dir) {
+  const std::string names = ListEntries(dir);
+  size_t start = 0;
+  for (size_t nl; (nl = names.find('\n', start)) != std::string::npos; start = nl + 1) {
+    ::unlink((dir + "/" + names.substr(start, nl - start)).c_str());
+  }
+}
+
+void SelectItem(RcInfo* rc, int param, uint8_t pick) {
+  Param& p = rc->pParamList[param];
+  if (p.nItemCount > 0) p.nIndex = static_cast<int16_t>(pick % p.nItemCount);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static fuzzkit::MemFile paper("paperinf");
+  static fuzzkit::MemFile pages("pages");
+  static const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  static const bool env = ::unsetenv("TMPDIR") == 0;
+  (void)env;
+  const std::string& dir = fuzzkit::ScratchDir();
+
+  fuzzkit::ByteReader in(data, size);
+  labelfilter::Job job;
+  RcInfo* rc = &job.rc;
+  InitRcInfo(rc);
+  const uint8_t media = in.Byte();
+  if (media < 0x80) {
+    SelectItem(rc, PARAM_MEDIA, media);
+  } else {
+    rc->pParamList[PARAM_MEDIA].nIndex = -1;
+    const std::string_view id = in.Text(80);
+    std::snprintf(rc->szCustomMedia, sizeof rc->szCustomMedia, "%.*s", static_cast<int>(id.size()), id.data());
+  }
+  SelectItem(rc, PARAM_HALFTONE, in.Byte());
+  SelectItem(rc, PARAM_TRIMTAPE, in.Byte());
+  SelectItem(rc, PARAM_MIRROR, in.Byte());
+  SelectItem(rc, PARAM_CHAIN, in.Byte());
+  rc->pParamList[PARAM_BRIGHTNESS].nValue = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
+  rc->pParamList[PARAM_CONTRAST].nValue = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
+  rc->pParamList[PARAM_MARGIN].nValue = static_cast<int16_t>(in.Word());
+  job.args.nCopies = 1 + in.Byte() % 3;
+  job.args.nCollate = in.Bool() ? 1 : 0;
+  paper.Set(in.Bytes(in.Word() % 2048));
+
+  const int found = labelfilter::DeriveJobSettings(&job.ctx, rc, paper.path().c_str());
+  if (found != 0) {
+    if (found != ERR_PAPERINF_FORMAT && found != ERR_PAPER_INFO_NOT_FOUND) Fail("unexpected lookup result");
+    return 0;
+  }
+  const labelfilter::PrintContext& ctx = job.ctx;
+  if (ctx.pMedia < labelfilter::MediaTable || ctx.pMedia >= labelfilter::MediaTable + labelfilter::kMediaRows) {
+    Fail("media row outside the table");
+  }
+  if (ctx.nLineCount < 0 || ctx.nMarginDots < 14 || ctx.nMarginDots > 1800) Fail("job geometry");
+  // Larger pages are sound too, but cost more than a fuzz input may.
+  const long pixels = static_cast<long>(std::abs(ctx.nWidth)) * std::abs(ctx.nHeight);
+  if (pixels > 20000) return 0;
+
+  const uint8_t block = in.Byte();
+  pages.Set(in.Rest());
+  if (::lseek(pages.fd(), 0, SEEK_SET) != 0) Fail("lseek");
+  job.ctx.nCompress = 1;
+  job.args.nInputFd = pages.fd();
+  // Small read blocks: page images cross block ends often.
+  job.input = std::make_unique<labelfilter::InputStream>(pages.fd(), 64 + block * 16);
+  job.args.nOutputFd = devnull;
+  job.spoolDir = dir;
+  job.defaultTempDir = dir;
+  const int status = labelfilter::RunJob(&job);
+  if (status != 0 && status != 1) Fail("job status neither 0 nor 1");
+  const std::string left = ListEntries(dir);
+  if (status != 0) {
+    // A job that was not delivered may leave its spool files (the closing
+    // steps of a failed sheet keep them); clear them for the next input.
+    RemoveEntries(dir);
+    return 0;
+  }
+  if (!left.empty()) {
+    fprintf(stderr, "left behind (status %d):\n%s", status, left.c_str());
+    Fail("a finished job left a file behind");
+  }
+  return 0;
+}
