@@ -1,0 +1,221 @@
+// Installs the build into a staging DESTDIR with `cmake --install` and checks
+// the tree: every model's files under their names and modes, the settings
+// files load with the settings store, every enabled media prints through the
+// installed filter, and a reinstall keeps files that users have changed.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/tzfiletool.h"
+#include "fixed_paths.h"
+#include "models/model_files.h"
+#include "tests/testutil.h"
+
+namespace models {
+namespace {
+
+using testutil::TempDir;
+
+std::set<std::string> InstalledPrograms() {
+  std::set<std::string> programs;
+  std::istringstream in(LABEL_INSTALLED_PROGRAMS);
+  for (std::string name; std::getline(in, name, ',');) {
+    if (!name.empty()) programs.insert(name);
+  }
+  return programs;
+}
+
+bool Installed(const std::string& program) { return InstalledPrograms().count(program) != 0; }
+
+// Permission bits of a path, or -1 when it does not exist; symbolic links
+// are not followed.
+int Mode(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return -2;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void Install() {
+    testutil::RunOptions options;
+    options.env = {"DESTDIR=" + stage_.path()};
+    testutil::RunResult result =
+        testutil::RunProgram(CMAKE_COMMAND_PATH, {"cmake", "--install", LABEL_BINARY_DIR}, options);
+    ASSERT_EQ(result.status, 0) << result.out << result.err;
+  }
+
+  std::string Staged(const std::string& path) const { return stage_.path() + path; }
+  std::string ModelDir(const ModelSpec& model) const {
+    return Staged(std::string(fixedpaths::kVantrelDir) + "/" + std::string(model.code) + "/bin");
+  }
+  std::string InfFile(const ModelSpec& model, const std::string& name) const {
+    return ModelDir(model) + "/inf/" + name;
+  }
+  std::string Generated(const ModelSpec& model, const std::string& name) const {
+    return std::string(LABEL_MODEL_DATA_DIR) + "/" + std::string(model.code) + "/inf/" + name;
+  }
+  static std::vector<std::string> InfNames(const ModelSpec& model) {
+    return {FuncFileName(model), RcFileName(model), PaperInfFileName(model), std::string(kImagingAreaFileName)};
+  }
+
+  TempDir stage_;
+};
+
+TEST_F(InstallTest, InstallsEveryModelsFilesWithTheirModes) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  for (const ModelSpec& model : TapeModels()) {
+    SCOPED_TRACE(model.code);
+    const std::string code(model.code);
+    const std::string bin = ModelDir(model);
+    for (const std::string& name : InfNames(model)) {
+      EXPECT_EQ(Mode(InfFile(model, name)), 0644) << name;
+      EXPECT_BYTES_EQ(testutil::ReadFile(Generated(model, name)), testutil::ReadFile(InfFile(model, name)));
+      EXPECT_FALSE(testutil::FileExists(InfFile(model, name + ".default"))) << name;
+    }
+    EXPECT_EQ(Mode(bin + "/lpd/labelif_" + code), 0755);
+    EXPECT_EQ(Mode(bin + "/lpd/printcap.example"), 0644);
+    EXPECT_EQ(Mode(Staged(std::string(LABEL_PPD_INSTALL_DIR) + "/" + PpdFileName(model))), 0644);
+
+    // The program copies carry the model code the programs look for in
+    // their own names: started by that name they accept the model.
+    struct Program {
+      std::string target;
+      std::string path;
+    };
+    const Program programs[] = {
+        {"labelsettings", bin + "/labelsettings_" + code},
+        {"tzpapertoolcups", bin + "/lpd/tzpapertoolcups_" + code},
+        {"tzpapertoollpr", bin + "/lpd/tzpapertoollpr_" + code},
+    };
+    for (const Program& program : programs) {
+      if (!Installed(program.target)) continue;
+      ASSERT_EQ(Mode(program.path), 0755) << program.path;
+      testutil::RunResult run = testutil::RunProgram(program.path, {program.path});
+      EXPECT_EQ(run.status, 0) << program.path;
+      EXPECT_EQ(run.out.find("is invalid."), std::string::npos) << program.path << "\n" << run.out;
+    }
+  }
+  // The CUPS tool sits exactly where the LPRng tool starts it.
+  if (Installed("tzpapertoolcups")) {
+    EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/lw4100dx/bin/lpd/tzpapertoolcups_lw4100dx")), 0755);
+  }
+  for (const char* shared : {"labelfilter", "labelpreview"}) {
+    if (Installed(shared)) {
+      EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/bin/" + shared)), 0755) << shared;
+    }
+  }
+}
+
+TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  for (const ModelSpec& model : TapeModels()) {
+    SCOPED_TRACE(model.code);
+    tzstore::RcInfo info;
+    tzstore::InitRcInfo(&info);
+    tzstore::CustomTapeList tapes;
+    ASSERT_EQ(tzstore::LoadFuncFile(InfFile(model, FuncFileName(model)).c_str(), &info, &tapes), 0);
+    ASSERT_EQ(tzstore::LoadRcFile(InfFile(model, RcFileName(model)).c_str(), &info), 0);
+    EXPECT_EQ(std::string(info.szPrinterName), model.code);
+    // The rc file's media has a line in the paper information file.
+    const tzstore::Param& media = info.pParamList[tzstore::PARAM_MEDIA];
+    ASSERT_GE(media.nIndex, 0);
+    EXPECT_EQ(media.nEnable[media.nIndex], 1);
+    const std::string key = std::string(media.ppszItem[media.nIndex]) + ":\t";
+    EXPECT_NE(testutil::ReadFile(InfFile(model, PaperInfFileName(model))).find(key), std::string::npos) << key;
+  }
+}
+
+// A PPM page of the given size: white with a black bar across the middle.
+std::string PageImage(int width, int height) {
+  std::string page = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    const char value = (y >= height / 3 && y < 2 * height / 3) ? '\0' : '\xff';
+    page.append(static_cast<size_t>(width) * 3, value);
+  }
+  return page;
+}
+
+TEST_F(InstallTest, EveryEnabledMediaPrintsThroughTheInstalledFilter) {
+  if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
+  ASSERT_NO_FATAL_FAILURE(Install());
+  testutil::MakeDirs(fixedpaths::kVarTmpDir);  // the filter's spool directory
+  testutil::MakeDirs(fixedpaths::kTmpDir);
+  const std::string filter = Staged(std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter");
+  TempDir work;
+  for (const ModelSpec& model : TapeModels()) {
+    const std::string paperinf = InfFile(model, PaperInfFileName(model));
+    const std::string rc_text = testutil::ReadFile(InfFile(model, RcFileName(model)));
+    for (const std::string& line : Lines(testutil::ReadFile(paperinf))) {
+      const std::string media = line.substr(0, line.find(':'));
+      SCOPED_TRACE(std::string(model.code) + " " + media);
+      int width = 0;
+      int height = 0;
+      ASSERT_EQ(std::sscanf(line.c_str() + media.size(), ":\t%d\t%d", &width, &height), 2);
+
+      // The model's rc file with this media selected.
+      std::string rc = rc_text;
+      const std::string default_line = "Media=" + std::string(kDefaultMedia) + "\n";
+      ASSERT_NE(rc.find(default_line), std::string::npos);
+      rc.replace(rc.find(default_line), default_line.size(), "Media=" + media + "\n");
+      testutil::WriteFile(work / "rc", rc);
+
+      testutil::RunOptions options;
+      options.stdin_data = PageImage(width, height);
+      testutil::RunResult run = testutil::RunProgram(
+          filter, {"labelfilter", "-P", "q", "-pi", paperinf, "-rc", work / "rc", "-out", "cat"}, options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.err.find("The printer is ready to print."), std::string::npos) << run.err;
+      // One sheet: its 58-byte job information block first, the last page
+      // end byte at the end.
+      ASSERT_GT(run.out.size(), 81u);
+      EXPECT_BYTES_EQ(std::string("\x3a\0\0\0", 4), run.out.substr(0, 4));
+      EXPECT_EQ(run.out.back(), '\x1a');
+    }
+  }
+}
+
+TEST_F(InstallTest, ReinstallKeepsChangedSettingsFilesAndPutsNewDefaultsBeside) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  TempDir outside;
+  const std::string victim = outside / "victim";
+  testutil::WriteFile(victim, "untouched\n");
+  for (const ModelSpec& model : TapeModels()) {
+    for (const std::string& name : InfNames(model)) {
+      testutil::WriteFile(InfFile(model, name), "# changed by the user: " + name + "\n");
+    }
+    // A planted link at a .default name is replaced, never written through.
+    ASSERT_EQ(::symlink(victim.c_str(), InfFile(model, RcFileName(model) + ".default").c_str()), 0);
+    ASSERT_EQ(::unlink((ModelDir(model) + "/lpd/printcap.example").c_str()), 0);
+  }
+
+  ASSERT_NO_FATAL_FAILURE(Install());
+
+  EXPECT_EQ(testutil::ReadFile(victim), "untouched\n");
+  for (const ModelSpec& model : TapeModels()) {
+    SCOPED_TRACE(model.code);
+    for (const std::string& name : InfNames(model)) {
+      EXPECT_EQ(testutil::ReadFile(InfFile(model, name)), "# changed by the user: " + name + "\n");
+      EXPECT_EQ(Mode(InfFile(model, name + ".default")), 0644) << name;
+      EXPECT_BYTES_EQ(testutil::ReadFile(Generated(model, name)), testutil::ReadFile(InfFile(model, name + ".default")));
+    }
+    // Files nobody edits are simply installed again.
+    EXPECT_EQ(Mode(ModelDir(model) + "/lpd/printcap.example"), 0644);
+  }
+}
+
+}  // namespace
+}  // namespace models
