@@ -11,7 +11,7 @@ void PutLe(std::string* out, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::string CommandPart(const SheetSpec& sheet, uint32_t byte_count) {
+std::string CommandPart(const TestSheet& sheet, uint32_t byte_count) {
   std::string out;
   PutLe(&out, 58, 4);
   PutLe(&out, byte_count, 4);
@@ -81,14 +81,14 @@ std::string LineCommand(const Line& line, bool compress) {
   return out + data;
 }
 
-std::string SheetBody(const SheetSpec& sheet, bool last) {
+std::string SheetBody(const TestSheet& sheet, bool last) {
   std::string out;
   for (const Line& line : sheet.lines) out += LineCommand(line, sheet.compress);
   out.push_back(last ? '\x1A' : '\x0C');
   return out;
 }
 
-std::string MakeJob(const std::vector<SheetSpec>& sheets) {
+std::string MakeJob(const std::vector<TestSheet>& sheets) {
   std::string out;
   for (size_t i = 0; i < sheets.size(); ++i) {
     const std::string body = SheetBody(sheets[i], i + 1 == sheets.size());

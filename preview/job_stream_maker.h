@@ -12,7 +12,7 @@ namespace labelpreview::testkit {
 
 using Line = std::array<uint8_t, 16>;
 
-struct SheetSpec {
+struct TestSheet {
   uint8_t kind = 0x00;
   uint8_t tape_mm = 12;
   uint8_t mode = 0x00;
@@ -23,7 +23,7 @@ struct SheetSpec {
 };
 
 // The 81-byte command part with the given byte count.
-std::string CommandPart(const SheetSpec& sheet, uint32_t byte_count);
+std::string CommandPart(const TestSheet& sheet, uint32_t byte_count);
 
 // PackBits the way the filter encodes: repeat runs of two or more, literal
 // runs up to the next pair, a lone last byte as a literal of its own.
@@ -33,10 +33,10 @@ std::string PackBits(std::span<const uint8_t> data);
 std::string LineCommand(const Line& line, bool compress);
 
 // The lines of a sheet and its page end byte.
-std::string SheetBody(const SheetSpec& sheet, bool last);
+std::string SheetBody(const TestSheet& sheet, bool last);
 
 // A whole job with correct byte counts.
-std::string MakeJob(const std::vector<SheetSpec>& sheets);
+std::string MakeJob(const std::vector<TestSheet>& sheets);
 
 // A line with the given dots set.
 Line LineWithDots(std::initializer_list<int> dots);

@@ -12,7 +12,7 @@ namespace {
 
 using labelpreview::testkit::LineWithDots;
 using labelpreview::testkit::MakeJob;
-using labelpreview::testkit::SheetSpec;
+using labelpreview::testkit::TestSheet;
 using testutil::RunProgram;
 
 const std::string kProgram = LABELPREVIEW_PATH;
@@ -25,9 +25,9 @@ testutil::RunOptions Input(std::string stream, std::string cwd = "") {
 }
 
 std::string TwoSheetJob() {
-  SheetSpec a;
+  TestSheet a;
   a.lines = {LineWithDots({29}), {}, LineWithDots({98})};
-  SheetSpec b;  // no lines
+  TestSheet b;  // no lines
   return MakeJob({a, b});
 }
 

@@ -11,9 +11,9 @@ namespace {
 using testkit::LineWithDots;
 
 TEST(SheetSummaryTest, DescribesEverySettingInWords) {
-  testkit::SheetSpec a;
+  testkit::TestSheet a;
   a.lines = {LineWithDots({29}), {}, LineWithDots({40}), LineWithDots({0})};
-  testkit::SheetSpec b;
+  testkit::TestSheet b;
   b.kind = 0x11;
   b.tape_mm = 9;
   b.mode = 0xC0;
@@ -48,7 +48,7 @@ TEST(SheetSummaryTest, DescribesEverySettingInWords) {
 }
 
 TEST(SheetSummaryTest, SaysWhatHighResolutionLeavesOpen) {
-  testkit::SheetSpec s;
+  testkit::TestSheet s;
   s.kind = 0x09;
   s.tape_mm = 4;
   s.advanced_mode = 0x50;

@@ -16,7 +16,7 @@ namespace {
 using testkit::Bytes;
 using testkit::LineWithDots;
 using testkit::MakeJob;
-using testkit::SheetSpec;
+using testkit::TestSheet;
 
 testkit::Line FullArea12mm() {
   testkit::Line line{};
@@ -28,10 +28,10 @@ testkit::Line FullArea12mm() {
 // heat-shrink tube with one line (bytes 115 to 209). Line commands of sheet
 // 1: bytes 81-89 (47 06 00 FE 00 00 04 F5 00), 90 (Z), 91-103, 104-113;
 // page end at 114. Sheet 2's line: bytes 196-208; 0x1A at 209.
-std::vector<SheetSpec> BaseSheets() {
-  SheetSpec a;
+std::vector<TestSheet> BaseSheets() {
+  TestSheet a;
   a.lines = {LineWithDots({29}), {}, FullArea12mm(), LineWithDots({40, 41, 50})};
-  SheetSpec b;
+  TestSheet b;
   b.kind = 0x11;
   b.tape_mm = 9;
   b.mode = 0xC0;
@@ -54,7 +54,7 @@ TEST(StreamDecoderTest, BaseJobHasTheLayoutTheCasesRelyOn) {
 }
 
 TEST(StreamDecoderTest, DecodesSettingsAndBitmapsOfEverySheet) {
-  const std::vector<SheetSpec> specs = BaseSheets();
+  const std::vector<TestSheet> plans = BaseSheets();
   const DecodedStream got = DecodeStream(Bytes(BaseJob()));
   ASSERT_TRUE(got.ok()) << FormatDecodeError(got.error);
   ASSERT_EQ(got.sheets.size(), 2u);
@@ -79,7 +79,7 @@ TEST(StreamDecoderTest, DecodesSettingsAndBitmapsOfEverySheet) {
   EXPECT_EQ(a.dots_outside_area, 0u);
   EXPECT_FALSE(a.last);
   std::string expected_bitmap;
-  for (const testkit::Line& line : specs[0].lines) expected_bitmap.append(line.begin(), line.end());
+  for (const testkit::Line& line : plans[0].lines) expected_bitmap.append(line.begin(), line.end());
   EXPECT_BYTES_EQ(expected_bitmap, std::string(a.bitmap.begin(), a.bitmap.end()));
   EXPECT_TRUE(a.Dot(0, 29));
   EXPECT_FALSE(a.Dot(0, 28));
@@ -102,7 +102,7 @@ TEST(StreamDecoderTest, DecodesSettingsAndBitmapsOfEverySheet) {
 
 TEST(StreamDecoderTest, DecodesTheWireExamplesOfTheLineFormat) {
   // 3.5 mm tape, the only dot at printable position 0 (dot 52).
-  SheetSpec s;
+  TestSheet s;
   s.tape_mm = 4;
   const std::string line("\x47\x06\x00\xFB\x00\x00\x08\xF8\x00", 9);
   // Sixteen different bytes encode to 18 bytes.
@@ -123,13 +123,13 @@ TEST(StreamDecoderTest, DecodesTheWireExamplesOfTheLineFormat) {
 }
 
 TEST(StreamDecoderTest, DecodesUncompressedHighResolutionAndEmptySheets) {
-  SheetSpec raw;
+  TestSheet raw;
   raw.compress = false;
   raw.kind = 0x09;
   raw.advanced_mode = 0x40;
   raw.tape_mm = 18;
   raw.lines = {LineWithDots({0, 127}), {}};
-  SheetSpec empty;
+  TestSheet empty;
   const DecodedStream got = DecodeStream(Bytes(MakeJob({raw, empty})));
   ASSERT_TRUE(got.ok()) << FormatDecodeError(got.error);
   ASSERT_EQ(got.sheets.size(), 2u);
@@ -274,7 +274,7 @@ TEST(StreamDecoderTest, KeepsTheSheetsCompletedBeforeAFault) {
 }
 
 TEST(StreamDecoderTest, RefusesAnUncompressedLineOfTheWrongLength) {
-  SheetSpec s;
+  TestSheet s;
   s.compress = false;
   const std::string body = std::string("G\x0F\x00", 3) + std::string(15, '\x01') + "\x1A";
   const std::string job = testkit::CommandPart(s, static_cast<uint32_t>(81 + body.size())) + body;
@@ -285,7 +285,7 @@ TEST(StreamDecoderTest, RefusesAnUncompressedLineOfTheWrongLength) {
 }
 
 TEST(StreamDecoderTest, StopsAtTheLineLimit) {
-  SheetSpec s;
+  TestSheet s;
   s.lines.assign(5, LineWithDots({40}));
   const std::string job = MakeJob({s});
   DecodeLimits limits;
