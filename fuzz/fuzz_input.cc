@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sanitizer/common_interface_defs.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -32,6 +34,13 @@ void RemoveScratchDir() {
 }
 
 }  // namespace
+
+void Fail(const char* harness, const std::string& what) {
+  const std::string text = std::string(harness) + ": " + what;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  __sanitizer_report_error_summary(text.c_str());
+  std::abort();
+}
 
 MemFile::MemFile(const char* name) {
   fd_ = ::memfd_create(name, MFD_CLOEXEC);

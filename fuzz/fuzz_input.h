@@ -49,6 +49,11 @@ class ByteReader {
   size_t pos_ = 0;
 };
 
+// Stops the run as a finding. The text goes to the sanitizer report, which
+// the fuzzer keeps even when the harness's standard error is closed
+// (-close_fd_mask=2).
+[[noreturn]] void Fail(const char* harness, const std::string& what);
+
 // A file that lives in memory (memfd) for the whole run and is reached
 // through /proc/self/fd, so each input costs no disk work.
 class MemFile {

@@ -17,10 +17,7 @@ namespace {
 
 using namespace papertool;
 
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "label_format_fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("label_format_fuzz", what); }
 
 void CheckOneLine(const std::string& line) {
   if (line.empty() || line.back() != '\n' || line.find('\n') != line.size() - 1) Fail("entry is not one line");

@@ -26,10 +26,7 @@ namespace {
 
 using namespace tzstore;
 
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "paper_info_fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("paper_info_fuzz", what); }
 
 // Names of the files in the directory, one a line.
 std::string ListEntries(const std::string& dir) {
@@ -113,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   job.args.nOutputFd = devnull;
   job.spoolDir = dir;
   job.defaultTempDir = dir;
+  if (const std::string before = ListEntries(dir); !before.empty()) Fail("files before the job: " + before);
   const int status = labelfilter::RunJob(&job);
   if (status != 0 && status != 1) Fail("job status neither 0 nor 1");
   const std::string left = ListEntries(dir);
@@ -122,9 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RemoveEntries(dir);
     return 0;
   }
-  if (!left.empty()) {
-    fprintf(stderr, "left behind (status %d):\n%s", status, left.c_str());
-    Fail("a finished job left a file behind");
-  }
+  if (!left.empty()) Fail("a delivered job left files behind: " + left);
   return 0;
 }

@@ -17,10 +17,7 @@ namespace {
 
 using namespace papertool;
 
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "ppd_edit_fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("ppd_edit_fuzz", what); }
 
 // Lines as the tool reads them: line end included, the last may lack it.
 template <typename Edit>

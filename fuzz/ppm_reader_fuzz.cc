@@ -66,10 +66,7 @@ uint8_t ReferenceDarkness(uint8_t s0, uint8_t s1, uint8_t s2) {
   return static_cast<uint8_t>(static_cast<int>(v));
 }
 
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "ppm_reader_fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("ppm_reader_fuzz", what); }
 
 }  // namespace
 

@@ -17,10 +17,7 @@ namespace {
 
 using labelfilter::MediaInfo;
 
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "raster_encode_fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("raster_encode_fuzz", what); }
 
 class Collect : public labelfilter::LineSink {
  public:

@@ -12,10 +12,7 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* what) {
-  fprintf(stderr, "rc_file_fuzz: %s\n", what);
-  std::abort();
-}
+[[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("rc_file_fuzz", what); }
 
 std::string Slurp(const std::string& path) {
   std::string text;
