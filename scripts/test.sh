@@ -18,4 +18,11 @@ run_build() {
 
 run_build build/test
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build/asan -DLABEL_SANITIZE=ON
-echo "All tests passed in the normal and the sanitizer builds."
+# Third build, clang: the fuzz harnesses replay their seed corpora and fuzz
+# briefly (fuzz/run_campaign.sh runs the long campaign).
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DLABEL_SANITIZE=ON -DLABEL_FUZZ=ON \
+  -DLABEL_ROOT_PREFIX="$top/build/fuzz/root"
+cmake --build build/fuzz -j "$jobs" --target fuzzers
+fuzz/run_fuzzers.sh build/fuzz 10
+echo "All tests passed in the normal and the sanitizer builds; the fuzz harnesses found nothing."
