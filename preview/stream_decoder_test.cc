@@ -329,5 +329,42 @@ TEST(StreamDecoderTest, RefusesEveryTruncationAndSurvivesRandomDamage) {
   }
 }
 
+// Random raster sections behind a good command part reach the run-length
+// paths that damage to a good stream rarely does; whatever decodes keeps
+// its bitmap in step with its line count.
+TEST(StreamDecoderTest, SurvivesRandomRasterData) {
+  std::mt19937 rng(11);
+  int decoded_sheets = 0;
+  for (int round = 0; round < 3000; ++round) {
+    TestSheet plan;
+    plan.compress = rng() % 4 != 0;
+    std::string body;
+    const int commands = static_cast<int>(rng() % 8);
+    for (int i = 0; i < commands; ++i) {
+      if (rng() % 3 == 0) {
+        body += "Z";
+        continue;
+      }
+      const int n = rng() % 5 == 0 ? static_cast<int>(rng() % 40) : 16;
+      body += "G";
+      body.push_back(static_cast<char>(n));
+      body.push_back('\0');
+      for (int k = 0; k < n; ++k) body.push_back(static_cast<char>(rng() % 3 == 0 ? rng() : rng() % 4 + 0xFC));
+    }
+    body += rng() % 5 == 0 ? "\x0C" : "\x1A";
+    const std::string job = testkit::CommandPart(plan, static_cast<uint32_t>(81 + body.size())) + body;
+    const DecodedStream got = DecodeStream(Bytes(job));
+    for (const Sheet& sheet : got.sheets) {
+      ++decoded_sheets;
+      EXPECT_EQ(sheet.bitmap.size(), static_cast<size_t>(sheet.line_count) * kLineBytes);
+      EXPECT_EQ(sheet.size, job.size());
+    }
+    if (!got.ok()) {
+      EXPECT_LE(got.error.offset, job.size());
+    }
+  }
+  EXPECT_GT(decoded_sheets, 0);
+}
+
 }  // namespace
 }  // namespace labelpreview
