@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,7 +99,9 @@ TEST(CreateTempFileTest, NameAndModeInTmpdir) {
   ASSERT_GE(fd, 0);
   const std::string name(path);
   ASSERT_EQ(name.rfind(dir.path() + "/", 0), 0u) << name;
-  EXPECT_TRUE(std::regex_match(name.substr(dir.path().size() + 1), std::regex("[0-9a-f]{13}")));
+  const std::string base = name.substr(dir.path().size() + 1);
+  EXPECT_EQ(base.size(), 13u) << base;
+  EXPECT_EQ(base.find_first_not_of("0123456789abcdef"), std::string::npos) << base;
   struct stat st;
   ASSERT_EQ(::fstat(fd, &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
