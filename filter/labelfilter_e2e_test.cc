@@ -132,6 +132,36 @@ std::vector<std::string> DirEntries(const std::string& dir) {
   return names;
 }
 
+// Starts the filter with the given descriptors as its standard streams.
+pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, const std::string& tmpdir) {
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env_strings.push_back(*e);
+  }
+  env_strings.push_back("TMPDIR=" + tmpdir);
+  std::vector<char*> envp, args;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_copy = argv;
+  for (auto& a : argv_copy) args.push_back(a.data());
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(126);
+    ::execve(kFilter.c_str(), args.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitStatus(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1000;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
 class FilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,10 +172,6 @@ class FilterTest : public ::testing::Test {
                  {"Contrast", "0"},     {"Halftone", "Binary"}, {"NoCut", "ON"}, {"TrimTape", "OFF"},
                  {"AutoTypeCut", "OFF"}, {"Mirror", "OFF"},    {"Resolution", "180"}, {"Margin", "0"},
                  {"Media", "tzS12mm"}};
-  }
-  void TearDown() override {
-    // Every job that was not terminated removes all its spool files.
-    EXPECT_EQ(SpoolFilesOf(""), std::vector<std::string>{});
   }
 
   void WriteSettings(int height, const std::string& paperinf = "") {
@@ -158,9 +184,30 @@ class FilterTest : public ::testing::Test {
 
   std::vector<std::string> Args() const { return {"labelfilter", "-P", "lw", "-pi", pi_, "-rc", rc_, "-out", "cat"}; }
 
-  testutil::RunResult Run(const std::string& input, std::vector<std::string> argv = {}) {
+  // Runs one job to its end. A job that ends normally leaves none of its
+  // spool files and no trim file behind; `leftovers` removes those of a job
+  // that was not delivered.
+  testutil::RunResult Run(const std::string& input, std::vector<std::string> argv = {},
+                          const std::string& tmpdir = "", bool leftovers = false) {
     if (argv.empty()) argv = Args();
-    return testutil::RunProgram(kFilter, argv, {input, {"TMPDIR=" + tmp_}, ""});
+    testutil::TempDir io;
+    testutil::WriteFile(io / "in", input);
+    fileutil::UniqueFd in(::open((io / "in").c_str(), O_RDONLY));
+    fileutil::UniqueFd out(::open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    fileutil::UniqueFd err(::open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    const pid_t pid = Spawn(argv, in.get(), out.get(), err.get(), tmpdir.empty() ? tmp_ : tmpdir);
+    testutil::RunResult r;
+    r.status = WaitStatus(pid);
+    r.out = testutil::ReadFile(io / "out");
+    r.err = testutil::ReadFile(io / "err");
+    const std::vector<std::string> left = SpoolFilesOf(std::to_string(pid) + "_");
+    if (leftovers) {
+      for (const std::string& name : left) ::unlink((kSpoolDir + "/" + name).c_str());
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+    EXPECT_FALSE(testutil::FileExists(kSpoolDir + "/" + kSpoolPrefix + "Trim_" + std::to_string(pid)));
+    return r;
   }
 
   testutil::TempDir dir_;
@@ -219,6 +266,15 @@ TEST_F(FilterTest, SettingsReachTheCommandPart) {
   s.advanced = 0x40;
   s.margin = 1800;
   EXPECT_BYTES_EQ(Sheet("BW", true, s), r.out);
+}
+
+TEST_F(FilterTest, HeaderNumbersDoNotSteerThePage) {
+  WriteSettings(3);
+  std::string input = "P6\n1 1\n1\n";
+  for (char r : std::string("LWR")) input += RowPixels(r);
+  const auto r = Run(input);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_BYTES_EQ(Sheet("LWR", true), r.out);
 }
 
 TEST_F(FilterTest, EmptyInput) {
@@ -353,12 +409,10 @@ TEST_F(FilterTest, TrimmedUncollatedCopiesOfTwoPages) {
 TEST_F(FilterTest, ReplayFileThatCannotBeCreatedFailsTheJob) {
   settings_["Copies"] = "2";
   WriteSettings(2);
-  const auto r = testutil::RunProgram(kFilter, Args(), {Page("BL"), {"TMPDIR=" + (dir_ / "missing")}, ""});
+  const auto r = Run(Page("BL"), Args(), dir_ / "missing", true);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ERROR: Unable to create a temporay file\n");
   EXPECT_EQ(r.out, "");
-  // As on termination, the spool files written so far stay; clear them here.
-  for (const std::string& name : SpoolFilesOf("")) ::unlink((kSpoolDir + "/" + name).c_str());
 }
 
 TEST_F(FilterTest, NonsenseGeometryNeverCrashes) {
@@ -386,36 +440,6 @@ TEST_F(FilterTest, NonsenseGeometryNeverCrashes) {
       }
     }
   }
-}
-
-// Starts the filter with the given descriptors as its standard streams.
-pid_t Spawn(const std::vector<std::string>& argv, int in, int out, int err, const std::string& tmpdir) {
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string_view(*e).rfind("TMPDIR=", 0) != 0) env_strings.push_back(*e);
-  }
-  env_strings.push_back("TMPDIR=" + tmpdir);
-  std::vector<char*> envp, args;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_copy = argv;
-  for (auto& a : argv_copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) _exit(126);
-    ::execve(kFilter.c_str(), args.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int WaitStatus(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1000;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 TEST_F(FilterTest, TerminationDuringALongJob) {
@@ -480,6 +504,10 @@ TEST_F(FilterTest, EightJobsAtOnceWithTrimmingAndCopies) {
     pids.push_back(Spawn(Args(), in.get(), out.get(), err.get(), tmp_));
   }
   for (int k = 0; k < kJobs; ++k) EXPECT_EQ(WaitStatus(pids[k]), 0) << k;
+  for (pid_t pid : pids) {
+    EXPECT_EQ(SpoolFilesOf(std::to_string(pid) + "_"), std::vector<std::string>{});
+    EXPECT_FALSE(testutil::FileExists(kSpoolDir + "/" + kSpoolPrefix + "Trim_" + std::to_string(pid)));
+  }
   for (int k = 0; k < kJobs; ++k) {
     SCOPED_TRACE(k);
     EXPECT_BYTES_EQ(alone[k], testutil::ReadFile(dir_ / ("out" + std::to_string(k))));
