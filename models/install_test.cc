@@ -54,7 +54,7 @@ class InstallTest : public ::testing::Test {
     testutil::RunOptions options;
     options.env = {"DESTDIR=" + stage_.path()};
     testutil::RunResult result =
-        testutil::RunProgram(CMAKE_COMMAND_PATH, {"cmake", "--install", LABEL_BINARY_DIR}, options);
+        testutil::RunProgram(CMAKE_COMMAND_PATH, {"cmake", "--install", LABEL_BINARY_DIR, "--component", "labeldrivers"}, options);
     ASSERT_EQ(result.status, 0) << result.out << result.err;
   }
 
@@ -185,6 +185,55 @@ TEST_F(InstallTest, EveryEnabledMediaPrintsThroughTheInstalledFilter) {
       EXPECT_BYTES_EQ(std::string("\x3a\0\0\0", 4), run.out.substr(0, 4));
       EXPECT_EQ(run.out.back(), '\x1a');
     }
+  }
+}
+
+bool IsDirEmpty(const std::string& path) {
+  testutil::RunResult run = testutil::RunProgram("/usr/bin/find", {"find", path, "-mindepth", "1"});
+  return run.status == 0 && run.out.empty();
+}
+
+// The LPRng input filter, filled in for the staged tree, prints a PPM job as
+// it is and a PostScript job through Ghostscript, and removes a job it
+// cannot render.
+TEST_F(InstallTest, LprngInputFilterPrintsPpmAndPostScriptJobs) {
+  if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
+  ASSERT_NO_FATAL_FAILURE(Install());
+  testutil::MakeDirs(fixedpaths::kVarTmpDir);
+  testutil::MakeDirs(fixedpaths::kTmpDir);
+  const ModelSpec& model = *FindModel("lw4100dx");
+  const InstallPaths staged{Staged(fixedpaths::kVantrelDir), Staged(std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter")};
+  TempDir work;
+  const std::string script = work / "labelif";
+  testutil::WriteFile(script, FillTemplate(testutil::ReadFile(LABEL_LPRNG_TEMPLATE_DIR "/labelif.in"), model, staged));
+  ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+  testutil::MakeDirs(work / "tmp");
+
+  struct Case {
+    const char* what;
+    std::string job;
+    int status;
+  };
+  const Case cases[] = {
+      {"PPM", PageImage(70, 353), 0},
+      {"PostScript", testutil::ReadFile(LABEL_SOURCE_DIR "/models/sample_label.ps"), 0},
+      {"unreadable", "this is neither an image nor a document\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testutil::RunOptions options;
+    options.stdin_data = c.job;
+    options.env = {"TMPDIR=" + (work / "tmp")};
+    testutil::RunResult run = testutil::RunProgram(script, {"labelif", "-Plabels", "-Jjob"}, options);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      ASSERT_GT(run.out.size(), 81u) << run.err;
+      EXPECT_BYTES_EQ(std::string("\x3a\0\0\0", 4), run.out.substr(0, 4));
+      EXPECT_EQ(run.out.back(), '\x1a');
+    } else {
+      EXPECT_TRUE(run.out.empty());
+    }
+    EXPECT_TRUE(IsDirEmpty(work / "tmp")) << "the input filter left its work files";
   }
 }
 
