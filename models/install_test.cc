@@ -88,7 +88,10 @@ TEST_F(InstallTest, InstallsEveryModelsFilesWithTheirModes) {
     }
     EXPECT_EQ(Mode(bin + "/lpd/labelif_" + code), 0755);
     EXPECT_EQ(Mode(bin + "/lpd/printcap.example"), 0644);
-    EXPECT_EQ(Mode(Staged(std::string(LABEL_PPD_INSTALL_DIR) + "/" + PpdFileName(model))), 0644);
+    const std::string ppd = Staged(std::string(LABEL_PPD_INSTALL_DIR) + "/" + PpdFileName(model));
+    EXPECT_EQ(Mode(ppd), 0644);
+    EXPECT_BYTES_EQ(testutil::ReadFile(std::string(LABEL_MODEL_DATA_DIR) + "/ppd/" + PpdFileName(model)),
+                    testutil::ReadFile(ppd));
 
     // The program copies carry the model code the programs look for in
     // their own names: started by that name they accept the model.

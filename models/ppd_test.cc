@@ -1,6 +1,7 @@
 // Every generated model PPD passes cupstestppd, with every warning category
-// counted as a failure except the page size names: those must equal the
-// media item names, which are not Adobe standard size names.
+// counted as a failure except the page size names (they must equal the media
+// item names, which are not Adobe standard size names) and the filters (the
+// CUPS filter a PPD names is checked where it is installed, not here).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,8 +17,8 @@ TEST(PpdTest, EveryModelPpdPassesCupsTestPpd) {
     const std::string path = std::string(LABEL_MODEL_DATA_DIR) + "/ppd/" + PpdFileName(model);
     ASSERT_TRUE(testutil::FileExists(path)) << path;
     testutil::RunResult result =
-        testutil::RunProgram(CUPSTESTPPD_PATH, {"cupstestppd", "-W", "constraints", "-W", "defaults", "-W", "duplex",
-                                                "-W", "filters", "-W", "profiles", "-W", "translations", path});
+        testutil::RunProgram(CUPSTESTPPD_PATH, {"cupstestppd", "-I", "filters", "-W", "constraints", "-W", "defaults",
+                                                "-W", "duplex", "-W", "profiles", "-W", "translations", path});
     EXPECT_EQ(result.status, 0) << path << "\n" << result.out << result.err;
     EXPECT_NE(result.out.find(": PASS"), std::string::npos) << result.out;
   }
