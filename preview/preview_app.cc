@@ -21,8 +21,9 @@ namespace {
 
 constexpr const char kUsage[] =
     "Usage: labelpreview [options] [FILE]\n"
-    "Checks a label printer job stream (FILE, or standard input), prints a\n"
-    "summary of every sheet and writes one PNG picture per sheet.\n"
+    "Checks a label printer job stream (FILE, or standard input when FILE is\n"
+    "missing or \"-\"), prints a summary of every sheet and writes one PNG\n"
+    "picture per sheet.\n"
     "\n"
     "  -o PREFIX      name the pictures PREFIX-1.png, PREFIX-2.png, ...\n"
     "                 (default: FILE without its extension, or \"labelpreview\"\n"
