@@ -2,6 +2,12 @@
 #include "filter/halftone.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace labelfilter {
 namespace {
@@ -13,24 +19,62 @@ constexpr uint8_t kDither[4][4] = {
     {184, 216, 120, 88},
 };
 
-inline void SetDot(uint8_t* pBits, int nWidth, int j) {
-  const int p = nWidth - 1 - j;
-  pBits[p >> 3] |= static_cast<uint8_t>(0x80u >> (p & 7));
+// Writes a row's dots, given in pixel order eight to a byte (pixel j is bit
+// j % 8 of byte j / 8), into the mirrored bitmap row. Mirroring a row of w
+// pixels into (w + 7) / 8 bytes, most significant bit first, is the same as
+// shifting the pixel-order bits up by the pad (8 * bytes - w) and writing
+// the bytes in reverse order; no bit has to be reversed.
+class MirroredRowWriter {
+ public:
+  MirroredRowWriter(uint8_t* pBits, int nWidth)
+      : out_(pBits + (nWidth + 7) / 8 - 1), pad_(static_cast<unsigned>((8 - (nWidth & 7)) & 7)) {}
+
+  // The next eight pixels' dots (fewer at the end of the row).
+  void Put(unsigned byte) {
+    *out_-- |= static_cast<uint8_t>((byte << pad_) | (prev_ >> (8 - pad_)));
+    prev_ = byte;
+  }
+
+ private:
+  uint8_t* out_;
+  unsigned pad_;
+  unsigned prev_ = 0;
+};
+
+// Dots of pixels whose value is at least the threshold of their column
+// (thresholds repeat every four columns), eight pixels a byte.
+void ThresholdRowBits(const uint8_t* pRow, uint8_t* pBits, int nWidth, const uint8_t thresholds[4]) {
+  MirroredRowWriter out(pBits, nWidth);
+  int j = 0;
+#if defined(__SSE2__)
+  uint8_t pattern[16];
+  for (int k = 0; k < 16; ++k) pattern[k] = thresholds[k & 3];
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+  for (; j + 16 <= nWidth; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + j));
+    // v >= t for unsigned bytes: max(v, t) == v.
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, t), v)));
+    out.Put(mask & 0xFF);
+    out.Put(mask >> 8);
+  }
+#endif
+  for (; j < nWidth; j += 8) {
+    unsigned byte = 0;
+    const int n = std::min(8, nWidth - j);
+    for (int b = 0; b < n; ++b) byte |= static_cast<unsigned>(pRow[j + b] >= thresholds[(j + b) & 3]) << b;
+    out.Put(byte);
+  }
 }
 
 }  // namespace
 
 void ThresholdRow(const uint8_t* pRow, uint8_t* pBits, int, int nWidth) {
-  for (int j = 0; j < nWidth; ++j) {
-    if (pRow[j] >= 128) SetDot(pBits, nWidth, j);
-  }
+  static constexpr uint8_t kHalf[4] = {128, 128, 128, 128};
+  if (nWidth > 0) ThresholdRowBits(pRow, pBits, nWidth, kHalf);
 }
 
 void DitherRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth) {
-  const uint8_t* thresholds = kDither[nLine & 3];
-  for (int j = 0; j < nWidth; ++j) {
-    if (pRow[j] >= thresholds[j & 3]) SetDot(pBits, nWidth, j);
-  }
+  if (nWidth > 0) ThresholdRowBits(pRow, pBits, nWidth, kDither[nLine & 3]);
 }
 
 void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, DiffusionState* pState) {
@@ -41,29 +85,44 @@ void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, Diff
     pState->current.assign(size, 0);
     pState->next.assign(size, 0);
   }
-  int64_t* cur = pState->current.data();
+  const int64_t* cur = pState->current.data();
   int64_t* nxt = pState->next.data();
+  // The errors pushed to the right and onto the next row travel in
+  // registers: pixel j's right neighbour gets 7e, and next[j - 1] is final
+  // once pixel j has added its 3e, so every entry of the next row is written
+  // once, in order, instead of being added to three times.
+  int64_t right = 0;      // 7e of the previous pixel, for cur[j]
+  int64_t below = 0;      // next[j] so far: e(j-1) + 5e(j) after pixel j
+  int64_t below_right = 0;  // next[j + 1] so far: e(j)
+  MirroredRowWriter out(pBits, nWidth);
+  unsigned byte = 0;
   for (int j = 0; j < nWidth; ++j) {
-    const int64_t v = pRow[j] + cur[j] / 16;
-    int64_t e;
-    if (v > 255) {
-      SetDot(pBits, nWidth, j);
-      e = 0;
-    } else if (v < 0) {
-      e = 0;
-    } else if (v > 128) {
-      SetDot(pBits, nWidth, j);
-      e = v - 255;
-    } else {
-      e = v;
+    const int64_t v = pRow[j] + (cur[j] + right) / 16;
+    const bool dot = v > 128;
+    int64_t e = dot ? v - 255 : v;
+    if (v < 0 || v > 255) e = 0;
+    byte |= static_cast<unsigned>(dot) << (j & 7);
+    if ((j & 7) == 7) {
+      out.Put(byte);
+      byte = 0;
     }
-    cur[j + 1] += 7 * e;
-    nxt[j] += 5 * e;
-    if (j > 0) nxt[j - 1] += 3 * e;
-    nxt[j + 1] += e;
+    right = 7 * e;
+    if (j > 0) nxt[j - 1] = below + 3 * e;
+    below = below_right + 5 * e;
+    below_right = e;
   }
-  std::copy(nxt, nxt + size, cur);
-  std::fill(nxt, nxt + size, 0);
+  if ((nWidth & 7) != 0) out.Put(byte);
+  nxt[nWidth - 1] = below;
+  nxt[nWidth] = below_right;
+  // The next row becomes the current one. When the rows are longer than
+  // this one (a wider row came before without a line 0), the entries beyond
+  // it stay where they are, as a copy would leave them.
+  if (pState->current.size() == size && pState->next.size() == size) {
+    std::swap(pState->current, pState->next);
+  } else {
+    std::copy(nxt, nxt + size, pState->current.data());
+    std::fill(nxt, nxt + size, 0);
+  }
 }
 
 void HalftoneRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, int nMethod, DiffusionState* pState) {

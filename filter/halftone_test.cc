@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,94 @@ std::vector<int> EveryJ(int width, std::initializer_list<int> residues) {
     }
   }
   return out;
+}
+
+// The methods as plainly written, one dot at a time: the fast forms must
+// set exactly the same bits.
+void PlainSetDot(uint8_t* bits, int width, int j) {
+  const int p = width - 1 - j;
+  bits[p >> 3] |= static_cast<uint8_t>(0x80u >> (p & 7));
+}
+
+void PlainHalftone(const uint8_t* row, uint8_t* bits, int line, int width, int method,
+                   std::vector<int64_t>* cur, std::vector<int64_t>* nxt) {
+  static const uint8_t kMatrix[4][4] = {
+      {8, 40, 136, 232}, {104, 72, 168, 200}, {152, 248, 24, 56}, {184, 216, 120, 88}};
+  if (method == HALFTONE_BINARY || method == HALFTONE_DITHER) {
+    for (int j = 0; j < width; ++j) {
+      const int t = method == HALFTONE_BINARY ? 128 : kMatrix[line & 3][j & 3];
+      if (row[j] >= t) PlainSetDot(bits, width, j);
+    }
+    return;
+  }
+  if (line == 0) {
+    cur->assign(1818, 0);
+    nxt->assign(1818, 0);
+  }
+  for (int j = 0; j < width; ++j) {
+    const int64_t v = row[j] + (*cur)[j] / 16;
+    int64_t e;
+    if (v > 255) {
+      PlainSetDot(bits, width, j);
+      e = 0;
+    } else if (v < 0) {
+      e = 0;
+    } else if (v > 128) {
+      PlainSetDot(bits, width, j);
+      e = v - 255;
+    } else {
+      e = v;
+    }
+    (*cur)[j + 1] += 7 * e;
+    (*nxt)[j] += 5 * e;
+    if (j > 0) (*nxt)[j - 1] += 3 * e;
+    (*nxt)[j + 1] += e;
+  }
+  *cur = *nxt;
+  std::fill(nxt->begin(), nxt->end(), 0);
+}
+
+// Rows like page content: white and black runs, flat greys, ramps, noise.
+std::vector<uint8_t> RandomRow(std::mt19937* rng, int width) {
+  std::vector<uint8_t> row(width);
+  int j = 0;
+  while (j < width) {
+    const int run = 1 + static_cast<int>((*rng)() % 40);
+    const int kind = static_cast<int>((*rng)() % 5);
+    const int level = static_cast<int>((*rng)() % 256);
+    for (int k = 0; k < run && j < width; ++k, ++j) {
+      switch (kind) {
+        case 0: row[j] = 0; break;
+        case 1: row[j] = 255; break;
+        case 2: row[j] = static_cast<uint8_t>(level); break;
+        case 3: row[j] = static_cast<uint8_t>((level + 7 * k) & 0xFF); break;
+        default: row[j] = static_cast<uint8_t>((*rng)() & 0xFF); break;
+      }
+    }
+  }
+  return row;
+}
+
+TEST(HalftoneTest, EveryMethodSetsTheSameBitsAsThePlainForm) {
+  std::mt19937 rng(20261215);
+  const int widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 50, 70, 112, 127, 128, 129, 1000, 1817};
+  for (int method : {HALFTONE_BINARY, HALFTONE_DITHER, HALFTONE_ERROR_DIFFUSION}) {
+    for (int width : widths) {
+      DiffusionState state;
+      std::vector<int64_t> cur, nxt;
+      const int rows = width > 200 ? 12 : 40;
+      for (int line = 0; line < rows; ++line) {
+        const std::vector<uint8_t> row = RandomRow(&rng, width);
+        // Bits already set stay set: start both from the same random bytes.
+        std::vector<uint8_t> fast((width + 7) / 8);
+        for (uint8_t& b : fast) b = (rng() % 4 == 0) ? static_cast<uint8_t>(rng()) : 0;
+        std::vector<uint8_t> plain = fast;
+        HalftoneRow(row.data(), fast.data(), line, width, method, &state);
+        PlainHalftone(row.data(), plain.data(), line, width, method, &cur, &nxt);
+        ASSERT_EQ(fast, plain) << "method " << method << " width " << width << " line " << line;
+      }
+    }
+  }
 }
 
 TEST(HalftoneTest, ThresholdMirrorsTheRow) {

@@ -24,16 +24,17 @@ struct ReplayFile {
 };
 
 // Where the first copy of a trimmed page takes its rows from.
-enum class TrimSource { kInput, kFile, kMemory };
+enum class TrimSource { kFile, kMemory };
 
 struct TrimState {
   std::string path;         // per process, removed at the end of the job
   fileutil::UniqueFd fd;    // open while it holds the current page's rows
   HeapBytes page;           // the rows, when the file could not take them
+  size_t nHeldBytes = 0;    // bytes of `page` that hold rows; later rows are white
   size_t nFirstByte = 0;    // where the kept rows start in `page`
   size_t nReadPos = 0;      // next byte handed to a band
   size_t nKeptBytes = 0;
-  TrimSource source = TrimSource::kInput;
+  TrimSource source = TrimSource::kMemory;
   int16_t nUntrimmedHeight = 0;
 };
 

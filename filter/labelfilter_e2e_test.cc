@@ -427,6 +427,7 @@ TEST_F(FilterTest, NonsenseGeometryNeverCrashes) {
       {"70000\t3", Page("BBB")},
       {"3000\t2", "P6\n3000 2\n255\n" + std::string(3000 * 2 * 3, '\x60')},
       {"70\t32767", Page("BBB")},
+      {"32767\t32767", Page("BBB")},
   };
   for (const char* halftone : {"Binary", "ErrorDiffusion", "Dither"}) {
     for (const char* trim : {"OFF", "ON"}) {

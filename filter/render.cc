@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +103,7 @@ int RenderPage(Job* pJob) {
 
   ctx.nBandTop = 0;
   int band_top = 0;  // wider than the record's field, so the last band ends the loop
+  int rendered = 0;  // rows below this were never rendered and are blank
   const size_t stride = NonNegative(ctx.nRowStride);
   if (ctx.nHeight > 0 && stride > 0) {
     for (;;) {
@@ -128,6 +130,7 @@ int RenderPage(Job* pJob) {
         }
       }
       RenderBand(&ctx);
+      rendered = std::min<int>(band_top + ctx.nBandLines, ctx.nBitmapHeight);
       ++ctx.nBandIndex;
       band_top += kBandLines;
       if (band_top >= ctx.nHeight || ctx.nBandLines == 0) break;
@@ -138,7 +141,8 @@ int RenderPage(Job* pJob) {
   if (trimming && first_copy) ReleaseTrimmedRows(&pJob->trim);
 
   if (ctx.pMedia != nullptr) {
-    BitmapView view{ctx.pBitmap.get(), ctx.nBitmapWidth, ctx.nBitmapHeight, ctx.nBitmapRowBytes};
+    // Rows never rendered are blank; they are sent as such without being read.
+    BitmapView view{ctx.pBitmap.get(), ctx.nBitmapWidth, rendered, ctx.nBitmapRowBytes};
     SendBufferSink sink(&pJob->send, &pJob->spool);
     EncodeRasterLines(view, ctx.nLineCount, *ctx.pMedia, ctx.nCompress != 0, &sink);
   }

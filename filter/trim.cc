@@ -19,13 +19,15 @@ size_t CountLeadingBytes(const uint8_t* pBytes, size_t nCount, uint8_t value) {
   return i;
 }
 
-TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight) {
+TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight, int nRowsHeld) {
   TrimRange range;
   const int h = nHeight;
   range.nRows = h < 0 ? 0 : h;
   if (h <= kTrimFloor) return range;
   const size_t w = nWidth > 0 ? static_cast<size_t>(nWidth) : 0;
-  auto blank = [&](int row) { return CountLeadingBytes(pPage + static_cast<size_t>(row) * w, w, 0) == w; };
+  auto blank = [&](int row) {
+    return row >= nRowsHeld || CountLeadingBytes(pPage + static_cast<size_t>(row) * w, w, 0) == w;
+  };
 
   int trailing = 0;
   while (h - trailing > kTrimFloor && blank(h - 1 - trailing)) ++trailing;

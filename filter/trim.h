@@ -19,7 +19,9 @@ struct TrimRange {
 };
 
 // Scans a page of nHeight rows of nWidth darkness values: trailing blank
-// rows, then leading ones, each scan stopping at the floor.
-TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight);
+// rows, then leading ones, each scan stopping at the floor. Only the first
+// nRowsHeld rows are in pPage; the rows after them never arrived and are
+// blank.
+TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight, int nRowsHeld);
 
 }  // namespace labelfilter

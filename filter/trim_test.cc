@@ -44,7 +44,7 @@ TEST(FindTrimRangeTest, Table) {
   for (const TrimCase& c : cases) {
     std::vector<uint8_t> page(static_cast<size_t>(width) * (c.height > 0 ? c.height : 0), 0);
     for (int r : c.ink_rows) page[static_cast<size_t>(r) * width + width - 1] = 1;
-    TrimRange range = FindTrimRange(page.data(), width, c.height);
+    TrimRange range = FindTrimRange(page.data(), width, c.height, c.height);
     EXPECT_EQ(range.nFirst, c.first) << c.name;
     EXPECT_EQ(range.nRows, c.rows) << c.name;
   }
@@ -53,9 +53,19 @@ TEST(FindTrimRangeTest, Table) {
 TEST(FindTrimRangeTest, DarknessOneIsNotBlank) {
   std::vector<uint8_t> page(200 * 4, 0);
   page[199 * 4] = 1;
-  TrimRange range = FindTrimRange(page.data(), 4, 200);
+  TrimRange range = FindTrimRange(page.data(), 4, 200, 200);
   EXPECT_EQ(range.nFirst, 50);
   EXPECT_EQ(range.nRows, 150);
+}
+
+TEST(FindTrimRangeTest, RowsThatNeverArrivedAreBlank) {
+  // Only 20 rows of 30000 are held; the rest count as blank without being
+  // looked at (the buffer holds only the 20).
+  std::vector<uint8_t> page(20 * 4, 0);
+  page[5 * 4] = 9;
+  TrimRange range = FindTrimRange(page.data(), 4, 30000, 20);
+  EXPECT_EQ(range.nFirst, 5);
+  EXPECT_EQ(range.nRows, 145);
 }
 
 }  // namespace
