@@ -96,12 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("media row outside the table");
   }
   if (ctx.nLineCount < 0 || ctx.nMarginDots < 14 || ctx.nMarginDots > 1800) Fail("job geometry");
-  // Larger pages are sound too, but cost more than a fuzz input may.
-  const long pixels = static_cast<long>(std::abs(ctx.nWidth)) * std::abs(ctx.nHeight);
-  if (pixels > 20000) return 0;
+  // Larger jobs are sound too, but cost more than a fuzz input may: every
+  // line of every page is encoded, even on a page without pixels.
+  const long work = (static_cast<long>(std::abs(ctx.nWidth)) + 64) * std::abs(ctx.nHeight);
+  if (work > 200000) return 0;
 
   const uint8_t block = in.Byte();
-  pages.Set(in.Rest());
+  const std::string_view stream = in.Rest();
+  size_t headers = 0;
+  for (size_t at = stream.find("P6"); at != std::string_view::npos; at = stream.find("P6", at + 2)) ++headers;
+  if (headers > 8) return 0;
+  pages.Set(stream);
   if (::lseek(pages.fd(), 0, SEEK_SET) != 0) Fail("lseek");
   job.ctx.nCompress = 1;
   job.args.nInputFd = pages.fd();

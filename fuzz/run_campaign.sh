@@ -38,18 +38,16 @@ report() {
   done
 }
 
-# Seconds one input takes alone, at normal priority (a large number when it
-# crashes or hangs).
+# Milliseconds one input takes alone, at normal priority, as the fuzzer
+# measures it (the unit only, not the start of the process); a large number
+# when it crashes or hangs.
 time_alone() {
-  local bin=$1 input=$2 start end
-  start=$(date +%s%N)
-  if ! timeout 30 "$bin" -runs=1 -close_fd_mask=3 "$input" >/dev/null 2>&1; then
-    echo 999
+  local bin=$1 input=$2 out
+  if ! out=$(timeout 60 "$bin" -runs=1 "$input" 2>&1); then
+    echo 999999
     return
   fi
-  end=$(date +%s%N)
-  # Includes the start of the process, so it errs on the slow side.
-  echo $(( (end - start) / 1000000 ))
+  echo "$out" | sed -n 's/^Executed .* in \([0-9]*\) ms$/\1/p' | tail -n 1 | grep . || echo 999999
 }
 
 # Fuzzes one harness until the time is up or a real finding stops it.
