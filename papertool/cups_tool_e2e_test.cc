@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
 #include "common/model_paths.h"
@@ -73,9 +72,19 @@ class CupsToolE2e : public ::testing::Test {
 
   // The identifier of the page size entry of `name`, "" when there is none.
   static std::string IdOf(const std::string& ppd, const std::string& name) {
-    std::smatch m;
-    std::regex re("\\*PageSize (TzL[0-9A-Za-z_.]+)/" + name + ":");
-    return std::regex_search(ppd, m, re) ? m[1].str() : "";
+    const std::string marker = "\n*PageSize TzL";
+    for (size_t at = ppd.find(marker); at != std::string::npos; at = ppd.find(marker, at + 1)) {
+      size_t start = at + marker.size() - 3;
+      size_t slash = ppd.find('/', start);
+      if (slash != std::string::npos && ppd.compare(slash + 1, name.size() + 1, name + ":") == 0) {
+        return ppd.substr(start, slash - start);
+      }
+    }
+    return "";
+  }
+
+  static bool IsUpperHex(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
   }
 
   testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd", Parent(fixedpaths::kCupsPpdDir)};
@@ -89,7 +98,9 @@ TEST_F(CupsToolE2e, AddsFourEntriesAndDeleteGivesTheOriginalBack) {
   EXPECT_EQ(r.out, "");
   const std::string added = testutil::ReadFile(Ppd());
   const std::string id = IdOf(added, "New Label Format");
-  ASSERT_TRUE(std::regex_match(id, std::regex("TzL[0-9A-F]{12}"))) << added;
+  ASSERT_EQ(id.size(), 15u) << added;
+  ASSERT_EQ(id.substr(0, 3), "TzL");
+  ASSERT_TRUE(IsUpperHex(id.substr(3))) << id;
   EXPECT_EQ(id.substr(3, 7), "101D046");  // name length 16, width 29, length 70
   const std::string key = id + "/New Label Format";
   EXPECT_NE(added.find("*PageSize " + key + ":\t\"          \"\n*CloseUI: *PageSize\n"), std::string::npos);

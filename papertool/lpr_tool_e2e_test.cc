@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "common/model_paths.h"
 #include "fixed_paths.h"
@@ -37,6 +36,19 @@ std::string Usage() {
          " 2. Remove the Label Format with \"New Label Format\" name:\n"
          "\t\"tzpapertoollpr_lw12s -P LW-12S -d New\\ Label\\ Format\" [enter]\n\n"
          "===========================\n";
+}
+
+// The identifier of the line of `text` that ends with "/<name>\n".
+std::string IdBefore(const std::string& text, const std::string& name) {
+  size_t end = text.find("/" + name + "\n");
+  if (end == std::string::npos) return "";
+  size_t start = text.rfind('\n', end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return text.substr(start, end - start);
+}
+
+bool IsUpperHex(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
 class LprToolE2e : public ::testing::Test {
@@ -157,17 +169,21 @@ TEST_F(LprToolE2e, WidthAndLengthRules) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     testutil::RunResult r = Tool(args);
     ASSERT_EQ(r.status, 0) << c.words << r.out;
-    std::smatch m;
+    std::string name;
+    for (size_t i = 0; i + 1 < c.args.size(); ++i) {
+      if (c.args[i] == "-n") name = c.args[i + 1];
+    }
     const std::string calls = Calls();
-    ASSERT_TRUE(std::regex_search(calls, m, std::regex("^-P\nQ\n-d\n([^\n]*)\n-show\n1\n--\n-P\nQ\n-n\n\\1\n"
-                                                       "(-w\n[0-9]+\n-h\n[0-9]+\n)-specid\n(TzL[^\n]*)\n"
-                                                       "-show\n1\n--\n$")))
-        << calls;
-    EXPECT_EQ(m[2].str(), c.words);
-    const std::string id = m[3].str();
+    size_t at = calls.find("-specid\n");
+    ASSERT_NE(at, std::string::npos) << calls;
+    const std::string id = calls.substr(at + 8, calls.find('\n', at + 8) - at - 8);
+    EXPECT_BYTES_EQ("-P\nQ\n-d\n" + name + "\n-show\n1\n--\n-P\nQ\n-n\n" + name + "\n" + c.words + "-specid\n" +
+                        id + "\n-show\n1\n--\n",
+                    calls);
     EXPECT_EQ(id.size(), 25u);
     EXPECT_EQ(id.substr(3, 10), c.tape);
-    EXPECT_NE(testutil::ReadFile(fixedpaths::PaperInfPath(kModel)).find(id + "/" + m[1].str() + ":\t" + c.paper + "\n"),
+    EXPECT_TRUE(IsUpperHex(id.substr(13))) << id;
+    EXPECT_NE(testutil::ReadFile(fixedpaths::PaperInfPath(kModel)).find(id + "/" + name + ":\t" + c.paper + "\n"),
               std::string::npos)
         << id;
   }
@@ -220,11 +236,11 @@ TEST_F(LprToolE2e, BothSpoolersGetTheFormatThenSettingsAndFilterUseIt) {
   testutil::RunResult r = Tool({"-P", kQueue, "-n", "Box Label", "-w", "12", "-h", "50"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  std::smatch m;
   std::string funcText = testutil::ReadFile(func);
-  ASSERT_TRUE(std::regex_search(funcText, m, std::regex("\\[CustomTape\\]\n(TzL_tzS12mm__090A032[0-9A-F]{5})/Box Label\n")))
-      << funcText;
-  const std::string id = m[1].str();
+  const std::string id = IdBefore(funcText, "Box Label");
+  ASSERT_EQ(id.substr(0, 20), "TzL_tzS12mm__090A032") << funcText;
+  ASSERT_TRUE(IsUpperHex(id.substr(20)) && id.size() == 25) << id;
+  EXPECT_NE(funcText.find("[CustomTape]\n" + id + "/Box Label\n"), std::string::npos) << funcText;
   EXPECT_BYTES_EQ(Fixture(paper) + id + "/Box Label:\t70\t353\n", testutil::ReadFile(paper));
   EXPECT_BYTES_EQ(Fixture(area) + id + ":\t0.00\t0.00\t28.00\t141.52\n", testutil::ReadFile(area));
   std::string ppd = testutil::ReadFile(ppdPath);
@@ -259,8 +275,8 @@ TEST_F(LprToolE2e, BothSpoolersGetTheFormatThenSettingsAndFilterUseIt) {
   r = Tool({"-P", kQueue, "-n", "Box Label", "-w", "18", "-h", "60"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   funcText = testutil::ReadFile(func);
-  ASSERT_TRUE(std::regex_search(funcText, m, std::regex("(TzL_tzS18mm__091003C[0-9A-F]{5})/Box Label\n")));
-  const std::string id2 = m[1].str();
+  const std::string id2 = IdBefore(funcText, "Box Label");
+  ASSERT_EQ(id2.substr(0, 20), "TzL_tzS18mm__091003C") << funcText;
   ppd = testutil::ReadFile(ppdPath);
   for (const std::string& text : {funcText, testutil::ReadFile(paper), testutil::ReadFile(area), ppd}) {
     EXPECT_EQ(text.find(id), std::string::npos);
