@@ -137,6 +137,31 @@ TEST_F(CupsToolE2e, AddsFourEntriesAndDeleteGivesTheOriginalBack) {
   EXPECT_BYTES_EQ(deleted, testutil::ReadFile(Ppd()));
 }
 
+TEST_F(CupsToolE2e, ModelPpdTakesAFormatAndGivesItBack) {
+  const std::string modelPpd = MODEL_PPD_DIR "/lw4100dx.ppd";
+  const std::string original = testutil::ReadFile(modelPpd);
+  ASSERT_FALSE(original.empty()) << modelPpd;
+  ASSERT_TRUE(scheduler_.AddQueue("ModelQ", modelPpd)) << scheduler_.error();
+  const std::string ppd = fixedpaths::PpdFilePath("ModelQ");
+
+  testutil::RunResult r = Tool({"-P", "ModelQ", "-n", "Shelf 2", "-w", "24", "-h", "120"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string added = testutil::ReadFile(ppd);
+  const std::string id = IdOf(added, "Shelf 2");
+  ASSERT_EQ(id.size(), 15u) << added;
+  EXPECT_NE(added.find("*ImageableArea " + id + "/Shelf 2:\t\"0.00 0.00 68.00 339.64\"\n"), std::string::npos);
+  EXPECT_NE(added.find("*PaperDimension " + id + "/Shelf 2:\t\"76.00 339.64\"\n"), std::string::npos);
+  // The driver's CUPS filter is not installed on the test machine.
+  testutil::RunResult check =
+      testutil::RunProgram(testutil::FindOnPath("cupstestppd"), {"cupstestppd", "-I", "filters", ppd});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_NE(scheduler_.RunClient({"lpoptions", "-p", "ModelQ", "-l"}).out.find(" " + id), std::string::npos);
+
+  r = Tool({"-P", "ModelQ", "-d", "Shelf 2"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_BYTES_EQ(WithoutDefaults(original), WithoutDefaults(testutil::ReadFile(ppd)));
+}
+
 TEST_F(CupsToolE2e, GivenIdentifierNamesTheTapeAndReplacesByName) {
   const std::string id = "TzL_tzS12mm__040A032A5F3C";
   testutil::RunResult r = Tool({"-P", kQueue, "-n", "Test", "-w", "99", "-h", "50", "-specid", id, "-show", "1"});
