@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   config.ppdPath = env("PPD");
   config.printer = env("PRINTER");
   config.tmpDir = env("TMPDIR").empty() ? fixedpaths::DefaultTempDir() : env("TMPDIR");
-  config.labelfilter = std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter";
+  config.labelfilter = LABELFILTER_INSTALL_PATH;
   config.spoolDir = fixedpaths::SpoolDir();
   config.funcPath = [](std::string_view m) { return fixedpaths::FuncFilePath(m); };
   config.rcPath = [](std::string_view m) { return fixedpaths::RcFilePath(m); };

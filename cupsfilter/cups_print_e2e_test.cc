@@ -1,0 +1,441 @@
+// Printing through a private CUPS scheduler: a queue set up with a model's
+// PPD and a file: device, real PDFs made with Ghostscript, each job waited
+// for and its printer stream checked with labelpreview against a direct
+// Ghostscript rendering of the same document.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "common/model_paths.h"
+#include "cupsfilter/gs_command.h"
+#include "cupsfilter/print_server.h"
+#include "fixed_paths.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using cupsfiltertest::PrintServer;
+namespace fs = std::filesystem;
+
+constexpr char kModel[] = "lw4100dx";
+constexpr char kQueue[] = "LabelQ";
+const std::string kWork = LABEL_CUPSFILTER_TEST_DIR;
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+// --- documents ---------------------------------------------------------------
+
+// Renders PostScript into a PDF with Ghostscript.
+std::string MakePdf(const std::string& name, const std::string& postscript) {
+  const std::string ps = kWork + "/" + name + ".ps";
+  const std::string pdf = kWork + "/" + name + ".pdf";
+  testutil::WriteFile(ps, postscript);
+  testutil::RunResult r = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, ps});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::chmod(pdf.c_str(), 0644);
+  return pdf;
+}
+
+// A portrait page: a line of text and a barcode-like run of bars.
+std::string PortraitPage(const std::string& text, int seed) {
+  std::ostringstream ps;
+  ps << "<< /PageSize [100 400] >> setpagedevice\n"
+     << "/Helvetica-Bold findfont 40 scalefont setfont\n"
+     << "10 330 moveto (" << text << ") show\n";
+  for (int i = 0; i < 18; ++i) {
+    const int w = 2 + (i * 7 + seed) % 5;
+    ps << "10 " << 40 + i * 14 << " 80 " << w << " rectfill\n";
+  }
+  ps << "showpage\n";
+  return ps.str();
+}
+
+std::string LandscapePage() {
+  std::ostringstream ps;
+  ps << "<< /PageSize [360 90] >> setpagedevice\n"
+     << "/Helvetica findfont 36 scalefont setfont\n"
+     << "20 45 moveto (SHELF 42) show\n";
+  for (int i = 0; i < 30; ++i) {
+    const int w = 1 + (i * 5) % 4;
+    ps << 20 + i * 5 << " 8 " << w << " 30 rectfill\n";
+  }
+  ps << "showpage\n";
+  return ps.str();
+}
+
+// --- the expected pictures ---------------------------------------------------
+
+// One page as dark (true) or light pixels, row by row.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<bool> dark;
+};
+
+// Reads Ghostscript's P6 pages (with its comment lines).
+std::vector<Picture> ParsePpmPages(const std::string& data) {
+  std::vector<Picture> pages;
+  size_t pos = 0;
+  auto token = [&]() {
+    for (;;) {
+      while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+      if (pos < data.size() && data[pos] == '#') {
+        while (pos < data.size() && data[pos] != '\n') ++pos;
+        continue;
+      }
+      break;
+    }
+    const size_t start = pos;
+    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return data.substr(start, pos - start);
+  };
+  while (pos < data.size()) {
+    if (token() != "P6") break;
+    Picture p;
+    p.width = std::stoi(token());
+    p.height = std::stoi(token());
+    token();  // maximum value
+    ++pos;
+    const size_t bytes = static_cast<size_t>(p.width) * p.height * 3;
+    if (pos + bytes > data.size()) break;
+    for (size_t i = 0; i < bytes; i += 3) {
+      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + pos + i);
+      p.dark.push_back(px[0] + px[1] + px[2] < 3 * 128);
+    }
+    pos += bytes;
+    pages.push_back(std::move(p));
+  }
+  return pages;
+}
+
+std::vector<Picture> RenderDirect(const std::string& pdf, int width, int height) {
+  cupsfilter::GsRequest request;
+  request.program = "gs";
+  request.document = pdf;
+  request.page = {width, height};
+  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/gs", args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return ParsePpmPages(r.out);
+}
+
+// A sheet as labelpreview writes it: lines of 128 dots.
+Picture ReadPbm(const std::string& path) {
+  std::istringstream in(testutil::ReadFile(path));
+  std::string line, magic;
+  Picture p;
+  std::getline(in, magic);
+  while (std::getline(in, line) && line.starts_with("#")) {
+  }
+  std::istringstream dims(line);
+  dims >> p.width >> p.height;
+  char c;
+  while (in >> c) p.dark.push_back(c == '1');
+  return p;
+}
+
+struct Decoded {
+  std::string summary;
+  std::vector<Picture> sheets;
+  int status = -1;
+};
+
+Decoded Decode(const std::string& stream, const std::string& prefix) {
+  Decoded d;
+  testutil::RunResult r = testutil::RunProgram(LABELPREVIEW_PATH, {"labelpreview", "--pbm", "-o", prefix, stream});
+  d.status = r.status;
+  d.summary = r.out + r.err;
+  for (int i = 1; testutil::FileExists(prefix + "-" + std::to_string(i) + ".pbm"); ++i) {
+    d.sheets.push_back(ReadPbm(prefix + "-" + std::to_string(i) + ".pbm"));
+  }
+  return d;
+}
+
+// Dots of a sheet outside the printable dots [offset, offset + width).
+int DotsOutside(const Picture& sheet, int offset, int width) {
+  int count = 0;
+  for (int r = 0; r < sheet.height; ++r) {
+    for (int c = 0; c < sheet.width; ++c) {
+      if (sheet.dark[static_cast<size_t>(r) * sheet.width + c] && (c < offset || c >= offset + width)) ++count;
+    }
+  }
+  return count;
+}
+
+// Pixels where the sheet differs from the page: pixel j of a page row is
+// dot offset + width - 1 - j of that line.
+int Differences(const Picture& page, const Picture& sheet, int offset) {
+  if (sheet.height != page.height) return -1;
+  int count = 0;
+  for (int r = 0; r < page.height; ++r) {
+    for (int j = 0; j < page.width; ++j) {
+      const bool want = page.dark[static_cast<size_t>(r) * page.width + j];
+      const bool got = sheet.dark[static_cast<size_t>(r) * sheet.width + offset + page.width - 1 - j];
+      if (want != got) ++count;
+    }
+  }
+  return count;
+}
+
+int DarkCount(const Picture& p) {
+  int n = 0;
+  for (bool b : p.dark) n += b;
+  return n;
+}
+
+// --- the fixture ---------------------------------------------------------------
+
+class CupsPrintE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testutil::RemoveTree(kWork);
+    testutil::MakeDirs(kWork);
+    ::chmod(kWork.c_str(), 0755);
+  }
+
+  void SetUp() override {
+    if (std::string(fixedpaths::kCupsPpdDir) == "/etc/cups/ppd") {
+      GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
+    }
+    InstallModel();
+    server_ = std::make_unique<PrintServer>(kWork + "/sched", Parent(fixedpaths::kCupsPpdDir));
+    ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH})) << server_->error();
+    device_ = kWork + "/device.out";
+    ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+  }
+
+  void TearDown() override {
+    if (server_) server_->Stop();
+  }
+
+  static std::string ModelPpd() { return std::string(LABEL_MODEL_DATA_DIR) + "/ppd/" + kModel + ".ppd"; }
+
+  // The model's files and labelfilter where the installation puts them, in
+  // the build's private root, readable by the user CUPS runs filters as.
+  static void InstallModel() {
+    const std::string inf = Parent(fixedpaths::RcFilePath(kModel));
+    testutil::MakeDirs(inf);
+    for (const std::string& name : {"tz" + std::string(kModel) + "func", "tz" + std::string(kModel) + "rc",
+                                   "paperinf" + std::string(kModel), std::string("ImagingArea")}) {
+      fs::copy_file(std::string(LABEL_MODEL_DATA_DIR) + "/" + kModel + "/inf/" + name, inf + "/" + name,
+                    fs::copy_options::overwrite_existing);
+      ::chmod((inf + "/" + name).c_str(), 0644);
+    }
+    testutil::MakeDirs(Parent(LABELFILTER_INSTALL_PATH));
+    fs::copy_file(LABELFILTER_PATH, LABELFILTER_INSTALL_PATH, fs::copy_options::overwrite_existing);
+    ::chmod(LABELFILTER_INSTALL_PATH, 0755);
+    for (const char* dir : {fixedpaths::kVarTmpDir, fixedpaths::kTmpDir}) {
+      testutil::MakeDirs(dir);
+      ::chmod(dir, 01777);
+    }
+    // Spool files of an earlier run that was killed outright.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fixedpaths::kVarTmpDir, ec)) {
+      if (entry.path().filename().string().starts_with("tzlw4100dxpagefile_")) fs::remove(entry.path(), ec);
+    }
+    // Every directory from the private root down must let others pass.
+    for (std::string dir = inf; dir.size() > 1 && dir != "/work"; dir = Parent(dir)) ::chmod(dir.c_str(), 0755);
+    ::chmod(Parent(LABELFILTER_INSTALL_PATH).c_str(), 0755);
+  }
+
+  // Prints and waits for the job's end; gives its IPP state.
+  int PrintAndWait(const std::string& file, const std::vector<std::string>& lpArgs, int* pJob = nullptr) {
+    ::unlink(device_.c_str());
+    const int job = server_->Print(kQueue, file, lpArgs);
+    EXPECT_GT(job, 0) << server_->error();
+    if (pJob != nullptr) *pJob = job;
+    return job > 0 ? server_->WaitJobEnd(job) : -1;
+  }
+
+  // The scheduler's log lines about jobs.
+  std::string Log() const {
+    std::istringstream in(testutil::ReadFile(server_->errorLog()));
+    std::string line, jobs;
+    while (std::getline(in, line)) {
+      if (line.find("[Job ") != std::string::npos) jobs += line + "\n";
+    }
+    return jobs;
+  }
+
+  // Files the filter leaves: its job directories and labelfilter's spool files.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> found;
+    for (const std::string& dir : {server_->tempDir(), std::string(fixedpaths::kVarTmpDir)}) {
+      std::error_code ec;
+      for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("labelcupsfilter-") || name.starts_with("tzlw4100dxpagefile_")) {
+          found.push_back(entry.path().string());
+        }
+      }
+    }
+    return found;
+  }
+
+  std::unique_ptr<PrintServer> server_;
+  std::string device_;
+};
+
+TEST_F(CupsPrintE2e, PpdNamesTheFilter) {
+  const std::string ppd = testutil::ReadFile(ModelPpd());
+  EXPECT_NE(ppd.find("*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
+            std::string::npos);
+  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 50 labelcupsfilter\"\n"),
+            std::string::npos);
+}
+
+TEST_F(CupsPrintE2e, PortraitPagesWithUncollatedCopies) {
+  const std::string pdf = MakePdf("portrait", PortraitPage("A1", 0) + PortraitPage("B2", 3));
+  ASSERT_EQ(PrintAndWait(pdf, {"-n", "2"}), cupsfiltertest::kJobCompleted) << Log();
+  Decoded d = Decode(device_, kWork + "/portrait");
+  ASSERT_EQ(d.status, 0) << d.summary;
+  EXPECT_NE(d.summary.find("job: 4 sheets, well formed"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("tape, 12 mm (printable 70 dots"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("margin:      14 dots"), std::string::npos) << d.summary;
+
+  // Default page size tzS12mm: 70 dots from dot 29, 353 lines.
+  const std::vector<Picture> pages = RenderDirect(pdf, 70, 353);
+  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(d.sheets.size(), 4u);
+  const int order[] = {0, 0, 1, 1};  // uncollated: page 1, page 1, page 2, page 2
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_GT(DarkCount(pages[order[s]]), 500);
+    EXPECT_EQ(DotsOutside(d.sheets[s], 29, 70), 0) << "sheet " << s;
+    EXPECT_EQ(Differences(pages[order[s]], d.sheets[s], 29), 0) << "sheet " << s;
+  }
+  EXPECT_NE(Differences(pages[0], d.sheets[2], 29), 0);  // the pages do differ
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
+  const std::string pdf = MakePdf("landscape", LandscapePage());
+  ASSERT_EQ(PrintAndWait(pdf, {"-n", "3", "-o", "Collate=ON", "-o", "PageSize=tzS24mm", "-o", "Margin=10", "-o",
+                               "Halftone=Binary", "-o", "AutoTypeCut=ON"}),
+            cupsfiltertest::kJobCompleted)
+      << Log();
+  Decoded d = Decode(device_, kWork + "/landscape");
+  ASSERT_EQ(d.status, 0) << d.summary;
+  EXPECT_NE(d.summary.find("job: 3 sheets, well formed"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("tape, 24 mm (printable 128 dots"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("margin:      71 dots"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("auto cut:    on"), std::string::npos) << d.summary;
+
+  const std::vector<Picture> pages = RenderDirect(pdf, 128, 353);
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(d.sheets.size(), 3u);
+  for (const Picture& sheet : d.sheets) EXPECT_EQ(Differences(pages[0], sheet, 0), 0);
+
+  // The label's text runs along the tape: its ink spreads over far more
+  // lines than dots across.
+  int first = -1, last = -1, left = 128, right = -1;
+  for (int r = 0; r < d.sheets[0].height; ++r) {
+    for (int c = 0; c < 128; ++c) {
+      if (!d.sheets[0].dark[static_cast<size_t>(r) * 128 + c]) continue;
+      if (first < 0) first = r;
+      last = r;
+      left = std::min(left, c);
+      right = std::max(right, c);
+    }
+  }
+  ASSERT_GE(first, 0);
+  EXPECT_GT(last - first, 2 * (right - left)) << "lines " << first << ".." << last << " dots " << left << ".."
+                                              << right;
+}
+
+TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
+  const std::string queuePpd = fixedpaths::PpdFilePath(kQueue);
+  testutil::RunOptions options;
+  options.env = server_->Env();
+  testutil::RunResult r = testutil::RunProgram(
+      TZPAPERTOOLCUPS_PATH, {"tzpapertoolcups_lw4100dx", "-P", kQueue, "-n", "Shelf", "-w", "12", "-h", "30"},
+      options);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::smatch m;
+  const std::string ppd = testutil::ReadFile(queuePpd);
+  ASSERT_TRUE(std::regex_search(ppd, m, std::regex("\\*PageSize (TzL[0-9A-Za-z_.]+)/Shelf:"))) << ppd;
+  const std::string id = m[1].str();
+
+  const std::string pdf = MakePdf("custom", PortraitPage("C3", 1));
+  ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
+  Decoded d = Decode(device_, kWork + "/custom");
+  ASSERT_EQ(d.status, 0) << d.summary;
+  // 12 mm wide: 85 dots, printed on the narrowest tape that holds them
+  // (18 mm, 112 dots from dot 8); 30 mm long: 212 lines.
+  EXPECT_NE(d.summary.find("job: 1 sheet, well formed"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("tape, 18 mm"), std::string::npos) << d.summary;
+  ASSERT_EQ(d.sheets.size(), 1u);
+  EXPECT_EQ(d.sheets[0].height, 212);
+  const std::vector<Picture> pages = RenderDirect(pdf, 85, 212);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(Differences(pages[0], d.sheets[0], 8), 0);
+  EXPECT_EQ(DotsOutside(d.sheets[0], 8, 85), 0);
+}
+
+TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {
+  const std::string bad = kWork + "/broken.pdf";
+  testutil::WriteFile(bad, "%PDF-1.4\nthis is not a PDF body\n%%EOF\n");
+  ::chmod(bad.c_str(), 0644);
+  int job = 0;
+  EXPECT_EQ(PrintAndWait(bad, {}, &job), cupsfiltertest::kJobStopped);
+  const std::string log = Log();
+  EXPECT_NE(log.find("[Job " + std::to_string(job) + "] Ghostscript could not read the document"),
+            std::string::npos)
+      << log;
+  EXPECT_FALSE(testutil::FileExists(device_) && !testutil::ReadFile(device_).empty());
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// Processes whose command line mentions the scheduler's directories: the
+// filter and its helpers while a job runs.
+std::vector<pid_t> JobProcesses(const std::string& needle) {
+  std::vector<pid_t> pids;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmd = testutil::ReadFile(entry.path().string() + "/cmdline");
+    for (char& c : cmd) {
+      if (c == '\0') c = ' ';
+    }
+    if (cmd.find(needle) != std::string::npos && !cmd.starts_with("cupsd ")) pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
+  std::string many;
+  for (int i = 0; i < 400; ++i) many += PortraitPage(std::to_string(i), i);
+  const std::string pdf = MakePdf("long", many);
+  const int job = server_->Print(kQueue, pdf, {"-n", "200", "-o", "Collate=ON"});
+  ASSERT_GT(job, 0) << server_->error();
+
+  // Wait until the filter and its helpers run (bounded: a broken set-up
+  // must not hang the test).
+  bool running = false;
+  for (int i = 0; i < 2000 && !running; ++i) {
+    running = server_->JobState(job) == cupsfiltertest::kJobProcessing &&
+              !JobProcesses(server_->tempDir()).empty() && !Leftovers().empty();
+    if (!running) cupsfiltertest::SleepMs(10);
+  }
+  ASSERT_TRUE(running) << Log();
+  ASSERT_EQ(server_->RunClient({"cancel", kQueue + std::string("-") + std::to_string(job)}).status, 0);
+  EXPECT_EQ(server_->WaitJobEnd(job), cupsfiltertest::kJobCanceled);
+
+  // Nothing may stay: the filter, Ghostscript and labelfilter end, their files go.
+  bool gone = false;
+  for (int i = 0; i < 2000 && !gone; ++i) {
+    gone = JobProcesses(server_->tempDir()).empty() && JobProcesses(server_->base() + "/spool").empty();
+    if (!gone) cupsfiltertest::SleepMs(10);
+  }
+  EXPECT_TRUE(gone);
+  const std::vector<std::string> left = Leftovers();
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+}  // namespace
