@@ -79,8 +79,9 @@ int ParseArguments(int argc, const char* const* argv, JobArgs* pArgs) {
 }
 
 int CreateTempFile(const char* pszDefaultDir, char* pszPath, size_t nSize) {
+  // An empty TMPDIR counts as not set: it would put the file in "/".
   const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr) dir = pszDefaultDir;
+  if (dir == nullptr || *dir == '\0') dir = pszDefaultDir;
   if (nSize < 2) return -1;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     struct timeval tv;

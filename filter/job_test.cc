@@ -117,6 +117,12 @@ TEST(CreateTempFileTest, DefaultDirectoryWithoutTmpdirAndFailure) {
   ASSERT_GE(fd, 0);
   EXPECT_EQ(std::string(path).rfind(dir.path() + "/", 0), 0u);
   ::close(fd);
+  ::setenv("TMPDIR", "", 1);
+  fd = CreateTempFile(dir.path().c_str(), path, sizeof path);
+  ::unsetenv("TMPDIR");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(std::string(path).rfind(dir.path() + "/", 0), 0u);
+  ::close(fd);
   fd = CreateTempFile((dir / "missing").c_str(), path, sizeof path);
   EXPECT_EQ(fd, -1);
 }
