@@ -2,6 +2,7 @@
 #include "common/func_file.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -122,6 +123,9 @@ int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo, CustomTapeList* pList) {
       EntrySelectRange(&pRcInfo->pParamList[index], value);
     }
   }
+  // A read error (a directory, a failing disk) is not an empty file: the
+  // settings would silently fall back to the defaults.
+  if (std::ferror(fp.get())) return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
   return 0;
 }
 

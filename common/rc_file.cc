@@ -83,6 +83,9 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
       SetNumericalParam(index, value, pRcInfo, 0);
     }
   }
+  // A read error (a directory, a failing disk) is not an empty file: the
+  // settings would silently fall back to the defaults.
+  if (std::ferror(fp.get())) return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
   return 0;
 }
 
