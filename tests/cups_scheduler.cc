@@ -186,6 +186,17 @@ void CupsScheduler::Stop() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   int status = 0;
+  // A scheduler that does not end on SIGTERM within a few seconds is killed,
+  // so a broken one cannot hang the test.
+  for (int i = 0; i < 500; ++i) {
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) {
+      pid_ = -1;
+      return;
+    }
+    SleepMs(10);
+  }
+  kill(pid_, SIGKILL);
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
