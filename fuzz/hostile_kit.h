@@ -35,6 +35,18 @@ struct Started {
 Started Start(const std::string& program, const std::vector<std::string>& argv, const std::string& stdinPath,
               const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env = {});
 
+// Runs the program as on a full disk: no file may grow (RLIMIT_FSIZE 0,
+// SIGXFSZ ignored, so writes fail with EFBIG as they would with ENOSPC).
+// Its standard output and error are pipes, which the limit does not touch;
+// they must stay below a pipe's capacity.
+struct LimitedRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+LimitedRun RunOnFullDisk(const std::string& program, const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env = {});
+
 // Waits for the program; after `graceSeconds` without an end it is killed
 // (SIGKILL) and *pStuck set. Gives the exit status, or -signal.
 int Wait(pid_t pid, int graceSeconds, bool* pStuck);
