@@ -4,6 +4,26 @@
 #include <cstring>
 
 namespace labelfilter {
+namespace {
+
+// Copies bitmap dots 0 .. nDots - 1 to line dots nOffset .. nOffset + nDots - 1
+// a byte at a time: each bitmap byte lands on at most two line bytes. The
+// dots of the last byte past nDots are cut off first.
+void PlaceDots(const uint8_t* pRow, int nDots, int nOffset, uint8_t* pLine, int nLineBytes) {
+  if (nDots <= 0) return;
+  const int shift = nOffset & 7;
+  uint8_t* out = pLine + (nOffset >> 3);
+  const int bytes = (nDots + 7) / 8;
+  for (int i = 0; i < bytes; ++i) {
+    unsigned b = pRow[i];
+    if (i == bytes - 1 && (nDots & 7) != 0) b &= 0xFF00u >> (nDots & 7);
+    out[i] |= static_cast<uint8_t>(b >> shift);
+    // The spill into the following byte; past the line it is always empty.
+    if (shift != 0 && (nOffset >> 3) + i + 1 < nLineBytes) out[i + 1] |= static_cast<uint8_t>(b << (8 - shift));
+  }
+}
+
+}  // namespace
 
 bool IsBlankLine(const uint8_t* pData, int nLength) {
   if (nLength <= 1) return true;
@@ -73,12 +93,7 @@ void EncodeRasterLines(const BitmapView& bitmap, int nLineCount, const MediaInfo
     uint8_t* data = cmd + 3;
     std::memset(data, 0, static_cast<size_t>(line_bytes));
     const uint8_t* row = bitmap.pBits + static_cast<size_t>(y) * static_cast<size_t>(bitmap.nRowBytes);
-    for (int x = 0; x < dots; ++x) {
-      if (row[x >> 3] & (0x80u >> (x & 7))) {
-        const int d = media.nLineOffset + x;
-        data[d >> 3] |= static_cast<uint8_t>(0x80u >> (d & 7));
-      }
-    }
+    PlaceDots(row, dots, media.nLineOffset, data, line_bytes);
     if (IsBlankLine(data, line_bytes)) {
       pSink->Append(&blank, 1);
       continue;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,73 @@ class Collect : public LineSink {
   std::string out;
   int calls = 0;
 };
+
+// The encoder as plainly written, one dot and one byte at a time.
+std::string PlainEncode(const BitmapView& bitmap, int line_count, const MediaInfo& media, bool compress) {
+  std::string out;
+  if (media.nSegmentCount == 0) return out;
+  const int line_bytes = media.nLineBytes <= kMaxLineBytes ? media.nLineBytes : kMaxLineBytes;
+  int dots = media.nSegmentDots < bitmap.nWidth ? media.nSegmentDots : bitmap.nWidth;
+  if (media.nLineOffset + dots > line_bytes * 8) dots = line_bytes * 8 - media.nLineOffset;
+  for (int y = 0; y < line_count; ++y) {
+    if (y >= bitmap.nHeight) {
+      out += 'Z';
+      continue;
+    }
+    uint8_t cmd[kLineCmdSize] = {kRasterLineCmd, static_cast<uint8_t>(line_bytes & 0xFF),
+                                 static_cast<uint8_t>(line_bytes >> 8)};
+    const uint8_t* row = bitmap.pBits + static_cast<size_t>(y) * static_cast<size_t>(bitmap.nRowBytes);
+    for (int x = 0; x < dots; ++x) {
+      if (row[x >> 3] & (0x80u >> (x & 7))) {
+        const int d = media.nLineOffset + x;
+        cmd[3 + (d >> 3)] |= static_cast<uint8_t>(0x80u >> (d & 7));
+      }
+    }
+    bool blank = true;
+    for (int i = 0; i < (line_bytes / 2) * 2; ++i) blank = blank && cmd[3 + i] == 0;
+    if (line_bytes <= 1 || blank) {
+      out += 'Z';
+      continue;
+    }
+    int length = 3 + line_bytes;
+    if (compress) CompressLine(cmd, &length);
+    out.append(reinterpret_cast<const char*>(cmd), static_cast<size_t>(length));
+  }
+  return out;
+}
+
+TEST(EncodeRasterLinesTest, SameCommandsAsThePlainFormForEveryMediaRow) {
+  std::mt19937 rng(7086);
+  std::vector<MediaInfo> media(MediaTable, MediaTable + kMediaRows);
+  // Rows of other shapes: offsets off the byte grid, odd and long lines.
+  const MediaInfo extra[] = {{"a", 0, 40, 1, 3, 16, 9},  {"b", 0, 13, 1, 115, 16, 9}, {"c", 0, 128, 1, 5, 16, 9},
+                             {"d", 0, 300, 1, 7, 70, 9}, {"e", 0, 9, 1, 1, 3, 9},     {"f", 0, 20, 1, 130, 16, 9},
+                             {"g", 0, 64, 1, 0, 1, 9},   {"h", 0, 8, 1, 60, 80, 9}};
+  media.insert(media.end(), std::begin(extra), std::end(extra));
+  for (const MediaInfo& m : media) {
+    for (int width : {1, 5, 8, 24, 31, 32, 33, 50, 70, 71, 112, 128, 129, 200, 560}) {
+      const int height = 40;
+      const int row_bytes = (width + 7) / 8;
+      std::vector<uint8_t> bits(static_cast<size_t>(row_bytes) * height);
+      for (int y = 0; y < height; ++y) {
+        const int kind = static_cast<int>(rng() % 4);  // blank, sparse, dense, full rows
+        for (int i = 0; i < row_bytes; ++i) {
+          uint8_t& b = bits[static_cast<size_t>(y) * row_bytes + i];
+          b = kind == 0 ? 0 : kind == 1 ? (rng() % 6 == 0 ? static_cast<uint8_t>(rng()) : 0)
+                            : kind == 2 ? static_cast<uint8_t>(rng()) : 0xFF;
+        }
+      }
+      const BitmapView view{bits.data(), width, height, row_bytes};
+      for (bool compress : {true, false}) {
+        SCOPED_TRACE(std::string(m.szName) + " width " + std::to_string(width) + " compress " +
+                     std::to_string(compress));
+        Collect sink;
+        EncodeRasterLines(view, height + 3, m, compress, &sink);
+        ASSERT_BYTES_EQ(PlainEncode(view, height + 3, m, compress), sink.out);
+      }
+    }
+  }
+}
 
 TEST(EncodeRasterLinesTest, ThreePointFiveMmDotZero) {
   // Bitmap row whose only dot is position 0, on media offset 52, 24 dots.
