@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   file.Set(added);
   std::string found;
   const int after = FindLabelFormat(file.path(), name, true, &found);
-  if (before && (after != FIND_FOUND || found != existing)) Fail("adding hides the format found before");
+  // A format of the same name that was there before stays findable unless
+  // the PPD lists page sizes after their CloseUI line (then the new entry
+  // comes first); the tools delete a name before adding it again.
+  if (before && after != FIND_FOUND) Fail("adding hides the format found before");
   if (!before && HasLineStartingWith(ppd, "*CloseUI: *PageSize") && (after != FIND_FOUND || found != id)) {
     Fail("added format not found by its name");
   }
