@@ -15,13 +15,6 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
-// Pieces of the command part, in the order they are written.
-struct Piece {
-  int offset;
-  int length;
-};
-constexpr Piece kCommands[] = {{58, 8}, {66, 4}, {70, 4}, {74, 5}, {79, 2}};
-
 }  // namespace
 
 void BuildCommandPart(const PrintContext& ctx, uint8_t out[kCommandPartSize]) {
@@ -76,15 +69,17 @@ int SendSheetCommands(const PrintContext& ctx, SpoolState* pSpool) {
   }
   uint8_t part[kCommandPartSize];
   BuildCommandPart(ctx, part);
-  if (WriteSpool(pSpool, part, kJobInfoSize) != kJobInfoSize) {
+  // The job information block and the commands follow each other without a
+  // gap, so one write carries them all; a short write is reported by the
+  // piece it stopped in.
+  const long written = WriteSpool(pSpool, part, kCommandPartSize);
+  if (written < kJobInfoSize) {
     std::fputs("ERROR: Send command failed. during job information\n", stderr);
     return 1;
   }
-  for (const Piece& piece : kCommands) {
-    if (WriteSpool(pSpool, part + piece.offset, static_cast<size_t>(piece.length)) != piece.length) {
-      std::fputs("ERROR: Send command failed.\n", stderr);
-      return 1;
-    }
+  if (written != kCommandPartSize) {
+    std::fputs("ERROR: Send command failed.\n", stderr);
+    return 1;
   }
   CloseSpoolFile(pSpool);
   return 0;

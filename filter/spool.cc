@@ -50,7 +50,13 @@ void ResetSpoolState(SpoolState* pSpool, std::string dir, pid_t pid) {
 int OpenSpoolFile(SpoolState* pSpool) {
   if (pSpool->file.valid()) return -1;
   pSpool->path = SpoolFilePath(pSpool->dir, pSpool->pid, pSpool->nNext);
-  pSpool->file.Reset(fileutil::CreateFreshFile(pSpool->path.c_str(), O_RDWR, 0600));
+  // A fresh name is the rule (the process id is in it), so the exclusive
+  // creation is tried first; only a leftover file or link at the name costs
+  // the removal and a second attempt.
+  pSpool->file.Reset(::open(pSpool->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!pSpool->file.valid() && errno == EEXIST) {
+    pSpool->file.Reset(fileutil::CreateFreshFile(pSpool->path.c_str(), O_RDWR, 0600));
+  }
   if (!pSpool->file.valid()) return -1;
   pSpool->nFileBytes = 0;
   return 0;
@@ -144,6 +150,8 @@ int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd) {
         return -1;
       }
       offset += got;
+      // A short block means the end of the file was met: no read for nothing.
+      if (static_cast<size_t>(got) < chunk.size()) break;
     }
     in.Reset();
     ::unlink(pSpool->path.c_str());
