@@ -81,6 +81,34 @@ TEST(DarknessTest, SameAsWeightedFormulaForEverySample) {
   }
 }
 
+TEST(DarknessTest, BulkReaderEqualsTheDoubleFormulaForEveryColour) {
+  // All 16 777 216 colours, a plane of one first sample at a time, through
+  // the reader that converts whole blocks: each value must be the double
+  // expression computed step by step and truncated.
+  std::string plane(3 * 65536, '\0');
+  std::vector<uint8_t> dark(65536);
+  for (int s0 = 0; s0 < 256; ++s0) {
+    for (int i = 0; i < 65536; ++i) {
+      plane[3 * i] = static_cast<char>(s0);
+      plane[3 * i + 1] = static_cast<char>(i >> 8);
+      plane[3 * i + 2] = static_cast<char>(i & 0xFF);
+    }
+    InputStream in = InputStream::FromBytes(plane);
+    ASSERT_EQ(ReadGrayPixels(&in, dark.data(), dark.size()), 65536);
+    for (int i = 0; i < 65536; ++i) {
+      const int s1 = i >> 8, s2 = i & 0xFF;
+      double t = s0 * 0.11 + s1 * 0.59;
+      t = t + s2 * 0.30;
+      const double v = 255.0 - t;
+      const int expected = static_cast<int>(v);
+      if (dark[i] != expected || DarknessOf(static_cast<uint8_t>(s0), static_cast<uint8_t>(s1),
+                                            static_cast<uint8_t>(s2)) != expected) {
+        FAIL() << "colour " << s0 << "," << s1 << "," << s2 << ": " << int(dark[i]) << ", expected " << expected;
+      }
+    }
+  }
+}
+
 TEST(ReadGrayPixelsTest, HeaderThenSixPixels) {
   std::string data = "P6\n2 3\n255\n";
   const uint8_t px[18] = {255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128};
