@@ -81,7 +81,7 @@ std::vector<Row> Rows() {
       {"rc_media_100000", Rc({{"Media", long_line}}), Pi(), Page(), Setup::kNone, 7,
        {"paper info not found in paperinf"}, -1, false},
       {"paperinf_line_100000", Rc(), long_line + "\n" + Pi(), Page(), Setup::kNone, 0, printed, 1, true},
-      {"rc_nul_bytes", std::string("[lw]\nCop\0ies=3\nMedia=tzS12mm\n", 31), Pi(), Page(), Setup::kNone, 0, printed,
+      {"rc_nul_bytes", std::string("[lw]\nCop\0ies=3\nMedia=tzS12mm\n", 29), Pi(), Page(), Setup::kNone, 0, printed,
        1, true},
       {"width_0", Rc(), Pi("0\t6"), Page(), Setup::kNone, 0, printed, 1, true},
       {"width_negative", Rc(), Pi("-70\t6"), Page(), Setup::kNone, 0, printed, 1, true},
@@ -181,5 +181,34 @@ TEST_P(FilterBadInput, StatusMessagesOutputAndFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, FilterBadInput, ::testing::ValuesIn(Rows()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A spool directory where no file can be created: every sheet fails to
+// start, nothing is delivered, so the job must not be reported as printed.
+// Disabled while the filter still says "The printer is ready to print." and
+// exits with 0 here (reported to the filter's owner); enable with
+// --gtest_also_run_disabled_tests.
+TEST(FilterSpool, DISABLED_UnusableSpoolDirectoryIsNotReportedAsPrinted) {
+  if (!hostile::HavePrivateRoot()) GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
+  hostile::MakeFixedDirs();
+  const std::string spool = fixedpaths::kVarTmpDir;
+  testutil::TempDir dir;
+  testutil::WriteFile(dir / "rc", hostile::RcText());
+  testutil::WriteFile(dir / "pi", hostile::PaperInfText(70, 6));
+  ASSERT_EQ(::rename(spool.c_str(), (spool + ".away").c_str()), 0);
+  testutil::WriteFile(spool, "not a directory\n");
+  const testutil::RunResult r = testutil::RunProgram(
+      LABELFILTER_PATH, {"labelfilter", "-P", "lw", "-pi", dir / "pi", "-rc", dir / "rc", "-out", "cat"},
+      {hostile::PpmPage(70, 6, 1), {"TMPDIR=" + dir.path()}, ""});
+  ::unlink(spool.c_str());
+  ASSERT_EQ(::rename((spool + ".away").c_str(), spool.c_str()), 0);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("ERROR: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("The printer is ready to print."), std::string::npos) << r.err;
+}
 
 }  // namespace
