@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "common/model_paths.h"
@@ -356,10 +355,13 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
       TZPAPERTOOLCUPS_PATH, {"tzpapertoolcups_lw4100dx", "-P", kQueue, "-n", "Shelf", "-w", "12", "-h", "30"},
       options);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  std::smatch m;
+  // "*PageSize <identifier>/Shelf:"
   const std::string ppd = testutil::ReadFile(queuePpd);
-  ASSERT_TRUE(std::regex_search(ppd, m, std::regex("\\*PageSize (TzL[0-9A-Za-z_.]+)/Shelf:"))) << ppd;
-  const std::string id = m[1].str();
+  const size_t name = ppd.find("/Shelf:");
+  const size_t start = ppd.rfind("*PageSize TzL", name);
+  ASSERT_TRUE(name != std::string::npos && start != std::string::npos) << ppd;
+  const std::string id = ppd.substr(start + 10, name - start - 10);
+  ASSERT_TRUE(id.starts_with("TzL") && id.find_first_of(" \t\n") == std::string::npos) << id;
 
   const std::string pdf = MakePdf("custom", PortraitPage("C3", 1));
   ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
