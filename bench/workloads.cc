@@ -303,9 +303,10 @@ void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
                 f.timing.stageCpu * 1e3, mb / wall, wall * 1e9 / static_cast<double>(Pixels(set)), sheets / wall,
                 static_cast<double>(f.maxRssKb) / 1024.0, f.outputBytes, f.fingerprint.c_str());
   }
-  std::printf("\nanchors on the same pixels: floor = cat | cat; netpbm = cat | ppmtopgm | pamditherbw -fs or\n"
+  const bool any_anchors = std::any_of(all.begin(), all.end(), [](const Figures& f) { return f.anchors.has_value(); });
+  if (any_anchors) std::printf("\nanchors on the same pixels: floor = cat | cat; netpbm = cat | ppmtopgm | pamditherbw -fs or\n"
               "-threshold on the pages stacked into one image. Ratios by wall time, [by CPU time of all stages]\n");
-  std::printf("%-27s %8s %12s %9s %14s %9s %14s\n", "workload", "floor_ms", "x_floor", "fs_ms", "fs/filter",
+  if (any_anchors) std::printf("%-27s %8s %12s %9s %14s %9s %14s\n", "workload", "floor_ms", "x_floor", "fs_ms", "fs/filter",
               "thr_ms", "thr/filter");
   for (const Figures& f : all) {
     if (!f.anchors) continue;
@@ -328,6 +329,7 @@ void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
     std::printf("  (both hold the same rows: 10000 pages of 100 lines, or 100 pages of 10000 lines)\n");
   }
 
+  if (!any_anchors) return;
   std::printf("\ngoals (wall time)\n");
   auto verdict = [](bool ok) { return ok ? "met" : "MISSED"; };
   for (const Figures& f : all) {
