@@ -140,6 +140,20 @@ LimitedRun RunOnFullDisk(const std::string& program, const std::vector<std::stri
   return run;
 }
 
+Started StartPiped(const std::string& program, const std::vector<std::string>& argv, int* pInputFd,
+                   const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env) {
+  int fds[2] = {-1, -1};
+  *pInputFd = -1;
+  // Both ends close at exec: the program keeps only its standard input, so
+  // it sees the end of input when the caller closes the writing end.
+  if (::pipe2(fds, O_CLOEXEC) != 0) return {};
+  const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
+  Started s = Start(program, argv, path, outPath, errPath, env);
+  ::close(fds[0]);
+  *pInputFd = fds[1];
+  return s;
+}
+
 int Wait(pid_t pid, int graceSeconds, bool* pStuck) {
   *pStuck = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(graceSeconds);

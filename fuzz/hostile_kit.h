@@ -47,6 +47,11 @@ struct LimitedRun {
 LimitedRun RunOnFullDisk(const std::string& program, const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {});
 
+// The same with standard input a pipe: *pInputFd is its writing end, for
+// the caller to feed and close.
+Started StartPiped(const std::string& program, const std::vector<std::string>& argv, int* pInputFd,
+                   const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env = {});
+
 // Waits for the program; after `graceSeconds` without an end it is killed
 // (SIGKILL) and *pStuck set. Gives the exit status, or -signal.
 int Wait(pid_t pid, int graceSeconds, bool* pStuck);
