@@ -77,27 +77,28 @@ void DitherRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth) {
   if (nWidth > 0) ThresholdRowBits(pRow, pBits, nWidth, kDither[nLine & 3]);
 }
 
-void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, DiffusionState* pState) {
-  if (nWidth <= 0) return;
-  // Index nWidth is touched by the last pixel's right-hand neighbours.
-  const size_t size = static_cast<size_t>(nWidth) + 1;
-  if (nLine == 0 || pState->current.size() < size || pState->next.size() < size) {
-    pState->current.assign(size, 0);
-    pState->next.assign(size, 0);
-  }
-  const int64_t* cur = pState->current.data();
-  int64_t* nxt = pState->next.data();
-  // The errors pushed to the right and onto the next row travel in
-  // registers: pixel j's right neighbour gets 7e, and next[j - 1] is final
-  // once pixel j has added its 3e, so every entry of the next row is written
-  // once, in order, instead of being added to three times.
-  int64_t right = 0;      // 7e of the previous pixel, for cur[j]
-  int64_t below = 0;      // next[j] so far: e(j-1) + 5e(j) after pixel j
+namespace {
+
+// One row's error diffusion in progress. The errors pushed to the right and
+// onto the next row travel in registers: pixel j's right neighbour gets 7e,
+// and next[j - 1] is final once pixel j has added its 3e, so every entry of
+// the next row is written once, in order, instead of being added to three
+// times.
+struct DiffusionChain {
+  const uint8_t* row;
+  const int64_t* cur;
+  int64_t* nxt;
+  MirroredRowWriter out;
+  int64_t right = 0;        // 7e of the previous pixel, for cur[j]
+  int64_t below = 0;        // next[j] so far: e(j-1) + 5e(j) after pixel j
   int64_t below_right = 0;  // next[j + 1] so far: e(j)
-  MirroredRowWriter out(pBits, nWidth);
   unsigned byte = 0;
-  for (int j = 0; j < nWidth; ++j) {
-    const int64_t v = pRow[j] + (cur[j] + right) / 16;
+
+  DiffusionChain(const uint8_t* pRow, const int64_t* pCur, int64_t* pNext, uint8_t* pBits, int nWidth)
+      : row(pRow), cur(pCur), nxt(pNext), out(pBits, nWidth) {}
+
+  void Step(int j) {
+    const int64_t v = row[j] + (cur[j] + right) / 16;
     const bool dot = v > 128;
     int64_t e = dot ? v - 255 : v;
     if (v < 0 || v > 255) e = 0;
@@ -111,9 +112,33 @@ void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, Diff
     below = below_right + 5 * e;
     below_right = e;
   }
-  if ((nWidth & 7) != 0) out.Put(byte);
-  nxt[nWidth - 1] = below;
-  nxt[nWidth] = below_right;
+
+  void Finish(int nWidth) {
+    if ((nWidth & 7) != 0) out.Put(byte);
+    nxt[nWidth - 1] = below;
+    nxt[nWidth] = below_right;
+  }
+};
+
+// Sizes the error rows for the width; clears them at a sheet's line 0.
+void PrepareDiffusion(int nLine, size_t size, DiffusionState* pState) {
+  if (nLine == 0 || pState->current.size() < size || pState->next.size() < size) {
+    pState->current.assign(size, 0);
+    pState->next.assign(size, 0);
+  }
+}
+
+}  // namespace
+
+void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, DiffusionState* pState) {
+  if (nWidth <= 0) return;
+  // Index nWidth is touched by the last pixel's right-hand neighbours.
+  const size_t size = static_cast<size_t>(nWidth) + 1;
+  PrepareDiffusion(nLine, size, pState);
+  int64_t* nxt = pState->next.data();
+  DiffusionChain chain(pRow, pState->current.data(), nxt, pBits, nWidth);
+  for (int j = 0; j < nWidth; ++j) chain.Step(j);
+  chain.Finish(nWidth);
   // The next row becomes the current one. When the rows are longer than
   // this one (a wider row came before without a line 0), the entries beyond
   // it stay where they are, as a copy would leave them.
@@ -123,6 +148,37 @@ void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, Diff
     std::copy(nxt, nxt + size, pState->current.data());
     std::fill(nxt, nxt + size, 0);
   }
+}
+
+void DiffuseRowPair(const uint8_t* pRow0, uint8_t* pBits0, const uint8_t* pRow1, uint8_t* pBits1, int nLine,
+                    int nWidth, DiffusionState* pState) {
+  if (nWidth <= 0) return;
+  const size_t size = static_cast<size_t>(nWidth) + 1;
+  PrepareDiffusion(nLine, size, pState);
+  if (nWidth < 2 || pState->current.size() != size || pState->next.size() != size) {
+    DiffuseRow(pRow0, pBits0, nLine, nWidth, pState);
+    DiffuseRow(pRow1, pBits1, nLine + 1, nWidth, pState);
+    return;
+  }
+  // The second row's pixel j needs the first row's errors up to pixel j + 1,
+  // so it runs two pixels behind; the two chains do not wait for each other
+  // and the processor works on both at once. The second row's next row is
+  // written over the first row's current one, behind the first row's reads,
+  // which leaves both rows where two calls of DiffuseRow would.
+  int64_t* cur = pState->current.data();
+  int64_t* mid = pState->next.data();
+  DiffusionChain first(pRow0, cur, mid, pBits0, nWidth);
+  DiffusionChain second(pRow1, mid, cur, pBits1, nWidth);
+  first.Step(0);
+  first.Step(1);
+  for (int j = 2; j < nWidth; ++j) {
+    first.Step(j);
+    second.Step(j - 2);
+  }
+  first.Finish(nWidth);
+  second.Step(nWidth - 2);
+  second.Step(nWidth - 1);
+  second.Finish(nWidth);
 }
 
 void HalftoneRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, int nMethod, DiffusionState* pState) {

@@ -24,6 +24,10 @@ struct DiffusionState {
 void ThresholdRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth);
 void DitherRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth);
 void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, DiffusionState* pState);
+// Two consecutive rows (lines nLine and nLine + 1) at once: the same dots and
+// the same state as two calls of DiffuseRow, in less time.
+void DiffuseRowPair(const uint8_t* pRow0, uint8_t* pBits0, const uint8_t* pRow1, uint8_t* pBits1, int nLine,
+                    int nWidth, DiffusionState* pState);
 
 // Chooses the method by code: 2 dither, 4 threshold, anything else error
 // diffusion. Dots are only set; the bitmap row must be cleared beforehand.

@@ -126,6 +126,30 @@ TEST(HalftoneTest, EveryMethodSetsTheSameBitsAsThePlainForm) {
   }
 }
 
+TEST(HalftoneTest, RowPairsGiveTheDotsAndStateOfSingleRows) {
+  std::mt19937 rng(353);
+  for (int width : {1, 2, 3, 7, 8, 9, 16, 17, 70, 128, 129, 1817}) {
+    DiffusionState paired, single;
+    for (int line = 0; line < 24; line += 2) {
+      const std::vector<uint8_t> row0 = RandomRow(&rng, width), row1 = RandomRow(&rng, width);
+      const size_t bytes = (width + 7) / 8;
+      std::vector<uint8_t> a0(bytes, 0), a1(bytes, 0), b0(bytes, 0), b1(bytes, 0);
+      // Line 6 restarts, as a new sheet does; line 12 goes on with a single row.
+      const int y = line == 6 ? 0 : line;
+      if (line == 12) {
+        HalftoneRow(row0.data(), a0.data(), y, width, HALFTONE_ERROR_DIFFUSION, &paired);
+      } else {
+        DiffuseRowPair(row0.data(), a0.data(), row1.data(), a1.data(), y, width, &paired);
+      }
+      DiffuseRow(row0.data(), b0.data(), y, width, &single);
+      if (line != 12) DiffuseRow(row1.data(), b1.data(), y + 1, width, &single);
+      ASSERT_EQ(a0, b0) << "width " << width << " line " << line;
+      ASSERT_EQ(a1, b1) << "width " << width << " line " << line;
+      ASSERT_EQ(paired.current, single.current) << "width " << width << " line " << line;
+    }
+  }
+}
+
 TEST(HalftoneTest, ThresholdMirrorsTheRow) {
   std::vector<uint8_t> row(10, 0);
   row[0] = 255;

@@ -65,10 +65,21 @@ void RenderBand(PrintContext* pCtx) {
   uint8_t* bitmap = pCtx->pBitmap.get();
   std::memset(bitmap + static_cast<size_t>(top) * row_bytes, 0, static_cast<size_t>(lines) * row_bytes);
   const size_t stride = NonNegative(pCtx->nRowStride);
+  // Error diffusion takes two rows at a time (both toned first; the tone
+  // of a row does not depend on the dots of another).
+  const bool diffusion = pCtx->nHalftone != HALFTONE_DITHER && pCtx->nHalftone != HALFTONE_BINARY;
   for (int i = 0; i < lines; ++i) {
     uint8_t* row = pCtx->pBandBuf.get() + static_cast<size_t>(i) * stride;
     const int y = top + i;
     ApplyTone(row, pCtx->nToneLength, pCtx->nBrightness, pCtx->nContrast, pCtx->tone);
+    if (diffusion && i + 1 < lines) {
+      uint8_t* row1 = row + stride;
+      ApplyTone(row1, pCtx->nToneLength, pCtx->nBrightness, pCtx->nContrast, pCtx->tone);
+      DiffuseRowPair(row, bitmap + static_cast<size_t>(y) * row_bytes, row1,
+                     bitmap + static_cast<size_t>(y + 1) * row_bytes, y, pCtx->nRowStride, &pCtx->diffusion);
+      ++i;
+      continue;
+    }
     HalftoneRow(row, bitmap + static_cast<size_t>(y) * row_bytes, y, pCtx->nRowStride, pCtx->nHalftone,
                 &pCtx->diffusion);
   }
