@@ -147,6 +147,7 @@ int RunJob(Job* pJob) {
       if (StartSheet(ctx, &pJob->spool, &pJob->send) != 0) {
         if (TerminateRequested()) return terminate();
         CloseReplayFile(&pJob->replay);
+        pJob->nSheetsNotStarted += pJob->nCopiesPerPage - pJob->nCopyIndex;
         break;
       }
       if (RenderPage(pJob) != 0) return terminate();
@@ -166,6 +167,12 @@ int RunJob(Job* pJob) {
   const int delivered = DeliverSpoolFiles(&pJob->spool, pJob->args.nOutputFd);
   ReleaseSendBuffer(&pJob->send);
   if (delivered != 0) return 1;
+  // Sheets that never reached the spool are missing from what was delivered:
+  // the job did not print as asked, whatever else went out.
+  if (pJob->nSheetsNotStarted > 0) {
+    Message("ERROR: ", "Not every page could be printed.\n");
+    return 1;
+  }
   if (pJob->nPageIndex > 0) {
     Message("INFO: ", "The printer is ready to print.\n");
     return 0;

@@ -55,6 +55,7 @@ struct Job {
   ReplayFile replay;
   TrimState trim;
   bool bTerminated = false;  // the job ended on the termination path
+  int nSheetsNotStarted = 0;  // sheets whose spool files could not be made
 };
 
 }  // namespace labelfilter

@@ -2,6 +2,7 @@
 #include "filter/job.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "common/report.h"
+#include "filter/job_record.h"
+#include "filter/job_settings.h"
 #include "tests/testutil.h"
 
 namespace labelfilter {
@@ -138,6 +141,39 @@ TEST(CreateTempFileTest, PathCutToBufferSize) {
   ::close(fd);
   EXPECT_EQ(std::strlen(path.data()), dir.path().size() + 2);
   EXPECT_TRUE(testutil::FileExists(path.data()));
+}
+
+// A spool directory where no file can be made: no sheet starts, nothing is
+// delivered, and the job must not be reported as printed.
+TEST(RunJobTest, SheetsThatCannotStartFailTheJob) {
+  testutil::TempDir dir;
+  testutil::WriteFile(dir / "rc", "[p]\nCopies=2\nMedia=tzS12mm\n");
+  testutil::WriteFile(dir / "pi", "tzS12mm:\t70\t4\n");
+  testutil::WriteFile(dir / "in", "P6\n70 4\n255\n" + std::string(70 * 4 * 3, '\0'));
+  testutil::WriteFile(dir / "out", "");
+
+  Job job;
+  job.spoolDir = dir / "missing";
+  job.defaultTempDir = dir.path();
+  job.args.rcPath = dir / "rc";
+  job.args.paperinfPath = dir / "pi";
+  job.args.inputFile.Reset(::open((dir / "in").c_str(), O_RDONLY));
+  job.args.nInputFd = job.args.inputFile.get();
+  job.args.outputFile.Reset(::open((dir / "out").c_str(), O_WRONLY));
+  job.args.nOutputFd = job.args.outputFile.get();
+  ASSERT_EQ(LoadJobSettings(&job.args, &job.ctx, &job.rc), 0);
+  job.ctx.nCompress = 1;
+
+  ::testing::internal::CaptureStderr();
+  const int rc = RunJob(&job);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1);
+  EXPECT_EQ(err,
+            "ERROR: Send command failed.\nERROR: Initializing printer for new job failed.\n"
+            // the page's pixels were never read, so the next header meets them
+            "Error: error occurred at print phase !!\n"
+            "ERROR: Not every page could be printed.\n");
+  EXPECT_EQ(testutil::ReadFile(dir / "out"), "");
 }
 
 }  // namespace

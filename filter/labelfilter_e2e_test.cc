@@ -446,7 +446,7 @@ TEST_F(FilterTest, NonsenseGeometryNeverCrashes) {
 TEST_F(FilterTest, TerminationDuringALongJob) {
   WriteSettings(30000);
   int in[2];
-  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);  // the filter must not hold its own input open
   const std::string out_path = dir_ / "out", err_path = dir_ / "err";
   fileutil::UniqueFd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
   fileutil::UniqueFd err(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
@@ -459,7 +459,8 @@ TEST_F(FilterTest, TerminationDuringALongJob) {
   ASSERT_EQ(::write(in[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
   // Once the raster file of the sheet exists the sheet has started.
   const std::string raster = kSpoolDir + "/" + kSpoolPrefix + std::to_string(pid) + "_1";
-  while (!testutil::FileExists(raster)) ::usleep(10000);
+  for (int waited = 0; !testutil::FileExists(raster) && waited < 3000; ++waited) ::usleep(10000);
+  EXPECT_TRUE(testutil::FileExists(raster)) << "the sheet did not start within 30 s";
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   const int status = WaitStatus(pid);
   ::close(in[1]);

@@ -188,10 +188,7 @@ namespace {
 
 // A spool directory where no file can be created: every sheet fails to
 // start, nothing is delivered, so the job must not be reported as printed.
-// Disabled while the filter still says "The printer is ready to print." and
-// exits with 0 here (reported to the filter's owner); enable with
-// --gtest_also_run_disabled_tests.
-TEST(FilterSpool, DISABLED_UnusableSpoolDirectoryIsNotReportedAsPrinted) {
+TEST(FilterSpool, UnusableSpoolDirectoryIsNotReportedAsPrinted) {
   if (!hostile::HavePrivateRoot()) GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
   hostile::MakeFixedDirs();
   const std::string spool = fixedpaths::kVarTmpDir;
