@@ -18,7 +18,7 @@ namespace {
 constexpr int kJobs = 8;
 constexpr int kRounds = 20;
 
-struct JobSpec {
+struct JobPlan {
   std::map<std::string, std::string> settings;
   int width;
   int height;
@@ -26,7 +26,7 @@ struct JobSpec {
 };
 
 // Tape trimming and uncollated copies everywhere; the rest varies.
-const JobSpec kSpecs[kJobs] = {
+const JobPlan kPlans[kJobs] = {
     {{{"Copies", "2"}, {"Halftone", "Binary"}}, 70, 300, 2},
     {{{"Copies", "3"}, {"Halftone", "Dither"}, {"Mirror", "ON"}}, 70, 520, 2},
     {{{"Copies", "2"}, {"Halftone", "ErrorDiffusion"}, {"Media", "tzS18mm"}}, 112, 300, 3},
@@ -44,16 +44,16 @@ class LoadTest : public ::testing::Test {
     hostile::MakeFixedDirs();
     hostile::ClearSpool();
     for (int j = 0; j < kJobs; ++j) {
-      const JobSpec& spec = kSpecs[j];
-      std::map<std::string, std::string> settings = spec.settings;
+      const JobPlan& plan = kPlans[j];
+      std::map<std::string, std::string> settings = plan.settings;
       settings["TrimTape"] = "ON";
       settings["Collate"] = "OFF";
       const std::string media = settings.count("Media") ? settings["Media"] : "tzS12mm";
       testutil::WriteFile(Path(j, "rc"), hostile::RcText(settings));
-      testutil::WriteFile(Path(j, "paperinf"), media + ":\t" + std::to_string(spec.width) + "\t" +
-                                                   std::to_string(spec.height) + "\n");
+      testutil::WriteFile(Path(j, "paperinf"), media + ":\t" + std::to_string(plan.width) + "\t" +
+                                                   std::to_string(plan.height) + "\n");
       std::string input;
-      for (int p = 0; p < spec.pages; ++p) input += hostile::PpmPage(spec.width, spec.height, 10u * j + p);
+      for (int p = 0; p < plan.pages; ++p) input += hostile::PpmPage(plan.width, plan.height, 10u * j + p);
       testutil::WriteFile(Path(j, "in"), input);
       testutil::MakeDirs(Path(j, "tmp"));
     }

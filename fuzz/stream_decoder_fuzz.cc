@@ -21,7 +21,7 @@ namespace {
 using Line = std::array<uint8_t, 16>;
 
 // The variable bytes of a sheet's command part.
-struct SheetSpec {
+struct SheetPlan {
   uint8_t kind = 0x00;
   uint8_t tape_mm = 12;
   uint8_t mode = 0x00;
@@ -36,7 +36,7 @@ void PutLe(std::string* out, uint32_t value, int bytes) {
 
 // The 81-byte command part: job information block, ESC i c, ESC i M,
 // ESC i K, ESC i d and the compression command.
-std::string CommandPart(const SheetSpec& sheet, uint32_t byte_count) {
+std::string CommandPart(const SheetPlan& sheet, uint32_t byte_count) {
   std::string out;
   PutLe(&out, 58, 4);
   PutLe(&out, byte_count, 4);
@@ -102,13 +102,13 @@ Generated Generate(fuzzkit::ByteReader* in) {
   const int sheets = 1 + in->Byte() % 3;
   for (int s = 0; s < sheets; ++s) {
     const labelfilter::MediaInfo& media = labelfilter::MediaTable[in->Byte() % 11];
-    SheetSpec spec;
-    spec.kind = media.byKind;
-    spec.tape_mm = media.byTapeMm;
-    spec.mode = static_cast<uint8_t>(in->Byte() & 0xC0);
-    spec.advanced_mode = kAdvanced[in->Byte() % 4];
-    spec.margin_dots = static_cast<uint16_t>(14 + in->Word() % 1787);
-    spec.compress = in->Bool();
+    SheetPlan sheet_plan;
+    sheet_plan.kind = media.byKind;
+    sheet_plan.tape_mm = media.byTapeMm;
+    sheet_plan.mode = static_cast<uint8_t>(in->Byte() & 0xC0);
+    sheet_plan.advanced_mode = kAdvanced[in->Byte() % 4];
+    sheet_plan.margin_dots = static_cast<uint16_t>(14 + in->Word() % 1787);
+    sheet_plan.compress = in->Bool();
 
     const int width = 1 + in->Byte() % 128;
     const int height = in->Byte() % 24;
@@ -118,7 +118,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
     for (uint8_t& b : bits) b = in->Byte() & in->Byte();
     labelfilter::BitmapView view{bits.data(), width, height, rowBytes};
     Collect body;
-    labelfilter::EncodeRasterLines(view, height, media, spec.compress, &body);
+    labelfilter::EncodeRasterLines(view, height, media, sheet_plan.compress, &body);
 
     std::vector<Line> lines(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
@@ -131,7 +131,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
     }
     body.text.push_back(s + 1 == sheets ? '\x1A' : '\x0C');
     const uint32_t count = static_cast<uint32_t>(labelpreview::kCommandPartBytes + body.text.size());
-    g.stream += CommandPart(spec, count) + body.text;
+    g.stream += CommandPart(sheet_plan, count) + body.text;
     g.lines.push_back(std::move(lines));
   }
   return g;
