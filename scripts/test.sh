@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the project twice (normal, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) against a private root and runs every test in
-# both builds. Exits non-zero when anything fails.
+# Builds the project against a private root and runs every test twice:
+# in a normal build and in one with AddressSanitizer and
+# UndefinedBehaviorSanitizer; a third, clang build replays the fuzz corpora
+# and fuzzes each harness briefly. Exits non-zero when anything fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
