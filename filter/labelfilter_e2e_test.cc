@@ -25,20 +25,7 @@ const std::string kFilter = LABELFILTER_PATH;
 const std::string kSpoolDir = fixedpaths::kVarTmpDir;
 const std::string kSpoolPrefix = "tzlw4100dxpagefile_";
 
-std::string Hex(std::string_view text) {
-  std::string out;
-  unsigned value = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      out.push_back(static_cast<char>(value));
-      value = digits = 0;
-    }
-  }
-  return out;
-}
+using testutil::Hex;
 
 std::string Le32(uint32_t v) {
   std::string s;

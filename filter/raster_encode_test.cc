@@ -13,21 +13,7 @@
 namespace labelfilter {
 namespace {
 
-std::string Hex(std::string_view text) {
-  std::string out;
-  unsigned value = 0;
-  int digits = 0;
-  for (char c : text) {
-    if (c == ' ') continue;
-    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
-    if (++digits == 2) {
-      out.push_back(static_cast<char>(value));
-      value = 0;
-      digits = 0;
-    }
-  }
-  return out;
-}
+using testutil::Hex;
 
 std::string Compress(const std::string& data) {
   uint8_t cmd[kLineCmdSize + 200] = {0x47, static_cast<uint8_t>(data.size() & 0xFF),

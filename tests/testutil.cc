@@ -34,6 +34,22 @@ std::string HexRow(std::string_view data, size_t offset, size_t diff_at) {
 
 }  // namespace
 
+std::string Hex(std::string_view text) {
+  std::string out;
+  unsigned value = 0;
+  int digits = 0;
+  for (char c : text) {
+    if (c == ' ') continue;
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    if (++digits == 2) {
+      out.push_back(static_cast<char>(value));
+      value = 0;
+      digits = 0;
+    }
+  }
+  return out;
+}
+
 std::string HexDiff(std::string_view expected, std::string_view actual) {
   size_t first = 0;
   while (first < expected.size() && first < actual.size() && expected[first] == actual[first]) ++first;

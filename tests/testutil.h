@@ -10,6 +10,9 @@
 
 namespace testutil {
 
+// Bytes from hex digits, blanks ignored: Hex("47 06 00") is "G\x06\0".
+std::string Hex(std::string_view text);
+
 // Side-by-side hex dump of the rows around the first difference, with sizes.
 std::string HexDiff(std::string_view expected, std::string_view actual);
 
