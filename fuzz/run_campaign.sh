@@ -3,9 +3,12 @@
 # process, leaks detected. Corpora grow under
 # BUILD_DIR/fuzz/campaign/<harness>/corpus and survive between runs; an input
 # that crashes, leaks or is slow is kept in .../artifacts/.
-#   fuzz/run_campaign.sh BUILD_DIR [SECONDS] [HARNESS...]
+#   fuzz/run_campaign.sh BUILD_DIR [--until COUNT] [SECONDS] [HARNESS...]
 #   fuzz/run_campaign.sh BUILD_DIR --report   (execution counts so far)
 # The aim is at least 10 million executions per harness without a finding.
+# With --until a harness stops once all its runs together have executed COUNT
+# inputs (or the time is up), so the slower harnesses get the processor
+# time the faster ones no longer need.
 #
 # Slow inputs: libFuzzer's time limit is wall-clock, and a niced process on a
 # busy machine can wait longer than a second for the processor. So the
@@ -15,24 +18,30 @@
 # slower than one second. Inputs that were only delayed go to .../delayed/
 # and the harness goes on fuzzing.
 set -uo pipefail
-build=${1:?usage: run_campaign.sh BUILD_DIR [SECONDS|--report] [HARNESS...]}
+build=${1:?usage: run_campaign.sh BUILD_DIR [--until COUNT] [SECONDS|--report] [HARNESS...]}
 shift
 here=$(cd "$(dirname "$0")" && pwd)
 base="$build/fuzz/campaign"
+
+# Inputs a harness has executed in all its runs so far.
+executed() {
+  local total=0 log n
+  for log in "$1"/log.*; do
+    [ -f "$log" ] || continue
+    # The final stats of a finished run, or the last progress line.
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+    [ -n "$n" ] || n=$(grep -ao '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
 
 report() {
   printf '%-16s %14s  %s\n' harness executions finding
   for d in "$base"/*/; do
     [ -d "$d" ] || continue
     h=$(basename "$d")
-    total=0
-    for log in "$d"/log.*; do
-      [ -f "$log" ] || continue
-      # The final stats of a finished run, or the last progress line.
-      n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-      [ -n "$n" ] || n=$(grep -ao '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
-      total=$((total + ${n:-0}))
-    done
+    total=$(executed "$d")
     finding=$(ls "$d/artifacts" 2>/dev/null | head -n 3 | tr '\n' ' ')
     printf '%-16s %14d  %s\n' "$h" "$total" "${finding:-none}"
   done
@@ -59,8 +68,13 @@ campaign_one() {
   while :; do
     local left=$(( deadline - $(date +%s) ))
     [ "$left" -gt 0 ] || return 0
+    local runs=-1
+    if [ "$until" -gt 0 ]; then
+      runs=$(( until - $(executed "$d") ))
+      [ "$runs" -gt 0 ] || return 0
+    fi
     local log="$d/log.$(date +%Y%m%dT%H%M%S)"
-    nice -n 19 "$bin" -max_total_time="$left" -timeout=10 -report_slow_units=1 -rss_limit_mb=2048 \
+    nice -n 19 "$bin" -max_total_time="$left" -runs="$runs" -timeout=10 -report_slow_units=1 -rss_limit_mb=2048 \
       -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$d/artifacts/" "$d/corpus" >"$log" 2>&1
     local status=$?
     local real=0
@@ -85,6 +99,11 @@ campaign_one() {
 if [ "${1:-}" = "--report" ]; then
   report
   exit 0
+fi
+until=0
+if [ "${1:-}" = "--until" ]; then
+  until=${2:?--until needs a count}
+  shift 2
 fi
 seconds=${1:-3600}
 shift || true
