@@ -102,9 +102,22 @@ int StartSheet(const PrintContext& ctx, SpoolState* pSpool, SendBuffer* pBuf) {
 
 void WritePageEnd(SpoolState* pSpool, SendBuffer* pBuf, bool bLast) {
   if (!pSpool->file.valid()) return;
-  (void)FlushSendBuffer(pBuf, pSpool);  // a failed flush shows as missing lines only
   const uint8_t end = bLast ? kPageEndLast : kPageEndNext;
-  (void)WriteSpool(pSpool, &end, 1);
+  // The end byte rides on the last flush (the buffer keeps room beyond its
+  // staging limit), saving a write per sheet. If that flush fails, the end
+  // byte is taken back and written on its own, as it would have been after
+  // a failed flush of the lines alone; a failed flush shows as missing
+  // lines only.
+  if (pBuf->data && pBuf->used < static_cast<int64_t>(kSendBufferSize)) {
+    pBuf->data.get()[pBuf->used++] = end;
+    if (FlushSendBuffer(pBuf, pSpool) != 0) {
+      --pBuf->used;
+      (void)WriteSpool(pSpool, &end, 1);
+    }
+  } else {
+    (void)FlushSendBuffer(pBuf, pSpool);
+    (void)WriteSpool(pSpool, &end, 1);
+  }
   CloseSpoolFile(pSpool);
 }
 

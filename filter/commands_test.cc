@@ -2,6 +2,8 @@
 #include "filter/commands.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -135,6 +137,27 @@ TEST_F(SheetTest, EmptyPageIsCommandPartThen1A) {
   expected[5] = 0;
   expected += '\x1A';
   EXPECT_BYTES_EQ(expected, std::string(data, n > 0 ? static_cast<size_t>(n) : 0));
+}
+
+// A sheet whose last flush fails (the file may not grow past 200 bytes):
+// what fitted is in the raster file, the rest of the lines stays staged
+// without the page end byte, which could not be written either.
+TEST_F(SheetTest, FailedLastFlushKeepsOnlyTheLinesStaged) {
+  ASSERT_EQ(StartSheet(Context(3), &spool_, &buf_), 0);
+  const std::string lines(250, 'L');
+  ASSERT_EQ(AppendToSendBuffer(&buf_, &spool_, lines.size(), reinterpret_cast<const uint8_t*>(lines.data())), 0);
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  struct rlimit limit = old_limit;
+  limit.rlim_cur = 200;
+  void (*old_handler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  EndSheet(&spool_, &buf_, true);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(File(1), std::string(200, 'L'));
+  EXPECT_EQ(buf_.used, 50);
+  EXPECT_EQ(spool_.nNext, 2);
 }
 
 TEST_F(SheetTest, EndWithoutOpenSheetWritesNothing) {

@@ -33,13 +33,16 @@ void ReleaseSendBuffer(SendBuffer* pBuf) {
 
 void EmptySendBuffer(SendBuffer* pBuf) { pBuf->used = 0; }
 
-std::string SpoolFilePath(const std::string& dir, pid_t pid, int n) {
-  return dir + "/tzlw4100dxpagefile_" + std::to_string(pid) + "_" + std::to_string(n);
+std::string SpoolFileName(pid_t pid, int n) {
+  return "tzlw4100dxpagefile_" + std::to_string(pid) + "_" + std::to_string(n);
 }
+
+std::string SpoolFilePath(const std::string& dir, pid_t pid, int n) { return dir + "/" + SpoolFileName(pid, n); }
 
 void ResetSpoolState(SpoolState* pSpool, std::string dir, pid_t pid) {
   pSpool->dir = std::move(dir);
   pSpool->pid = pid;
+  pSpool->dirFd.Reset();
   pSpool->file.Reset();
   pSpool->nFileBytes = 0;
   pSpool->nNext = 0;
@@ -50,12 +53,20 @@ void ResetSpoolState(SpoolState* pSpool, std::string dir, pid_t pid) {
 int OpenSpoolFile(SpoolState* pSpool) {
   if (pSpool->file.valid()) return -1;
   pSpool->path = SpoolFilePath(pSpool->dir, pSpool->pid, pSpool->nNext);
+  if (!pSpool->dirFd.valid()) {
+    pSpool->dirFd.Reset(::open(pSpool->dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!pSpool->dirFd.valid()) return -1;
+  }
+  const std::string name = SpoolFileName(pSpool->pid, pSpool->nNext);
   // A fresh name is the rule (the process id is in it), so the exclusive
   // creation is tried first; only a leftover file or link at the name costs
-  // the removal and a second attempt.
-  pSpool->file.Reset(::open(pSpool->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // its removal and a second attempt, which never follows a link either.
+  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  pSpool->file.Reset(::openat(pSpool->dirFd.get(), name.c_str(), kFlags, 0600));
   if (!pSpool->file.valid() && errno == EEXIST) {
-    pSpool->file.Reset(fileutil::CreateFreshFile(pSpool->path.c_str(), O_RDWR, 0600));
+    if (::unlinkat(pSpool->dirFd.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
+      pSpool->file.Reset(::openat(pSpool->dirFd.get(), name.c_str(), kFlags, 0600));
+    }
   }
   if (!pSpool->file.valid()) return -1;
   pSpool->nFileBytes = 0;
@@ -116,45 +127,67 @@ int AppendToSendBuffer(SendBuffer* pBuf, SpoolState* pSpool, size_t nLength, con
 }
 
 int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd) {
-  std::vector<uint8_t> chunk(kDeliverChunk);
+  std::vector<uint8_t> out(kDeliverChunk);
+  size_t used = 0;
+  std::vector<int> copied;  // files whose bytes are all in `out`
+  // Writes the gathered bytes, then removes the files they came from: a file
+  // goes only once its bytes have reached the output.
+  auto write_out = [&]() -> bool {
+    if (used > 0 && !fileutil::WriteAll(nOutFd, out.data(), used)) return false;
+    used = 0;
+    for (int k : copied) ::unlinkat(pSpool->dirFd.get(), SpoolFileName(pSpool->pid, k).c_str(), 0);
+    copied.clear();
+    return true;
+  };
+  auto size_of = [&](int k) -> int64_t {
+    return k < static_cast<int>(pSpool->sizes.size()) ? pSpool->sizes[static_cast<size_t>(k)] : 0;
+  };
+
   for (int n = 0; n < pSpool->nNext; ++n) {
     pSpool->path = SpoolFilePath(pSpool->dir, pSpool->pid, n);
-    fileutil::UniqueFd in(::open(pSpool->path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    fileutil::UniqueFd in(::openat(pSpool->dirFd.get(), SpoolFileName(pSpool->pid, n).c_str(),
+                                   O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) {
+      // The files before this one still go out; this one and the rest stay.
+      (void)write_out();
       std::fputs("ERROR: Send data failed.\n", stderr);
       return -1;
     }
-    uint32_t count = 0;
-    if (n % 2 == 0) {
-      auto size_of = [&](int k) -> int64_t {
-        return k < static_cast<int>(pSpool->sizes.size()) ? pSpool->sizes[static_cast<size_t>(k)] : 0;
-      };
-      count = static_cast<uint32_t>(size_of(n) + size_of(n + 1));
-    }
+    const uint32_t count = n % 2 == 0 ? static_cast<uint32_t>(size_of(n) + size_of(n + 1)) : 0;
     int64_t offset = 0;
     for (;;) {
-      const ssize_t got = fileutil::ReadFull(in.get(), chunk.data(), chunk.size());
-      if (got < 0) {
+      if (used == out.size() && !write_out()) {
         std::fputs("ERROR: Send data failed.\n", stderr);
         return -1;
       }
-      if (got == 0) break;
+      const size_t room = out.size() - used;
+      // A spool file is a regular file: a read gives fewer bytes than asked
+      // only at its end, so no second read is spent to meet the end.
+      ssize_t got;
+      do {
+        got = ::read(in.get(), out.data() + used, room);
+      } while (got < 0 && errno == EINTR);
+      if (got < 0) {
+        (void)write_out();
+        std::fputs("ERROR: Send data failed.\n", stderr);
+        return -1;
+      }
       if (n % 2 == 0) {
         for (int k = 0; k < 4; ++k) {
           const int64_t at = kByteCountOffset + k - offset;
-          if (at >= 0 && at < got) chunk[static_cast<size_t>(at)] = static_cast<uint8_t>(count >> (8 * k));
+          if (at >= 0 && at < got) out[used + static_cast<size_t>(at)] = static_cast<uint8_t>(count >> (8 * k));
         }
       }
-      if (!fileutil::WriteAll(nOutFd, chunk.data(), static_cast<size_t>(got))) {
-        std::fputs("ERROR: Send data failed.\n", stderr);
-        return -1;
-      }
+      used += static_cast<size_t>(got);
       offset += got;
-      // A short block means the end of the file was met: no read for nothing.
-      if (static_cast<size_t>(got) < chunk.size()) break;
+      if (static_cast<size_t>(got) < room) break;
     }
     in.Reset();
-    ::unlink(pSpool->path.c_str());
+    copied.push_back(n);
+  }
+  if (!write_out()) {
+    std::fputs("ERROR: Send data failed.\n", stderr);
+    return -1;
   }
   pSpool->sizes.clear();
   pSpool->sizes.shrink_to_fit();

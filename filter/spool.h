@@ -27,6 +27,10 @@ struct SendBuffer {
 struct SpoolState {
   std::string dir;  // the spool directory
   pid_t pid = 0;
+  // The spool directory, held open from the first file on: each file is
+  // then made, opened and removed by its name alone, without walking the
+  // whole path again for every sheet.
+  fileutil::UniqueFd dirFd;
   fileutil::UniqueFd file;  // the spool file being written
   int64_t nFileBytes = 0;   // bytes written to it so far
   int32_t nNext = 0;        // number of the next file; files closed so far
@@ -41,6 +45,8 @@ void EmptySendBuffer(SendBuffer* pBuf);
 
 // "<dir>/tzlw4100dxpagefile_<pid>_<n>"
 std::string SpoolFilePath(const std::string& dir, pid_t pid, int n);
+// "tzlw4100dxpagefile_<pid>_<n>", the same file's name in the directory.
+std::string SpoolFileName(pid_t pid, int n);
 
 // No open file; numbering starts again at 0.
 void ResetSpoolState(SpoolState* pSpool, std::string dir, pid_t pid);
@@ -65,7 +71,9 @@ void CloseSpoolFile(SpoolState* pSpool);
 int AppendToSendBuffer(SendBuffer* pBuf, SpoolState* pSpool, size_t nLength, const uint8_t* pBytes);
 
 // Copies every spool file of the job to nOutFd in order, each command file
-// with its sheet's byte count filled in, and removes each after copying.
+// with its sheet's byte count filled in, and removes each once its bytes
+// have been written. Small files are gathered into blocks of up to 64 KiB,
+// so a job of many small sheets costs few writes.
 // Gives 0, or -1 after printing "Send data failed." when a file cannot be
 // opened or the output cannot be written.
 [[nodiscard]] int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd);

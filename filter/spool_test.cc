@@ -124,6 +124,37 @@ TEST_F(SpoolTest, DeliveryToAClosedPipeFailsInsteadOfRetrying) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Send data failed.\n");
   ::signal(SIGPIPE, old);
   ::close(fds[1]);
+  // Nothing reached the output, so nothing was removed.
+  EXPECT_TRUE(testutil::FileExists(Path(0)));
+  EXPECT_TRUE(testutil::FileExists(Path(1)));
+}
+
+// Small files are gathered into blocks; a command file whose byte count
+// falls across the end of a block still gets every byte of it.
+TEST_F(SpoolTest, ByteCountAcrossABlockBoundary) {
+  const size_t kBlock = 64 * 1024;
+  const std::string command(81, '\xEE');
+  const std::string raster0(kBlock - 81 - 6, 'a');
+  const std::string raster1(40, 'b');
+  WriteFileNumbered(command);
+  WriteFileNumbered(raster0);
+  WriteFileNumbered(command);  // starts 6 bytes before the block's end
+  WriteFileNumbered(raster1);
+  int rc = -1;
+  const std::string out = Deliver(&rc);
+  EXPECT_EQ(rc, 0);
+  ASSERT_EQ(out.size(), 2 * command.size() + raster0.size() + raster1.size());
+  const uint32_t first = 81 + static_cast<uint32_t>(raster0.size());
+  const uint32_t second = 81 + 40;
+  auto le = [](uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+  };
+  std::string expected = command + raster0 + command + raster1;
+  expected.replace(4, 4, le(first));
+  expected.replace(first + 4, 4, le(second));
+  EXPECT_BYTES_EQ(expected, out);
+  for (int n = 0; n < 4; ++n) EXPECT_FALSE(testutil::FileExists(Path(n))) << n;
 }
 
 TEST_F(SpoolTest, NoSheetDeliversNothing) {
