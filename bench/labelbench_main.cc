@@ -10,7 +10,7 @@
 namespace {
 
 void Usage() {
-  std::fputs("usage: labelbench --filter PATH --work DIR [--runs N] [--only TEXT] [--no-anchors]\n", stderr);
+  std::fputs("usage: labelbench --filter PATH --work DIR [--runs N] [--only TEXT] [--no-anchors] [--spool DIR]\n", stderr);
 }
 
 }  // namespace
@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
       options.nRuns = std::atoi(argv[++i]);
     } else if (word == "--only" && has_value) {
       options.only = argv[++i];
+    } else if (word == "--spool" && has_value) {
+      options.spoolDir = argv[++i];
     } else if (word == "--no-anchors") {
       options.bAnchors = false;
     } else {

@@ -29,7 +29,8 @@ cmake --build "$dir" --target "${targets[@]}"
 # the debug log.
 mkdir -p "$dir/root/var/tmp" "$dir/root/tmp"
 
-"$dir/bench/labelbench" --filter "$top/$dir/filter/labelfilter" --work "$top/$dir/work" "${args[@]}"
+"$dir/bench/labelbench" --filter "$top/$dir/filter/labelfilter" --work "$top/$dir/work" \
+  --spool "$top/$dir/root/var/tmp" "${args[@]}"
 if [ "$kernels" = 1 ]; then
   echo
   "$dir/bench/labelfilter_kernels_bench"

@@ -225,12 +225,30 @@ struct Figures {
   std::optional<Anchors> anchors;
 };
 
+// Makes the (empty) spool directory again, as small as a new one.
+bool FreshSpoolDir(const BenchOptions& o) {
+  if (o.spoolDir.empty()) return true;
+  if (::rmdir(o.spoolDir.c_str()) != 0 && errno != ENOENT) {
+    std::fprintf(stderr, "labelbench: cannot remove the spool directory %s: %s\n", o.spoolDir.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  if (::mkdir(o.spoolDir.c_str(), 0777) != 0 || ::chmod(o.spoolDir.c_str(), 01777) != 0) {
+    std::fprintf(stderr, "labelbench: cannot make the spool directory %s: %s\n", o.spoolDir.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 // Runs a pipeline nRuns times; gives the medians, or nothing after printing
-// why a run failed. nStage is the stage whose own CPU time and memory count.
+// why a run failed. nStage is the stage whose own CPU time and memory count;
+// with bFreshSpool the spool directory is made again before every run.
 std::optional<Timing> Measure(const BenchOptions& o, const std::vector<Command>& stages, const std::string& input,
-                              size_t nStage, long* pMaxRssKb) {
+                              size_t nStage, long* pMaxRssKb, bool bFreshSpool = false) {
   std::vector<double> wall, cpu, stage_cpu;
   for (int r = 0; r < o.nRuns; ++r) {
+    if (bFreshSpool && !FreshSpoolDir(o)) return std::nullopt;
     const PipelineRun run = RunPipeline(stages, input, "/dev/null", o.workDir + "/stderr.log");
     if (!run.bOk) {
       std::fprintf(stderr, "labelbench: %s (see %s/stderr.log)\n", run.error.c_str(), o.workDir.c_str());
@@ -266,6 +284,7 @@ std::optional<Figures> MeasureWorkload(const BenchOptions& o, const Programs& p,
   f.workload = &w;
   // One run into a file: the output's size and fingerprint.
   const std::string out_path = dir + "/out.job";
+  if (!FreshSpoolDir(o)) return std::nullopt;
   const PipelineRun check = RunPipeline(stages, StreamPath(o, set), out_path, o.workDir + "/stderr.log");
   if (!check.bOk) {
     std::fprintf(stderr, "labelbench: %s: %s (see %s/stderr.log)\n", w.name, check.error.c_str(),
@@ -274,7 +293,7 @@ std::optional<Figures> MeasureWorkload(const BenchOptions& o, const Programs& p,
   }
   f.outputBytes = FileSize(out_path);
   f.fingerprint = FileFingerprint(out_path);
-  auto timing = Measure(o, stages, StreamPath(o, set), 1, &f.maxRssKb);
+  auto timing = Measure(o, stages, StreamPath(o, set), 1, &f.maxRssKb, true);
   if (!timing) return std::nullopt;
   f.timing = *timing;
   return f;

@@ -13,6 +13,10 @@ struct BenchOptions {
   int nRuns = 5;           // runs of every pipeline; the median is reported
   std::string only;        // when not empty, only workloads whose name contains it
   bool bAnchors = true;    // measure the floor and the netpbm pipelines too
+  // The filter's spool directory. When given, it is made again before every
+  // run of the filter: a directory that once held many files stays large
+  // and slow to search, and one workload would slow down the next.
+  std::string spoolDir;
 };
 
 // Generates the workloads, measures them and prints the report on standard
