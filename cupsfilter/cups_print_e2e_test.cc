@@ -238,9 +238,26 @@ class CupsPrintE2e : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(fixedpaths::kVarTmpDir, ec)) {
       if (entry.path().filename().string().starts_with("tzlw4100dxpagefile_")) fs::remove(entry.path(), ec);
     }
-    // Every directory from the private root down must let others pass.
-    for (std::string dir = inf; dir.size() > 1 && dir != "/work"; dir = Parent(dir)) ::chmod(dir.c_str(), 0755);
-    ::chmod(Parent(LABELFILTER_INSTALL_PATH).c_str(), 0755);
+    LetOthersPass(inf);
+    LetOthersPass(Parent(LABELFILTER_INSTALL_PATH));
+  }
+
+  // The user CUPS runs filters as must pass through `dir` and every directory
+  // above it. Inside the build tree that is mode 0755. Above it, directories
+  // the build does not own only gain the search bits they lack and never
+  // lose a bit (a tree under /tmp leaves /tmp as it is).
+  static void LetOthersPass(std::string dir) {
+    const std::string build = LABEL_BUILD_DIR;
+    for (; dir.size() > 1; dir = Parent(dir)) {
+      if (dir == build || dir.starts_with(build + "/")) {
+        ::chmod(dir.c_str(), 0755);
+        continue;
+      }
+      struct stat st;
+      if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 0011) != 0011) {
+        ::chmod(dir.c_str(), (st.st_mode & 07777) | 0011);
+      }
+    }
   }
 
   // Prints and waits for the job's end; gives its IPP state.
