@@ -14,56 +14,12 @@
 #include "filter/media.h"
 #include "filter/raster_encode.h"
 #include "fuzz/fuzz_input.h"
+#include "preview/job_stream_maker.h"
 #include "preview/stream_decoder.h"
 
 namespace {
 
-using Line = std::array<uint8_t, 16>;
-
-// The variable bytes of a sheet's command part.
-struct SheetPlan {
-  uint8_t kind = 0x00;
-  uint8_t tape_mm = 12;
-  uint8_t mode = 0x00;
-  uint8_t advanced_mode = 0x18;
-  uint16_t margin_dots = 14;
-  bool compress = true;
-};
-
-void PutLe(std::string* out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out->push_back(static_cast<char>(value >> (8 * i) & 0xFF));
-}
-
-// The 81-byte command part: job information block, ESC i c, ESC i M,
-// ESC i K, ESC i d and the compression command.
-std::string CommandPart(const SheetPlan& sheet, uint32_t byte_count) {
-  std::string out;
-  PutLe(&out, 58, 4);
-  PutLe(&out, byte_count, 4);
-  out += std::string("\x02\x01\x00\x01", 4);
-  PutLe(&out, 1, 4);
-  for (char ch : std::string("LW12Ss.dll")) {
-    out.push_back(ch);
-    out.push_back('\0');
-  }
-  out.append(19, '\0');
-  out.push_back(static_cast<char>(sheet.tape_mm));
-  out.push_back('\x01');
-  out.push_back('\0');
-  out += std::string("\x1B\x69\x63\x84", 4);
-  out.push_back(static_cast<char>(sheet.kind));
-  out.push_back(static_cast<char>(sheet.tape_mm));
-  out.append(2, '\0');
-  out += "\x1B\x69\x4D";
-  out.push_back(static_cast<char>(sheet.mode));
-  out += "\x1B\x69\x4B";
-  out.push_back(static_cast<char>(sheet.advanced_mode));
-  out += "\x1B\x69\x64";
-  PutLe(&out, sheet.margin_dots, 2);
-  out.push_back('\x4D');
-  out.push_back(sheet.compress ? '\x02' : '\0');
-  return out;
-}
+using labelpreview::testkit::Line;
 
 [[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("stream_decoder_fuzz", what); }
 
@@ -102,7 +58,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
   const int sheets = 1 + in->Byte() % 3;
   for (int s = 0; s < sheets; ++s) {
     const labelfilter::MediaInfo& media = labelfilter::MediaTable[in->Byte() % 11];
-    SheetPlan sheet_plan;
+    labelpreview::testkit::TestSheet sheet_plan;
     sheet_plan.kind = media.byKind;
     sheet_plan.tape_mm = media.byTapeMm;
     sheet_plan.mode = static_cast<uint8_t>(in->Byte() & 0xC0);
@@ -131,7 +87,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
     }
     body.text.push_back(s + 1 == sheets ? '\x1A' : '\x0C');
     const uint32_t count = static_cast<uint32_t>(labelpreview::kCommandPartBytes + body.text.size());
-    g.stream += CommandPart(sheet_plan, count) + body.text;
+    g.stream += labelpreview::testkit::CommandPart(sheet_plan, count) + body.text;
     g.lines.push_back(std::move(lines));
   }
   return g;
