@@ -1,16 +1,12 @@
-// A private CUPS scheduler that runs filters, for the printing tests: like
-// the label format tools' test scheduler (own ServerRoot, spool, cache,
-// state, logs, Unix socket, no TCP listener, FileDevice Yes, a copy of cupsd
-// outside the AppArmor profile), plus a ServerBin of its own whose filter/
-// holds the filter under test, ended jobs kept in the history, and job
-// states read over IPP.
+// The printing tests' view of the private CUPS scheduler (tests/cups_scheduler.h)
+// started with the filter under test in a ServerBin of its own: queues that
+// print into a file, job submission with lp, and job states read over IPP.
 #pragma once
-
-#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/cups_scheduler.h"
 #include "tests/testutil.h"
 
 namespace cupsfiltertest {
@@ -20,26 +16,24 @@ class PrintServer {
   // `base` receives the spool, cache, state, logs, socket, HOME, TempDir and
   // ServerBin; `serverRoot` is the ServerRoot (its ppd/ holds the queues'
   // PPDs). Start() empties both.
-  PrintServer(std::string base, std::string serverRoot);
-  ~PrintServer();
-  PrintServer(const PrintServer&) = delete;
-  PrintServer& operator=(const PrintServer&) = delete;
+  PrintServer(std::string base, std::string serverRoot) : sched_(std::move(base), std::move(serverRoot)) {}
 
-  // Starts the scheduler with `filters` (paths) copied into ServerBin/filter
-  // and the system's backend, daemon and notifier programs linked beside.
-  [[nodiscard]] bool Start(const std::vector<std::string>& filters);
-  void Stop();
-  const std::string& error() const { return error_; }
+  // Starts the scheduler with `filters` (paths) as its filters.
+  [[nodiscard]] bool Start(const std::vector<std::string>& filters) { return sched_.StartWithFilters(filters); }
+  void Stop() { sched_.Stop(); }
+  const std::string& error() const { return error_.empty() ? sched_.error() : error_; }
 
-  std::vector<std::string> Env() const;
-  std::string tempDir() const { return base_ + "/tmp"; }
-  std::string errorLog() const { return base_ + "/log/error_log"; }
-  const std::string& base() const { return base_; }
+  std::vector<std::string> Env() const { return sched_.Env(); }
+  std::string tempDir() const { return sched_.temp_dir(); }
+  std::string errorLog() const { return sched_.error_log(); }
+  const std::string& base() const { return sched_.base_dir(); }
 
-  testutil::RunResult RunClient(const std::vector<std::string>& argv) const;
+  testutil::RunResult RunClient(const std::vector<std::string>& argv) const { return sched_.RunClient(argv); }
 
   // Adds an enabled queue printing into the file `deviceFile`.
-  [[nodiscard]] bool AddQueue(const std::string& name, const std::string& ppd, const std::string& deviceFile);
+  [[nodiscard]] bool AddQueue(const std::string& name, const std::string& ppd, const std::string& deviceFile) {
+    return sched_.AddQueue(name, ppd, "file://" + deviceFile);
+  }
 
   // Submits a file with lp; gives the job id, or -1 with error() set.
   int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lpArgs);
@@ -54,11 +48,8 @@ class PrintServer {
   int WaitJobEnd(int jobId) const;
 
  private:
-  std::string base_;
-  std::string serverRoot_;
-  std::string socket_;
+  testutil::CupsScheduler sched_;
   std::string error_;
-  pid_t pid_ = -1;
 };
 
 // Job states.

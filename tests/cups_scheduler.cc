@@ -28,6 +28,37 @@ void SleepMs(long ms) {
   }
 }
 
+// A ServerBin whose filter/ holds copies of `filters`; the system's backend,
+// daemon and notifier programs are linked beside. The scheduler refuses
+// filters in directories others can write.
+bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filters, std::string* pError) {
+  namespace fs = std::filesystem;
+  MakeDirs(bin + "/filter");
+  for (const std::string& dir : {bin, bin + "/filter"}) {
+    if (chmod(dir.c_str(), 0755) != 0) {
+      *pError = "chmod " + dir + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  std::error_code ec;
+  for (const char* sub : {"backend", "daemon", "notifier"}) {
+    fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub, bin + "/" + sub, ec);
+    if (ec) {
+      *pError = "symlink " + std::string(sub) + ": " + ec.message();
+      return false;
+    }
+  }
+  for (const std::string& filter : filters) {
+    const std::string target = bin + "/filter/" + fs::path(filter).filename().string();
+    fs::copy_file(filter, target, fs::copy_options::overwrite_existing, ec);
+    if (ec || chmod(target.c_str(), 0755) != 0) {
+      *pError = "cannot copy " + filter + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string FindOnPath(const std::string& name) {
@@ -86,7 +117,11 @@ bool CupsScheduler::Answers() const {
   return ok;
 }
 
-bool CupsScheduler::Start() {
+bool CupsScheduler::Start() { return StartWith(nullptr); }
+
+bool CupsScheduler::StartWithFilters(const std::vector<std::string>& filters) { return StartWith(&filters); }
+
+bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   Stop();
   error_.clear();
   if (socket_.size() >= sizeof(sockaddr_un{}.sun_path)) {
@@ -116,6 +151,16 @@ bool CupsScheduler::Start() {
       return false;
     }
   }
+  // Filters run as lp write their temporary files into TempDir.
+  if (chmod(temp_dir().c_str(), 01777) != 0) {
+    error_ = "chmod " + temp_dir() + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string server_bin;  // a line of cups-files.conf, or none for the system's
+  if (filters != nullptr) {
+    if (!MakeServerBin(base_ + "/bin", *filters, &error_)) return false;
+    server_bin = "ServerBin " + base_ + "/bin\n";
+  }
   const std::string cupsd = base_ + "/cupsd";
   std::error_code ec;
   std::filesystem::copy_file(kSystemCupsd, cupsd, std::filesystem::copy_options::overwrite_existing, ec);
@@ -134,12 +179,14 @@ bool CupsScheduler::Start() {
                 "Browsing No\n"
                 "WebInterface No\n"
                 "DefaultAuthType None\n"
+                "PreserveJobHistory Yes\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n");
-  WriteFile(files_conf, "ServerRoot " + server_root_ + "\nRequestRoot " + base_ + "/spool\nCacheDir " + base_ +
-                            "/cache\nStateDir " + base_ + "/state\nTempDir " + base_ + "/tmp\nErrorLog " + base_ +
-                            "/log/error_log\nAccessLog " + base_ + "/log/access_log\nPageLog " + base_ +
-                            "/log/page_log\nFileDevice Yes\n");
+                "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                "<Location /jobs>\n  Order allow,deny\n  Allow all\n</Location>\n");
+  WriteFile(files_conf, "ServerRoot " + server_root_ + "\n" + server_bin + "RequestRoot " + base_ +
+                            "/spool\nCacheDir " + base_ + "/cache\nStateDir " + base_ + "/state\nTempDir " +
+                            temp_dir() + "\nErrorLog " + base_ + "/log/error_log\nAccessLog " + base_ +
+                            "/log/access_log\nPageLog " + base_ + "/log/page_log\nFileDevice Yes\n");
 
   const std::string out_path = base_ + "/log/cupsd.out";
   pid_t pid = fork();

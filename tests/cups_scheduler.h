@@ -1,7 +1,7 @@
 // A private CUPS scheduler for tests: its own configuration, spool, cache,
-// state, logs and Unix socket, no TCP listener. Clients reach it through the
-// settings of Env(); the machine's own scheduler and /etc/cups are never
-// touched.
+// state, logs and Unix socket, no TCP listener, ended jobs kept in the
+// history. Clients reach it through the settings of Env(); the machine's own
+// scheduler and /etc/cups are never touched.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +15,8 @@ namespace testutil {
 
 class CupsScheduler {
  public:
-  // `base_dir` receives the spool, cache, state, logs, socket and HOME; `server_root` is the scheduler's ServerRoot, whose
+  // `base_dir` receives the spool, cache, state, logs, socket, HOME, TempDir
+  // and any ServerBin; `server_root` is the scheduler's ServerRoot, whose
   // ppd/ holds the queues' PPD files. Both are emptied by Start().
   CupsScheduler(std::string base_dir, std::string server_root);
   ~CupsScheduler();
@@ -25,6 +26,10 @@ class CupsScheduler {
   // Starts the scheduler and waits until it answers. On failure gives false
   // and error() says why.
   [[nodiscard]] bool Start();
+  // The same with a ServerBin of its own: `filters` (paths) are copied into
+  // its filter/ and the system's backend, daemon and notifier programs are
+  // linked beside, so the scheduler runs the filters under test.
+  [[nodiscard]] bool StartWithFilters(const std::vector<std::string>& filters);
   void Stop();
   bool running() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
@@ -33,6 +38,9 @@ class CupsScheduler {
   const std::string& server_root() const { return server_root_; }
   std::string ppd_dir() const { return server_root_ + "/ppd"; }
   std::string error_log() const { return base_ + "/log/error_log"; }
+  // The scheduler's TempDir, where filters run as lp write their files.
+  std::string temp_dir() const { return base_ + "/tmp"; }
+  const std::string& base_dir() const { return base_; }
 
   // CUPS_SERVER, CUPS_SERVERROOT (the private ServerRoot) and HOME, for
   // RunOptions::env of every program that talks to this scheduler.
@@ -49,6 +57,7 @@ class CupsScheduler {
 
  private:
   bool Answers() const;
+  bool StartWith(const std::vector<std::string>* filters);
 
   std::string base_;
   std::string server_root_;
