@@ -54,7 +54,6 @@ std::string PpdFilePath(std::string_view printer) {
 std::string DebugLogPath() { return std::string(kTmpDir) + "/tzlw_lprng_debuglog.txt"; }
 std::string SharedStatePath() { return std::string(kVarTmpDir) + "/Stdsharedlw4100dx2006060601"; }
 std::string TmpPpdCopyPath() { return std::string(kTmpDir) + "/pTmpPPD"; }
-std::string UriCapturePath() { return std::string(kTmpDir) + "/uri"; }
 std::string SpoolDir() { return kVarTmpDir; }
 std::string DefaultTempDir() { return kTmpDir; }
 

@@ -18,7 +18,6 @@ std::string PpdFilePath(std::string_view printer);      // "/etc/cups/ppd/%s.ppd
 std::string DebugLogPath();                             // "/tmp/tzlw_lprng_debuglog.txt"
 std::string SharedStatePath();                          // "/var/tmp/Stdsharedlw4100dx2006060601"
 std::string TmpPpdCopyPath();                           // "/tmp/pTmpPPD"
-std::string UriCapturePath();                           // "/tmp/uri"
 std::string SpoolDir();                                 // "/var/tmp"
 std::string DefaultTempDir();                           // "/tmp", when TMPDIR is not set
 

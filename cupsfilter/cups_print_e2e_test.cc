@@ -384,16 +384,16 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
   ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
   Decoded d = Decode(device_, kWork + "/custom");
   ASSERT_EQ(d.status, 0) << d.summary;
-  // 12 mm wide: 85 dots, printed on the narrowest tape that holds them
-  // (18 mm, 112 dots from dot 8); 30 mm long: 212 lines.
+  // 12 mm wide: the 12 mm tape's 70 dots (from dot 29); 30 mm long: 212
+  // lines.
   EXPECT_NE(d.summary.find("job: 1 sheet, well formed"), std::string::npos) << d.summary;
-  EXPECT_NE(d.summary.find("tape, 18 mm"), std::string::npos) << d.summary;
+  EXPECT_NE(d.summary.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << d.summary;
   ASSERT_EQ(d.sheets.size(), 1u);
   EXPECT_EQ(d.sheets[0].height, 212);
-  const std::vector<Picture> pages = RenderDirect(pdf, 85, 212);
+  const std::vector<Picture> pages = RenderDirect(pdf, 70, 212);
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(Differences(pages[0], d.sheets[0], 8), 0);
-  EXPECT_EQ(DotsOutside(d.sheets[0], 8, 85), 0);
+  EXPECT_EQ(Differences(pages[0], d.sheets[0], 29), 0);
+  EXPECT_EQ(DotsOutside(d.sheets[0], 29, 70), 0);
 }
 
 TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {

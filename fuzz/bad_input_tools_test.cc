@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -196,11 +197,18 @@ TEST_P(CupsBadInput, StatusMessageAndPpd) {
   testutil::MakeDirs(fixedpaths::kCupsPpdDir);
   testutil::WriteFile(ppd, testutil::ReadFile(PAPERTOOL_TESTDATA "/tape_queue.ppd"));
   ::unlink(fixedpaths::TmpPpdCopyPath().c_str());
-  ::unlink(fixedpaths::UriCapturePath().c_str());
   const std::string before = testutil::ReadFile(ppd);
 
   // No scheduler answers there: nothing can reach the machine's own queues.
-  const std::vector<std::string> env = {"CUPS_SERVER=" + (dir_ / "no-scheduler.sock"), "HOME=" + dir_.path()};
+  // A stub lpstat vouches for the queue so that the tool goes on to its
+  // files.
+  const std::string stubs = dir_ / "stubs";
+  testutil::MakeDirs(stubs);
+  testutil::WriteFile(stubs + "/lpstat", "#!/bin/sh\nexit 0\n");
+  ASSERT_EQ(::chmod((stubs + "/lpstat").c_str(), 0755), 0);
+  const char* path = getenv("PATH");
+  const std::vector<std::string> env = {"CUPS_SERVER=" + (dir_ / "no-scheduler.sock"), "HOME=" + dir_.path(),
+                                        "PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
   const testutil::RunResult r = Run(TZPAPERTOOLCUPS_PATH, "tzpapertoolcups_lw4100dx", row.args, row.fullDisk, env);
   EXPECT_EQ(r.status, row.status) << r.out << r.err;
   EXPECT_NE(r.out.find(row.out), std::string::npos) << "no \"" << row.out << "\" in\n" << r.out;
@@ -209,7 +217,6 @@ TEST_P(CupsBadInput, StatusMessageAndPpd) {
   if (row.status == 0) {
     // Refused before anything was written.
     EXPECT_FALSE(testutil::FileExists(fixedpaths::TmpPpdCopyPath()));
-    EXPECT_FALSE(testutil::FileExists(fixedpaths::UriCapturePath()));
   }
   EXPECT_FALSE(testutil::FileExists(std::string(fixedpaths::kTmpDir) + "/BADQ.ppd"));
 }
@@ -236,8 +243,9 @@ std::vector<LprRow> LprRows() {
       {"name_100000", {"-P", "BADQ", "-n", kLong, "-w", "12", "-h", "50"}, false, 0, false},
       {"delete_name_with_newline", {"-P", "BADQ", "-d", "Shelf\n"}, false, 0, false},
       {"width_0", {"-P", "BADQ", "-n", "ok", "-w", "0", "-h", "50"}, false, 0, false},
-      {"full_disk_add", {"-P", "BADQ", "-n", "ok", "-w", "12", "-h", "50"}, true, 255, true},
-      {"full_disk_delete", {"-P", "BADQ", "-d", "Shelf"}, true, 255, true},
+      // The files are prepared before the CUPS queue is touched.
+      {"full_disk_add", {"-P", "BADQ", "-n", "ok", "-w", "12", "-h", "50"}, true, 255, false},
+      {"full_disk_delete", {"-P", "BADQ", "-d", "Shelf"}, true, 255, false},
   };
 }
 
@@ -257,6 +265,7 @@ TEST_P(LprBadInput, StatusAndModelFiles) {
   const std::string cups_tool = fixedpaths::CupsToolPath(kModel);
   const std::string started = dir_ / "cups-tool-started";
   testutil::MakeDirs(cups_tool.substr(0, cups_tool.rfind('/')));
+  ::unlink(cups_tool.c_str());  // never write through what another test left there
   testutil::WriteFile(cups_tool, "#!/bin/sh\necho \"$@\" > '" + started + "'\nexit 0\n");
   ASSERT_EQ(::chmod(cups_tool.c_str(), 0755), 0);
   const std::vector<std::string> before = hostile::ListDir(InfDir());

@@ -1,8 +1,7 @@
 // Fuzzes the CUPS tool's PPD editing over any PPD bytes and any safe label
 // format name: adding a format and deleting it again gives back the PPD byte
 // for byte (when its identifier did not occur in it before), the added
-// format is found by its name among the "*PageSize" lines, and the device
-// URI read from lpoptions' first line never carries a blank or line end.
+// format is found by its name among the "*PageSize" lines.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -51,13 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t length = in.Word();
   const int64_t dots = in.Byte();
   const ClockReading clock{in.Byte(), in.Word()};
-  const std::string uriLine(in.Text(200));
+  // Once a device URI line; still read so that the seed corpus keeps its
+  // layout.
+  (void)in.Text(200);
   const std::string_view ppd = in.Rest();
-
-  std::string uri;
-  if (ExtractDeviceUri(uriLine, &uri)) {
-    if (uri.empty() || uri.find_first_of(" \n") != std::string::npos) Fail("device URI with a blank");
-  }
 
   if (!IsSafeLabelName(name) || name.size() > static_cast<size_t>(kLabelNameMax)) return 0;
   const std::string id = FormLabelFormatId("", name.size(), width, length, clock);

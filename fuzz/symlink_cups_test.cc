@@ -1,5 +1,5 @@
 // Links and foreign files planted at the CUPS label format tool's fixed work
-// files ("/tmp/pTmpPPD", "/tmp/uri" under the build's private root) while it
+// file ("/tmp/pTmpPPD" under the build's private root) while it
 // adds a format to a queue of a private CUPS scheduler: the canary stays as
 // it was and the queue gets the format.
 #include <gtest/gtest.h>
@@ -30,8 +30,6 @@ struct Row {
 const Row kRows[] = {
     {"ppd_copy_symlink", fixedpaths::TmpPpdCopyPath, true},
     {"ppd_copy_foreign_file", fixedpaths::TmpPpdCopyPath, false},
-    {"uri_capture_symlink", fixedpaths::UriCapturePath, true},
-    {"uri_capture_foreign_file", fixedpaths::UriCapturePath, false},
 };
 
 class CupsToolLinks : public ::testing::TestWithParam<Row> {
@@ -42,13 +40,11 @@ class CupsToolLinks : public ::testing::TestWithParam<Row> {
     }
     hostile::MakeFixedDirs();
     ::unlink(fixedpaths::TmpPpdCopyPath().c_str());
-    ::unlink(fixedpaths::UriCapturePath().c_str());
     ASSERT_TRUE(scheduler_.Start()) << scheduler_.error();
     ASSERT_TRUE(scheduler_.AddQueue(kQueue, PAPERTOOL_TESTDATA "/tape_queue.ppd")) << scheduler_.error();
   }
   void TearDown() override {
     ::unlink(fixedpaths::TmpPpdCopyPath().c_str());
-    ::unlink(fixedpaths::UriCapturePath().c_str());
   }
 
   testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd",

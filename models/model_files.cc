@@ -205,7 +205,9 @@ const NumericRange* RangeOf(int nParam) {
 std::string FuncFileText(const ModelSpec& model) {
   std::string text = "# " + std::string(model.displayName) + " (" + std::string(model.code) +
                      "): the items and ranges labelsettings allows.\n"
-                     "# The label format tools list custom formats under [CustomTape].\n"
+                     // The label format tools enter a format after every line naming the
+                     // custom format section, so this comment must not name it.
+                     "# The label format tools list custom formats in the last section.\n"
                      "[SelectionItem]\n";
   for (int i = 0; i < tzstore::kParamCount; ++i) {
     text += ParamAt(i).pszName;

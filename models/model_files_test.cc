@@ -122,7 +122,13 @@ TEST_P(ModelFilesTest, FunctionFileLoadsWithTheEnabledItemsAndRanges) {
     EXPECT_EQ(enabled, Strings(EnabledItems(model, i)));
     EXPECT_FALSE(enabled.empty());
   }
-  EXPECT_EQ(Lines(FuncFileText(model)).back(), "[CustomTape]");
+  // The label format tools enter a format after every line that names the
+  // section: only the section's header may.
+  const std::vector<std::string> lines = Lines(FuncFileText(model));
+  EXPECT_EQ(lines.back(), "[CustomTape]");
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("[CustomTape]") != std::string::npos; }),
+            1);
 }
 
 TEST_P(ModelFilesTest, RcFileIsWhatTheRcWriterWritesAndTheFunctionFileAllows) {

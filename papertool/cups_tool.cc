@@ -1,21 +1,24 @@
-// tzpapertoolcups: PPD edits, setting the queue up again, argument reading.
+// tzpapertoolcups: PPD edits, the queue check and PPD replacement, argument
+// reading.
 #include "papertool/cups_tool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/file_util.h"
+#include "papertool/cups_step.h"
 #include "papertool/format_file.h"
 #include "papertool/run_program.h"
 
 namespace papertool {
 namespace {
 
-constexpr size_t kPrinterNameMax = 1005;  // keeps "<ppd dir>/NAME.ppd" within 1024 bytes
 constexpr size_t kValueMax = 32;
 
 constexpr const char* kAcceptedModels[] = {"lw4100dx", "lwv300", "lwv350", "lwv150a",
@@ -62,19 +65,42 @@ int WriteEditedPpd(const std::string& ppdPath, CupsToolContext* pContext, Edit e
   return CUPS_OK;
 }
 
-// A queue that could not be set up again is never reported as done.
+// A queue that could not be updated is never reported as done.
 int QueueNotSetUp() {
   std::fputs("failed\n", stdout);
   return CUPS_QUEUE_NOT_SET_UP;
 }
 
-bool RunCupsProgram(std::vector<std::string> args, int nStdoutFd = -1) {
+// Runs a CUPS client program; `output` receives its standard output and
+// error when given, otherwise they are ours.
+bool RunCupsProgram(std::vector<std::string> args, int output = -1,
+                    std::vector<std::string> extraEnv = {}) {
   RunRequest request;
   request.program = args[0];
   request.args = std::move(args);
-  request.bSearchPath = true;
-  request.nStdoutFd = nStdoutFd;
+  request.searchPath = true;
+  request.stdoutFd = output;
+  request.stderrFd = output;
+  request.extraEnv = std::move(extraEnv);
   return RunAndWait(request);
+}
+
+// Runs a CUPS client program with its words untranslated and gives its
+// standard output; false when it did not run or did not succeed.
+bool CaptureCupsProgram(std::vector<std::string> args, std::string* pOutput) {
+  fileutil::UniqueFd capture(::memfd_create("cups-client", MFD_CLOEXEC));
+  if (!capture.valid()) return false;
+  if (!RunCupsProgram(std::move(args), capture.get(), {"LC_ALL=C", "LANG=C"})) return false;
+  const off_t size = ::lseek(capture.get(), 0, SEEK_END);
+  if (size < 0 || ::lseek(capture.get(), 0, SEEK_SET) != 0) return false;
+  pOutput->resize(static_cast<size_t>(size));
+  return fileutil::ReadFull(capture.get(), pOutput->data(), pOutput->size()) == size;
+}
+
+// lpstat exits with 0 whether or not a scheduler runs; only its words tell.
+bool SchedulerRuns() {
+  std::string out;
+  return CaptureCupsProgram({"lpstat", "-r"}, &out) && out == "scheduler is running\n";
 }
 
 bool IsSpecIdCharacter(char c) {
@@ -87,7 +113,6 @@ bool IsSafeSpecId(std::string_view id) {
   }
   return true;
 }
-
 }  // namespace
 
 void DeletePpdLine(std::string_view line, std::string_view id, std::string* pOut) {
@@ -135,18 +160,6 @@ void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState
   pOut->append(line);
 }
 
-bool ExtractDeviceUri(std::string_view firstLine, std::string* pUri) {
-  constexpr std::string_view kKey = "device-uri=";
-  size_t at = firstLine.find(kKey);
-  if (at == std::string_view::npos) return false;
-  std::string_view rest = firstLine.substr(at + kKey.size());
-  rest = rest.substr(0, rest.find_first_of(" \n"));
-  // An empty URI cannot set the queue up again; the queue is left alone.
-  if (rest.empty()) return false;
-  pUri->assign(rest);
-  return true;
-}
-
 int DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* pContext) {
   std::string id;
   // A PPD file that cannot be opened is reported by the copy below.
@@ -154,49 +167,75 @@ int DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* pContext
   int rc = WriteEditedPpd(request.ppdPath, pContext,
                           [&id](std::string_view line, std::string* pOut) { DeletePpdLine(line, id, pOut); });
   if (rc != CUPS_OK) return rc;
-  return RecreateQueue(pContext->tmpPpdPath, pContext);
+  return ReplaceQueuePpd(pContext->tmpPpdPath, pContext);
 }
 
 int AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock, CupsToolContext* pContext) {
+  // A format of the same name goes in the same edit, so the queue never
+  // holds neither or both.
+  std::string oldId;
+  const bool replacing = FindLabelFormat(request.ppdPath, request.name, true, &oldId) == FIND_FOUND;
   const std::string id = !request.givenId.empty()
                              ? request.givenId
-                             : FormLabelFormatId("", request.name.size(), request.nWidth, request.nLength, clock);
+                             : FormLabelFormatId(request.tapeName, request.name.size(), request.nWidth, request.nLength, clock);
   const PpdAddEntries entries = MakePpdAddEntries(id, request.name, request.nPrintableDots, request.nLength);
   PpdAddState state;
-  int rc = WriteEditedPpd(request.ppdPath, pContext, [&entries, &state](std::string_view line, std::string* pOut) {
-    AddPpdLine(line, entries, &state, pOut);
+  std::string kept;
+  int rc = WriteEditedPpd(request.ppdPath, pContext, [&](std::string_view line, std::string* pOut) {
+    if (replacing) {
+      kept.clear();
+      DeletePpdLine(line, oldId, &kept);
+      if (!kept.empty()) AddPpdLine(kept, entries, &state, pOut);
+    } else {
+      AddPpdLine(line, entries, &state, pOut);
+    }
   });
   if (rc != CUPS_OK) return rc;
-  return RecreateQueue(pContext->tmpPpdPath, pContext);
+  return ReplaceQueuePpd(pContext->tmpPpdPath, pContext);
 }
 
-int RecreateQueue(const std::string& editedCopyPath, CupsToolContext* pContext) {
-  // "-p" reads the queue's options without making it the user's default
-  // printer, which "-d" would.
-  fileutil::UniqueFd capture(fileutil::CreateFreshFile(pContext->uriPath.c_str(), O_RDWR, 0600));
-  if (!capture.valid()) {
-    pContext->nOpenErrno = errno;
-    return CUPS_CANNOT_OPEN;
-  }
-  if (!RunCupsProgram({"lpoptions", "-p", pContext->printer}, capture.get())) return QueueNotSetUp();
-
-  char buf[kLineBufferSize];
-  ssize_t n = -1;
-  if (::lseek(capture.get(), 0, SEEK_SET) == 0) n = fileutil::ReadFull(capture.get(), buf, sizeof buf - 1);
-  if (n < 0) {
-    pContext->nOpenErrno = errno;
-    return CUPS_CANNOT_OPEN;
-  }
-  std::string_view first(buf, static_cast<size_t>(n));
-  first = first.substr(0, first.find('\n'));
-  std::string uri;
-  if (!ExtractDeviceUri(first, &uri)) return QueueNotSetUp();
-
-  if (!RunCupsProgram({"lpadmin", "-x", pContext->printer})) return QueueNotSetUp();
-  if (!RunCupsProgram({"lpadmin", "-p", pContext->printer, "-E", "-v", uri, "-P", editedCopyPath})) {
-    return QueueNotSetUp();
+int ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* pContext) {
+  // lpadmin keeps the old PPD when it refuses the new one.
+  if (!RunCupsProgram({"lpadmin", "-p", pContext->printer, "-P", editedCopyPath})) return QueueNotSetUp();
+  // The scheduler clears a queue's state reasons with every new PPD, and
+  // with them the "paused" of a disabled queue; disabling it again with its
+  // message puts that back. The PPD is in place either way.
+  if (pContext->queueDisabled) {
+    std::vector<std::string> args = {"cupsdisable"};
+    if (!pContext->disabledMessage.empty()) args.insert(args.end(), {"-r", pContext->disabledMessage});
+    args.push_back(pContext->printer);
+    (void)RunCupsProgram(std::move(args));
   }
   return CUPS_OK;
+}
+
+void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* pDisabled,
+                     std::string* pMessage) {
+  *pDisabled = false;
+  pMessage->clear();
+  std::string_view first = lpstatOutput.substr(0, lpstatOutput.find('\n'));
+  const std::string disabled = "printer " + std::string(printer) + " disabled ";
+  if (first.substr(0, disabled.size()) != disabled) return;
+  *pDisabled = true;
+  // The message follows on lines of its own, each behind a tab.
+  std::string_view rest = lpstatOutput.substr(std::min(lpstatOutput.size(), first.size() + 1));
+  while (!rest.empty() && rest[0] == '\t') {
+    const size_t end = rest.find('\n');
+    if (!pMessage->empty()) pMessage->push_back('\n');
+    pMessage->append(rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  // What lpstat says of a queue disabled without a message.
+  if (*pMessage == "reason unknown") pMessage->clear();
+}
+
+QueueState CheckQueue(CupsToolContext* pContext) {
+  std::string status;
+  if (CaptureCupsProgram({"lpstat", "-p", pContext->printer}, &status)) {
+    ReadQueueStatus(pContext->printer, status, &pContext->queueDisabled, &pContext->disabledMessage);
+    return QueueState::kReady;
+  }
+  return SchedulerRuns() ? QueueState::kNoQueue : QueueState::kNoScheduler;
 }
 
 void ShowCupsUsage() {
@@ -236,15 +275,15 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     const std::string_view value = argv[i + 1];
-    const size_t valueMax = StartsWith(option, "-P") ? kPrinterNameMax : kValueMax;
-    if (value.empty() || value.size() > valueMax) return argumentError();
+    // The printer name has a rule of its own below.
+    if (value.empty() || (!StartsWith(option, "-P") && value.size() > kValueMax)) return argumentError();
     if (StartsWith(option, "-specid")) {
       if (!IsSafeSpecId(value)) return argumentError();
       request.givenId.assign(value);
     } else if (StartsWith(option, "-show")) {
       nShow = ParseLeadingDecimal(value);
     } else if (StartsWith(option, "-P")) {
-      if (value.find('/') != std::string_view::npos || HasControlCharacter(value)) return argumentError();
+      if (!IsCupsPrinterName(value)) return argumentError();
       printer.assign(value);
       bPrinter = true;
     } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
@@ -268,30 +307,51 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   if (bAdd && (bDelete || !bWidth || !bLength)) return argumentError();
   if (!bAdd && !bDelete) return argumentError();
 
-  request.nPrintableDots = DotsFromBareWidth(request.nWidth);
-  if (const TapeWidthRow* row = FindTapeInText(request.givenId)) request.nPrintableDots = row->nPrintableDots;
+  if (request.givenId.empty()) {
+    // Used alone the tool sizes the format on its tape, as the LPRng tool
+    // does, so that the identifier names the tape the filter prints on.
+    if (bAdd) {
+      const bool heatShrink = IsHeatShrinkName(request.name);
+      const TapeWidthRow* row = FitWidthToTape(&request.nWidth, heatShrink);
+      if (row == nullptr) return argumentError();
+      request.tapeName = row->pszTapeName;
+      request.nPrintableDots = row->nPrintableDots;
+      request.nLength = FitLengthToTape(request.nLength, heatShrink);
+    }
+  } else {
+    request.nPrintableDots = DotsFromBareWidth(request.nWidth);
+    if (const TapeWidthRow* row = FindTapeInText(request.givenId)) request.nPrintableDots = row->nPrintableDots;
+  }
   request.ppdPath = paths.ppdPathFor(printer);
 
   CupsToolContext context;
   context.printer = printer;
   context.tmpPpdPath = paths.tmpPpdPath;
-  context.uriPath = paths.uriPath;
+  switch (CheckQueue(&context)) {
+    case QueueState::kReady:
+      break;
+    case QueueState::kNoScheduler:
+      std::printf("CUPS queue '%s' not updated: no CUPS scheduler is running\n", printer.c_str());
+      return kCupsExitNoScheduler;
+    case QueueState::kNoQueue:
+      std::printf("CUPS queue '%s' not updated: CUPS has no queue of that name\n", printer.c_str());
+      return kCupsExitNoQueue;
+  }
 
   auto cannotOpen = [&nShow, &context]() {
     if (nShow != 0) std::printf("%s\n", std::strerror(context.nOpenErrno));
     return 1;
   };
-  int rc = DeleteLabelFormat(request, &context);
-  if (rc == CUPS_CANNOT_OPEN) return cannotOpen();
-  bool bQueueFailed = rc == CUPS_QUEUE_NOT_SET_UP;
+  int rc = CUPS_OK;
   if (bAdd) {
     ClockReading clock;
     if (!ReadClock(&clock)) clock = ClockReading{};
     rc = AddLabelFormat(request, clock, &context);
-    if (rc == CUPS_CANNOT_OPEN) return cannotOpen();
-    bQueueFailed = bQueueFailed || rc == CUPS_QUEUE_NOT_SET_UP;
+  } else {
+    rc = DeleteLabelFormat(request, &context);
   }
-  return bQueueFailed ? 1 : 0;
+  if (rc == CUPS_CANNOT_OPEN) return cannotOpen();
+  return rc == CUPS_QUEUE_NOT_SET_UP ? kCupsExitNotUpdated : kCupsExitDone;
 }
 
 }  // namespace papertool

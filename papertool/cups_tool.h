@@ -1,5 +1,5 @@
 // tzpapertoolcups: adds and deletes custom label formats in the PPD file of a
-// CUPS queue and sets the queue up again with lpoptions and lpadmin.
+// CUPS queue and has lpadmin replace the queue's PPD with the edited copy.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,19 @@ struct CupsLabelRequest {
   std::string ppdPath;
   std::string name;
   std::string givenId;  // "-specid", empty when not given
+  std::string tapeName; // the tape the width fits, when no identifier is given
   int64_t nWidth = 0;
   int64_t nLength = 0;
   int64_t nPrintableDots = 0;
 };
 
-// Tool-wide values and the work files; nOpenErrno keeps why a file could not
+// Tool-wide values and the work file; nOpenErrno keeps why a file could not
 // be opened, for the message main prints.
 struct CupsToolContext {
   std::string printer;
   std::string tmpPpdPath;  // the edited PPD copy ("/tmp/pTmpPPD")
-  std::string uriPath;     // lpoptions' captured output ("/tmp/uri")
+  bool queueDisabled = false;  // disabled before the change, with this message
+  std::string disabledMessage;
   int nOpenErrno = 0;
 };
 
@@ -34,12 +36,27 @@ struct CupsToolContext {
 inline constexpr int CUPS_OK = 0;
 inline constexpr int CUPS_NOT_FOUND = 1;
 inline constexpr int CUPS_CANNOT_OPEN = -1;
-inline constexpr int CUPS_QUEUE_NOT_SET_UP = -2;
+inline constexpr int CUPS_QUEUE_NOT_SET_UP = -2;  // the queue kept its old PPD
 
+// Delete, and add (which replaces a format of the same name), each make one
+// edited copy and one replacement of the queue's PPD.
 [[nodiscard]] int DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* pContext);
 [[nodiscard]] int AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock,
                                  CupsToolContext* pContext);
-[[nodiscard]] int RecreateQueue(const std::string& editedCopyPath, CupsToolContext* pContext);
+// Has lpadmin put the edited copy in place of the queue's PPD; everything
+// else about the queue (jobs, sharing, default status, users, state, device)
+// stays as it is.
+[[nodiscard]] int ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* pContext);
+
+enum class QueueState { kReady, kNoScheduler, kNoQueue };
+// Asks the scheduler (through lpstat) whether it runs and has the queue, and
+// notes in the context whether the queue is disabled and why.
+[[nodiscard]] QueueState CheckQueue(CupsToolContext* pContext);
+
+// Reads lpstat -p's untranslated lines about one queue: whether it is
+// disabled, and the message it was disabled with.
+void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* pDisabled,
+                     std::string* pMessage);
 
 // The PPD edits, one line at a time (pure, for the tests).
 void DeletePpdLine(std::string_view line, std::string_view id, std::string* pOut);
@@ -55,15 +72,10 @@ struct PpdAddState {
 };
 void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState* pState, std::string* pOut);
 
-// The device URI from the first line of lpoptions' output; false when the
-// line holds none.
-[[nodiscard]] bool ExtractDeviceUri(std::string_view firstLine, std::string* pUri);
-
 // The whole tool: argv[0] names the model; gives the exit status.
 struct CupsToolPaths {
   std::function<std::string(std::string_view printer)> ppdPathFor;
   std::string tmpPpdPath;
-  std::string uriPath;
 };
 [[nodiscard]] int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths);
 

@@ -1,6 +1,6 @@
 // tzpapertoolcups against a private CUPS scheduler: the PPD entries it adds,
-// the queue set up again, delete, and the failures of the outside programs
-// (stubs first on PATH).
+// the queue's PPD replaced, delete, a queue that is not there, and a
+// replacement that fails (a stub lpadmin first on PATH).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,7 +38,6 @@ class CupsToolE2e : public ::testing::Test {
     }
     testutil::MakeDirs(fixedpaths::kTmpDir);
     unlink(fixedpaths::TmpPpdCopyPath().c_str());
-    unlink(fixedpaths::UriCapturePath().c_str());
     ASSERT_TRUE(scheduler_.Start()) << scheduler_.error();
     ASSERT_EQ(scheduler_.ppd_dir(), fixedpaths::kCupsPpdDir);
     original_ = testutil::ReadFile(PAPERTOOL_TESTDATA "/tape_queue.ppd");
@@ -93,23 +92,23 @@ class CupsToolE2e : public ::testing::Test {
 };
 
 TEST_F(CupsToolE2e, AddsFourEntriesAndDeleteGivesTheOriginalBack) {
-  testutil::RunResult r = Tool({"-P", kQueue, "-n", "New Label Format", "-w", "29", "-h", "70"});
+  testutil::RunResult r = Tool({"-P", kQueue, "-n", "New Label Format", "-w", "12", "-h", "70"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   const std::string added = testutil::ReadFile(Ppd());
   const std::string id = IdOf(added, "New Label Format");
-  ASSERT_EQ(id.size(), 15u) << added;
-  ASSERT_EQ(id.substr(0, 3), "TzL");
-  ASSERT_TRUE(IsUpperHex(id.substr(3))) << id;
-  EXPECT_EQ(id.substr(3, 7), "101D046");  // name length 16, width 29, length 70
+  ASSERT_EQ(id.size(), 25u) << added;
+  // The 12 mm tape, name length 16, width 10 (printable), length 70.
+  EXPECT_EQ(id.substr(0, 20), "TzL_tzS12mm__100A046");
+  ASSERT_TRUE(IsUpperHex(id.substr(13))) << id;
   const std::string key = id + "/New Label Format";
   EXPECT_NE(added.find("*PageSize " + key + ":\t\"          \"\n*CloseUI: *PageSize\n"), std::string::npos);
   EXPECT_NE(added.find("*PageRegion " + key + ":\t\t\"          \"\n*CloseUI: *PageRegion\n"), std::string::npos);
   EXPECT_NE(added.find("*DefaultImageableArea: tzS12mm\n*ImageableArea " + key +
-                       ":\t\"0.00 0.00 82.00 198.12\"\n*ImageableArea tzS12mm/"),
+                       ":\t\"0.00 0.00 28.00 198.12\"\n*ImageableArea tzS12mm/"),
             std::string::npos);
   EXPECT_NE(added.find("*DefaultPaperDimension: tzS12mm\n*PaperDimension " + key +
-                       ":\t\"90.00 198.12\"\n*PaperDimension tzS12mm/"),
+                       ":\t\"36.00 198.12\"\n*PaperDimension tzS12mm/"),
             std::string::npos);
 
   testutil::RunResult check = testutil::RunProgram(testutil::FindOnPath("cupstestppd"), {"cupstestppd", Ppd()});
@@ -148,9 +147,9 @@ TEST_F(CupsToolE2e, ModelPpdTakesAFormatAndGivesItBack) {
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string added = testutil::ReadFile(ppd);
   const std::string id = IdOf(added, "Shelf 2");
-  ASSERT_EQ(id.size(), 15u) << added;
-  EXPECT_NE(added.find("*ImageableArea " + id + "/Shelf 2:\t\"0.00 0.00 68.00 339.64\"\n"), std::string::npos);
-  EXPECT_NE(added.find("*PaperDimension " + id + "/Shelf 2:\t\"76.00 339.64\"\n"), std::string::npos);
+  ASSERT_EQ(id.substr(0, 13), "TzL_tzS24mm__") << added;
+  EXPECT_NE(added.find("*ImageableArea " + id + "/Shelf 2:\t\"0.00 0.00 51.20 339.64\"\n"), std::string::npos);
+  EXPECT_NE(added.find("*PaperDimension " + id + "/Shelf 2:\t\"59.20 339.64\"\n"), std::string::npos);
   // The driver's CUPS filter is not installed on the test machine.
   testutil::RunResult check =
       testutil::RunProgram(testutil::FindOnPath("cupstestppd"), {"cupstestppd", "-I", "filters", ppd});
@@ -170,14 +169,14 @@ TEST_F(CupsToolE2e, GivenIdentifierNamesTheTapeAndReplacesByName) {
   EXPECT_NE(ppd.find("*ImageableArea " + id + "/Test:\t\"0.00 0.00 28.00 141.52\"\n"), std::string::npos);
   EXPECT_NE(ppd.find("*PaperDimension " + id + "/Test:\t\"36.00 141.52\"\n"), std::string::npos);
 
-  // Adding the name again replaces the format; the CUPS tool's own
-  // identifiers (no tape name) are found again as well.
+  // Adding the name again replaces the format; so does adding it once more,
+  // over a format the tool formed itself.
   r = Tool({"-P", kQueue, "-n", "Test", "-w", "12", "-h", "60"});
   EXPECT_EQ(r.status, 0) << r.err;
   ppd = testutil::ReadFile(Ppd());
   EXPECT_EQ(ppd.find(id), std::string::npos);
   const std::string own = IdOf(ppd, "Test");
-  ASSERT_EQ(own.size(), 15u) << ppd;
+  ASSERT_EQ(own.size(), 25u) << ppd;
   r = Tool({"-P", kQueue, "-n", "Test", "-w", "12", "-h", "70"});
   EXPECT_EQ(r.status, 0) << r.err;
   ppd = testutil::ReadFile(Ppd());
@@ -203,63 +202,56 @@ TEST_F(CupsToolE2e, DeletingTheDefaultFallsBackToTheStandardTape) {
   EXPECT_NE(ppd.find("*DefaultPageSize:\ttzS12mm\n"), std::string::npos) << ppd;
 }
 
-TEST_F(CupsToolE2e, NoDeviceUriLeavesTheQueueAlone) {
-  const std::string path = StubPath({{"lpoptions", "echo 'copies=1 finishings=3'\n"}});
-  testutil::RunResult r = Tool({"-P", kQueue, "-n", "X", "-w", "12", "-h", "30"}, {path});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "failed\n");
-  EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
-  EXPECT_TRUE(QueueExists());
-  EXPECT_NE(testutil::ReadFile(fixedpaths::TmpPpdCopyPath()).find("/X:"), std::string::npos);
-}
-
-TEST_F(CupsToolE2e, LpoptionsThatCannotStartFails) {
-  testutil::RunResult r = Tool({"-P", kQueue, "-n", "X", "-w", "12", "-h", "30", "-show", "0"},
-                               {"PATH=" + stubs_.path()});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "failed\n");
-  EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
-}
-
-TEST_F(CupsToolE2e, FailingRemovalKeepsTheQueue) {
+TEST_F(CupsToolE2e, RefusedReplacementKeepsQueueAndPpd) {
+  // lpadmin stands for a scheduler that refuses the edited PPD.
   const std::string path = StubPath({{"lpadmin", "exit 1\n"}});
-  testutil::RunResult r = Tool({"-P", kQueue, "-n", "X", "-w", "12", "-h", "30"}, {path});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "failed\n");
-  EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
-  EXPECT_TRUE(QueueExists());
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-n", "X", "-w", "12", "-h", "30"}, {"-d", "Test"}}) {
+    std::vector<std::string> all = {"-P", kQueue};
+    all.insert(all.end(), args.begin(), args.end());
+    if (args[0] == "-d") {
+      ASSERT_EQ(Tool({"-P", kQueue, "-n", "Test", "-w", "12", "-h", "30"}).status, 0);
+      installed_ = testutil::ReadFile(Ppd());
+    }
+    testutil::RunResult r = Tool(all, {path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "failed\n");
+    EXPECT_BYTES_EQ(installed_, testutil::ReadFile(Ppd()));
+    EXPECT_TRUE(QueueExists());
+  }
 }
 
-TEST_F(CupsToolE2e, FailingAddAfterRemovalKeepsTheEditedCopy) {
-  const std::string lpadmin = testutil::FindOnPath("lpadmin");
-  const std::string path =
-      StubPath({{"lpadmin", "if [ \"$1\" = -x ]; then exec " + lpadmin + " \"$@\"; fi\nexit 1\n"}});
-  testutil::RunResult r = Tool({"-P", kQueue, "-n", "Kept", "-w", "12", "-h", "30"}, {path});
+TEST_F(CupsToolE2e, QueueThatIsNotThere) {
+  // No queue of that name: one line, status 3, nothing written.
+  testutil::RunResult r = Tool({"-P", "Elsewhere", "-n", "X", "-w", "12", "-h", "30"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "CUPS queue 'Elsewhere' not updated: CUPS has no queue of that name\n");
+  EXPECT_FALSE(testutil::FileExists(fixedpaths::TmpPpdCopyPath()));
+  EXPECT_FALSE(testutil::FileExists(fixedpaths::PpdFilePath("Elsewhere")));
+  EXPECT_FALSE(scheduler_.RunClient({"lpstat", "-p", "Elsewhere"}).status == 0);
+
+  // A raw queue has no PPD file to edit: the system's text, status 1.
+  testutil::RunResult add = scheduler_.RunClient({"lpadmin", "-p", "Raw", "-E", "-v", "file:///dev/null"});
+  ASSERT_EQ(add.status, 0) << add.err;
+  r = Tool({"-P", "Raw", "-d", "x"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "failed\n");
-  EXPECT_FALSE(QueueExists());
-  const std::string copy = testutil::ReadFile(fixedpaths::TmpPpdCopyPath());
-  EXPECT_FALSE(IdOf(copy, "Kept").empty()) << copy;
-  // The administrator can set the queue up again from the copy.
-  ASSERT_TRUE(scheduler_.AddQueue(kQueue, fixedpaths::TmpPpdCopyPath())) << scheduler_.error();
-  EXPECT_FALSE(IdOf(testutil::ReadFile(Ppd()), "Kept").empty());
+  EXPECT_EQ(r.out, "No such file or directory\n");
+  r = Tool({"-P", "Raw", "-d", "x", "-show", "0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
 }
 
-TEST_F(CupsToolE2e, WorkFilesReplaceLinksInsteadOfWritingThroughThem) {
+TEST_F(CupsToolE2e, WorkFileReplacesALinkInsteadOfWritingThroughIt) {
   testutil::TempDir victims;
-  const std::string ppdVictim = victims / "ppd", uriVictim = victims / "uri";
+  const std::string ppdVictim = victims / "ppd";
   testutil::WriteFile(ppdVictim, "ppd victim\n");
-  testutil::WriteFile(uriVictim, "uri victim\n");
   ASSERT_EQ(symlink(ppdVictim.c_str(), fixedpaths::TmpPpdCopyPath().c_str()), 0);
-  ASSERT_EQ(symlink(uriVictim.c_str(), fixedpaths::UriCapturePath().c_str()), 0);
   testutil::RunResult r = Tool({"-P", kQueue, "-n", "Safe", "-w", "12", "-h", "30"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(testutil::ReadFile(ppdVictim), "ppd victim\n");
-  EXPECT_EQ(testutil::ReadFile(uriVictim), "uri victim\n");
   struct stat st;
   ASSERT_EQ(lstat(fixedpaths::TmpPpdCopyPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
-  EXPECT_NE(testutil::ReadFile(fixedpaths::UriCapturePath()).find("device-uri=file:///dev/null"), std::string::npos);
   EXPECT_FALSE(IdOf(testutil::ReadFile(Ppd()), "Safe").empty());
 }
 

@@ -1,6 +1,7 @@
-// The CUPS tool's PPD edits, device URI reading and argument rules (the runs
+// The CUPS tool's PPD edits, argument rules and its run without CUPS (the runs
 // against a real scheduler are in cups_tool_e2e_test.cc).
 #include "papertool/cups_tool.h"
+#include "papertool/cups_step.h"
 
 #include <gtest/gtest.h>
 
@@ -119,28 +120,6 @@ TEST(PpdEdit, AddPutsEntriesAtTheGroupsAndDeleteTakesThemOut) {
       DeleteFromPpd(withFormat, id));
 }
 
-TEST(DeviceUri, TakesTheTextUpToTheNextSpace) {
-  struct Case {
-    const char* line;
-    const char* uri;  // nullptr: none
-  } cases[] = {
-      {"copies=1 device-uri=file:///dev/null finishings=3", "file:///dev/null"},
-      {"device-uri=usb://Maker/Model?serial=1", "usb://Maker/Model?serial=1"},
-      {"copies=1 device-uri=socket://10.0.0.1\n", "socket://10.0.0.1"},
-      {"copies=1 finishings=3", nullptr},
-      {"copies=1 device-uri= x", nullptr},
-      {"", nullptr},
-  };
-  for (const Case& c : cases) {
-    std::string uri;
-    bool found = ExtractDeviceUri(c.line, &uri);
-    EXPECT_EQ(found, c.uri != nullptr) << c.line;
-    if (found && c.uri != nullptr) {
-      EXPECT_EQ(uri, c.uri);
-    }
-  }
-}
-
 const char kUsage[] =
     "===========================\n"
     " CUPS Paper Size Tool (v 0.2)\n"
@@ -174,6 +153,9 @@ TEST(CupsToolProgram, ArgumentErrorsPrintTheUsageUnlessSilenced) {
       {{"-P", "Q", "-n", "x", "-w", "0", "-h", "70"}, true},
       {{"-P", "Q", "-n", "x", "-w", "29", "-h", "abc"}, true},
       {{"-P", "Q", "-n", "x", "-w", "256", "-h", "70"}, true},
+      // Used alone the tool takes only widths that a tape has.
+      {{"-P", "Q", "-n", "x", "-w", "25", "-h", "70"}, true},
+      {{"-P", "Q", "-n", "Tube HS", "-w", "25", "-h", "70"}, true},
       {{"-P", "Q", "-n", "", "-w", "29", "-h", "70"}, true},
       {{"-P", "Q", "-n", std::string(33, 'a'), "-w", "29", "-h", "70"}, true},
       {{"-P", "Q", "-n", "a\nb", "-w", "29", "-h", "70"}, true},
@@ -221,18 +203,50 @@ TEST(CupsToolProgram, RefusesNamesWithoutAModel) {
   }
 }
 
-TEST(CupsToolProgram, MissingPpdEndsWithTheSystemTextAndStatus1) {
-  // The test build's PPD directory lies in the private root; no queue "NoSuchQueue" exists there.
+TEST(CupsToolProgram, WithoutCupsSaysSoInOneLine) {
+  // No lpstat on PATH and no scheduler on the socket: nothing is edited.
   testutil::TempDir dir;
-  const std::vector<std::string> env = {"PATH=" + dir.path()};
-  testutil::RunResult r = testutil::RunProgram(
-      TZPAPERTOOLCUPS_PATH, {"tzpapertoolcups_lw4100dx", "-P", "NoSuchQueue", "-d", "x"}, WithEnv(env));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "No such file or directory\n");
-  r = testutil::RunProgram(TZPAPERTOOLCUPS_PATH,
-                           {"tzpapertoolcups_lw4100dx", "-show", "0", "-P", "NoSuchQueue", "-d", "x"}, WithEnv(env));
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
+  const std::vector<std::string> env = {"PATH=" + dir.path(), "CUPS_SERVER=" + (dir / "none.sock")};
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-P", "Q", "-d", "x"}, {"-P", "Q", "-n", "x", "-w", "12", "-h", "50", "-show", "0"}}) {
+    std::vector<std::string> argv = {"tzpapertoolcups_lw4100dx"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testutil::RunResult r = testutil::RunProgram(TZPAPERTOOLCUPS_PATH, argv, WithEnv(env));
+    EXPECT_EQ(r.status, kCupsExitNoScheduler);
+    EXPECT_EQ(r.out, "CUPS queue 'Q' not updated: no CUPS scheduler is running\n");
+  }
+}
+
+TEST(QueueStatus, ReadsWhetherAndWhyAQueueIsDisabled) {
+  struct Case {
+    const char* output;
+    bool disabled;
+    const char* message;
+  } cases[] = {
+      {"printer Q is idle.  enabled since Wed Dec 16 09:32:37 2026\n", false, ""},
+      {"printer Q now printing Q-3.  enabled since Wed Dec 16 09:32:37 2026\n", false, ""},
+      {"printer Q disabled since Wed Dec 16 09:32:37 2026 -\n\tmaintenance\n", true, "maintenance"},
+      {"printer Q disabled since Wed Dec 16 09:32:37 2026 -\n\treason unknown\n", true, ""},
+      {"printer Q disabled since Wed Dec 16 09:32:37 2026 -\n\tline one\n\tline two", true, "line one\nline two"},
+      {"printer QQ disabled since Wed Dec 16 09:32:37 2026 -\n\tother queue\n", false, ""},
+      {"", false, ""},
+  };
+  for (const Case& c : cases) {
+    bool disabled = !c.disabled;
+    std::string message = "stale";
+    ReadQueueStatus("Q", c.output, &disabled, &message);
+    EXPECT_EQ(disabled, c.disabled) << c.output;
+    EXPECT_EQ(message, c.message) << c.output;
+  }
+}
+
+TEST(CupsPrinterName, TakesWhatFitsThePpdPath) {
+  EXPECT_TRUE(IsCupsPrinterName("Label"));
+  EXPECT_TRUE(IsCupsPrinterName(std::string(1005, 'q')));
+  EXPECT_FALSE(IsCupsPrinterName(std::string(1006, 'q')));
+  EXPECT_FALSE(IsCupsPrinterName(""));
+  EXPECT_FALSE(IsCupsPrinterName("a/b"));
+  EXPECT_FALSE(IsCupsPrinterName("a\tb"));
 }
 
 }  // namespace

@@ -98,10 +98,15 @@ void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::
   pOut->append(line);
 }
 
-bool RewriteFile(const std::string& path, const LineTransform& transform) {
+namespace {
+
+std::string CopyPath(const std::string& path) { return path + ".$$$"; }
+
+// Writes the copy; on any error removes it and gives false with errno.
+bool WriteRewrittenCopy(const std::string& path, const LineTransform& transform) {
   fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
   if (!in) return false;
-  const std::string tmpPath = path + ".$$$";
+  const std::string tmpPath = CopyPath(path);
   fileutil::UniqueFd out(fileutil::CreateFreshFile(tmpPath.c_str(), O_WRONLY, 0666));
   if (!out.valid()) return false;
 
@@ -114,8 +119,8 @@ bool RewriteFile(const std::string& path, const LineTransform& transform) {
   };
 
   std::string line, last, text;
-  bool bOk = true;
-  while (bOk) {
+  bool ok = true;
+  while (ok) {
     if (!ReadWholeLine(in.get(), &line)) {
       if (std::ferror(in.get())) {
         errno = EIO;
@@ -125,10 +130,10 @@ bool RewriteFile(const std::string& path, const LineTransform& transform) {
     }
     text.clear();
     transform(line, false, &text);
-    bOk = fileutil::WriteAll(out.get(), text);
+    ok = fileutil::WriteAll(out.get(), text);
     last.swap(line);
   }
-  if (!bOk) return fail();
+  if (!ok) return fail();
   text.clear();
   transform(last, true, &text);
   if (!fileutil::WriteAll(out.get(), text)) return fail();
@@ -136,7 +141,45 @@ bool RewriteFile(const std::string& path, const LineTransform& transform) {
   // caller's umask.
   if (::fchmod(out.get(), 0666) != 0) return fail();
   if (!out.Close()) return fail();
-  if (std::rename(tmpPath.c_str(), path.c_str()) != 0) return fail();
+  return true;
+}
+
+bool PutCopyInPlace(const std::string& path) {
+  const std::string tmpPath = CopyPath(path);
+  if (std::rename(tmpPath.c_str(), path.c_str()) == 0) return true;
+  int saved = errno;
+  ::unlink(tmpPath.c_str());
+  errno = saved;
+  return false;
+}
+
+}  // namespace
+
+bool RewriteFile(const std::string& path, const LineTransform& transform) {
+  return WriteRewrittenCopy(path, transform) && PutCopyInPlace(path);
+}
+
+RewriteSet::~RewriteSet() {
+  for (const std::string& path : staged_) ::unlink(CopyPath(path).c_str());
+}
+
+bool RewriteSet::Stage(const std::string& path, const LineTransform& transform) {
+  if (!WriteRewrittenCopy(path, transform)) return false;
+  staged_.push_back(path);
+  return true;
+}
+
+bool RewriteSet::Commit() {
+  std::vector<std::string> staged;
+  staged.swap(staged_);
+  for (size_t k = 0; k < staged.size(); ++k) {
+    if (!PutCopyInPlace(staged[k])) {
+      int saved = errno;
+      for (size_t rest = k + 1; rest < staged.size(); ++rest) ::unlink(CopyPath(staged[rest]).c_str());
+      errno = saved;
+      return false;
+    }
+  }
   return true;
 }
 

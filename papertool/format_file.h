@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace papertool {
 
@@ -46,6 +47,26 @@ using LineTransform = std::function<void(std::string_view line, bool bAtEnd, std
 // the file is left as it was, the copy is removed and false comes back with
 // errno telling why.
 [[nodiscard]] bool RewriteFile(const std::string& path, const LineTransform& transform);
+
+// Rewrites of several files that take effect together or not at all: each
+// is written to its "<path>.$$$" copy first; Commit renames them all into
+// place, and copies not committed are removed when the set goes.
+class RewriteSet {
+ public:
+  RewriteSet() = default;
+  ~RewriteSet();
+  RewriteSet(const RewriteSet&) = delete;
+  RewriteSet& operator=(const RewriteSet&) = delete;
+
+  // False with errno when the file or its copy cannot be read or written.
+  [[nodiscard]] bool Stage(const std::string& path, const LineTransform& transform);
+  // False with errno when a rename fails; the files renamed before it stay
+  // renamed.
+  [[nodiscard]] bool Commit();
+
+ private:
+  std::vector<std::string> staged_;
+};
 
 // Appends a whole line to *pOut so that it starts a line of its own even when
 // the text before it lacks a final line end.

@@ -1,5 +1,6 @@
 // Label format identifiers, the tape width table, conversions and line texts.
 #include "papertool/label_format.h"
+#include "papertool/cups_step.h"
 
 #include <sys/time.h>
 
@@ -27,6 +28,22 @@ const TapeWidthRow* PickTapeWidthRow(int64_t nWidthMm, bool bHeatShrink) {
     if (row.bHeatShrink == bHeatShrink && row.nMaxRequestedMm >= nWidthMm) return &row;
   }
   return nullptr;
+}
+
+bool IsHeatShrinkName(std::string_view name) {
+  return name.find("HS") != std::string_view::npos || name.find("hs") != std::string_view::npos;
+}
+
+const TapeWidthRow* FitWidthToTape(int64_t* pWidthMm, bool bHeatShrink) {
+  const TapeWidthRow* row = PickTapeWidthRow(*pWidthMm, bHeatShrink);
+  if (row != nullptr && row->nPrintableMm < *pWidthMm) *pWidthMm = row->nPrintableMm;
+  return row;
+}
+
+int64_t FitLengthToTape(int64_t nLengthMm, bool bHeatShrink) {
+  const int64_t nMax = bHeatShrink ? 500 : 1000;
+  if (nLengthMm < 4) return 4;
+  return nLengthMm > nMax ? nMax : nLengthMm;
 }
 
 const TapeWidthRow* FindTapeInText(std::string_view text) {
@@ -131,6 +148,13 @@ int64_t ParseLeadingDecimal(std::string_view text) {
     value = value * 10 + digit;
   }
   return value;
+}
+
+bool IsCupsPrinterName(std::string_view printer) {
+  // Keeps "<ppd dir>/NAME.ppd" within 1024 bytes.
+  constexpr size_t kPrinterNameMax = 1005;
+  return !printer.empty() && printer.size() <= kPrinterNameMax && printer.find('/') == std::string_view::npos &&
+         !HasControlCharacter(printer);
 }
 
 }  // namespace papertool

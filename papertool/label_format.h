@@ -49,6 +49,18 @@ inline constexpr std::array<TapeWidthRow, 11> TapeWidthTable = {{
 // nullptr when the width is wider than every tape of that kind.
 const TapeWidthRow* PickTapeWidthRow(int64_t nWidthMm, bool bHeatShrink);
 
+// A name that asks for heat-shrink tube ("HS" or "hs" in it).
+bool IsHeatShrinkName(std::string_view name);
+
+// Fits a requested width to its tape: the row that takes it, with the width
+// cut down to the row's printable millimetres. nullptr, and the width left
+// alone, when no tape of that kind is that wide.
+const TapeWidthRow* FitWidthToTape(int64_t* pWidthMm, bool bHeatShrink);
+
+// A requested length held within what a tape takes: 4 mm to 1000 mm, 500 mm
+// on heat-shrink tube.
+int64_t FitLengthToTape(int64_t nLengthMm, bool bHeatShrink);
+
 // The first row, in table order, whose tape name occurs in the text.
 const TapeWidthRow* FindTapeInText(std::string_view text);
 

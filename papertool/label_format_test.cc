@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/testutil.h"
 
 namespace papertool {
@@ -59,16 +61,33 @@ TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {
   };
   for (const Case& c : cases) {
     const TapeWidthRow* row = PickTapeWidthRow(c.width, c.heatShrink);
+    int64_t fitted = c.width;
+    EXPECT_EQ(FitWidthToTape(&fitted, c.heatShrink), row) << c.width;
     if (c.tape == nullptr) {
       EXPECT_EQ(row, nullptr) << c.width;
+      EXPECT_EQ(fitted, c.width);
       continue;
     }
     ASSERT_NE(row, nullptr) << c.width;
+    EXPECT_EQ(fitted, std::min(c.width, c.printableMm)) << c.width;
     EXPECT_STREQ(row->pszTapeName, c.tape) << c.width;
     EXPECT_EQ(row->nPrintableMm, c.printableMm) << c.width;
     EXPECT_EQ(row->nPrintableDots, c.dots) << c.width;
   }
   for (const TapeWidthRow& row : TapeWidthTable) EXPECT_EQ(std::string(row.pszTapeName).size(), 10u);
+}
+
+TEST(TapeWidthTable, LengthsAreHeldWithinWhatTheTapeTakes) {
+  struct Case {
+    int64_t length;
+    bool heatShrink;
+    int64_t fitted;
+  } cases[] = {{1, false, 4}, {4, false, 4}, {50, false, 50}, {1000, false, 1000}, {1001, false, 1000},
+               {1, true, 4},  {500, true, 500}, {501, true, 500}, {1000, true, 500}};
+  for (const Case& c : cases) EXPECT_EQ(FitLengthToTape(c.length, c.heatShrink), c.fitted) << c.length;
+  EXPECT_TRUE(IsHeatShrinkName("Tube HS12"));
+  EXPECT_TRUE(IsHeatShrinkName("hs"));
+  EXPECT_FALSE(IsHeatShrinkName("Hs Box"));
 }
 
 TEST(TapeWidthTable, FindsTheTapeNamedInsideAnIdentifier) {

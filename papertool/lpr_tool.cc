@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "papertool/cups_step.h"
 #include "papertool/format_file.h"
 #include "papertool/run_program.h"
 
@@ -39,89 +40,146 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool IsHeatShrinkName(std::string_view name) { return Contains(name, "HS") || Contains(name, "hs"); }
+// How the CUPS step of a change went.
+enum class CupsStep { kDone, kSkipped, kFailed };
 
-bool RunCupsTool(const LprModelFiles& files, std::vector<std::string> args) {
-  RunRequest request;
-  request.program = files.cupsToolPath;
-  request.args.push_back(files.cupsToolPath);
-  for (std::string& arg : args) request.args.push_back(std::move(arg));
-  return RunAndWait(request);
+// Has the model's CUPS tool make the change in the CUPS queue of the same
+// name. No CUPS scheduler, no such CUPS queue, or a name that cannot be a
+// CUPS queue skip the step with a one-line note (the CUPS tool prints its
+// own); a queue that could not be updated fails it.
+CupsStep RunCupsStep(const LprLabelRequest& request, const LprModelFiles& files, std::vector<std::string> args) {
+  if (!IsCupsPrinterName(request.printer)) {
+    std::printf("CUPS queue '%s' not updated: CUPS takes no queue of that name\n", request.printer.c_str());
+    return CupsStep::kSkipped;
+  }
+  RunRequest run;
+  run.program = files.cupsToolPath;
+  run.args = {files.cupsToolPath, "-P", request.printer};
+  for (std::string& arg : args) run.args.push_back(std::move(arg));
+  run.args.insert(run.args.end(), {"-show", "1"});
+  switch (RunAndWaitStatus(run)) {
+    case kCupsExitDone:
+      return CupsStep::kDone;
+    case kCupsExitNoScheduler:
+    case kCupsExitNoQueue:
+      return CupsStep::kSkipped;
+    default:
+      return CupsStep::kFailed;
+  }
 }
 
-// Rewrites the file leaving out every line that holds the identifier.
-bool DropLines(const std::string& path, const std::string& id) {
-  return RewriteFile(path, [&id](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (!bAtEnd && !Contains(line, id)) pOut->append(line);
-  });
-}
-
-// Rewrites the file appending one line after its last line.
-bool AppendLine(const std::string& path, const std::string& entry) {
-  return RewriteFile(path, [&entry](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (bAtEnd) {
-      AppendOnOwnLine(line, entry, pOut);
-    } else {
-      pOut->append(line);
+// Transforms that drop the lines of a format and append one entry; the entry
+// follows the last line kept, on a line of its own.
+class DropAndAppend {
+ public:
+  DropAndAppend(std::string dropId, std::string entry) : dropId_(std::move(dropId)), entry_(std::move(entry)) {}
+  void operator()(std::string_view line, bool atEnd, std::string* pOut) {
+    if (atEnd) {
+      if (!entry_.empty()) AppendOnOwnLine(lastKept_, entry_, pOut);
+      return;
     }
-  });
+    if (!dropId_.empty() && Contains(line, dropId_)) return;
+    pOut->append(line);
+    lastKept_.assign(line);
+  }
+
+ private:
+  std::string dropId_;  // empty: drop nothing
+  std::string entry_;   // empty: append nothing
+  std::string lastKept_;
+};
+
+// The function file without the format `dropId`, with `entry` after every
+// "[CustomTape]" line.
+LineTransform FuncFileEdit(std::string dropId, std::string entry) {
+  return [dropId = std::move(dropId), entry = std::move(entry)](std::string_view line, bool atEnd, std::string* pOut) {
+    if (atEnd || (!dropId.empty() && Contains(line, dropId))) return;
+    pOut->append(line);
+    if (!entry.empty() && Contains(line, "[CustomTape]")) AppendOnOwnLine(line, entry, pOut);
+  };
+}
+
+// The rc file with every line naming the format replaced by the default line.
+LineTransform RcFileEdit(std::string id, std::string defaultLine) {
+  return [id = std::move(id), defaultLine = std::move(defaultLine)](std::string_view line, bool atEnd,
+                                                                    std::string* pOut) {
+    if (atEnd) return;
+    pOut->append(Contains(line, id) ? std::string_view(defaultLine) : line);
+  };
+}
+
+// Stages the removal of the format of the request's name from the model's
+// files. The function file names the format first; the paper information
+// file names the identifier used from there on. Gives LPR_NOT_FOUND when a
+// file lacks the format, with what was staged up to there (the function
+// file's removal stands even when the paper information file lacks it).
+int StageDelete(const LprLabelRequest& request, const LprModelFiles& files, RewriteSet* pSet,
+                std::string* pPaperId) {
+  std::string id;
+  if (FindLabelFormat(files.funcPath, request.name, false, &id) != FIND_FOUND) return LPR_NOT_FOUND;
+  if (!pSet->Stage(files.funcPath, FuncFileEdit(id, ""))) return LPR_CANNOT_OPEN;
+  if (FindLabelFormat(files.paperInfPath, request.name, false, &id) != FIND_FOUND) return LPR_NOT_FOUND;
+  *pPaperId = id;
+  if (!pSet->Stage(files.paperInfPath, DropAndAppend(id, ""))) return LPR_CANNOT_OPEN;
+  if (!pSet->Stage(files.rcPath, RcFileEdit(id, RcDefaultLine(request.nModelClass)))) return LPR_CANNOT_OPEN;
+  if (!pSet->Stage(files.imagingAreaPath, DropAndAppend(id, ""))) return LPR_CANNOT_OPEN;
+  return LPR_OK;
 }
 
 }  // namespace
 
 int DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* pErrno) {
-  if (!RunCupsTool(files, {"-P", request.printer, "-d", request.name, "-show", "1"})) return LPR_CUPS_TOOL_FAILED;
-
-  std::string id;
-  if (FindLabelFormat(files.funcPath, request.name, false, &id) != FIND_FOUND) return LPR_NOT_FOUND;
-  auto cannot = [pErrno]() {
+  RewriteSet set;
+  std::string paperId;
+  const int staged = StageDelete(request, files, &set, &paperId);
+  if (staged == LPR_CANNOT_OPEN) {
     *pErrno = errno;
     return LPR_CANNOT_OPEN;
-  };
-  if (!DropLines(files.funcPath, id)) return cannot();
-  // The paper information file names the identifier used from here on.
-  if (FindLabelFormat(files.paperInfPath, request.name, false, &id) != FIND_FOUND) return LPR_NOT_FOUND;
-  if (!DropLines(files.paperInfPath, id)) return cannot();
-  const std::string defaultLine = RcDefaultLine(request.nModelClass);
-  bool bRc = RewriteFile(files.rcPath, [&id, &defaultLine](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (bAtEnd) return;
-    pOut->append(Contains(line, id) ? std::string_view(defaultLine) : line);
-  });
-  if (!bRc) return cannot();
-  if (!DropLines(files.imagingAreaPath, id)) return cannot();
-  return LPR_OK;
+  }
+  if (RunCupsStep(request, files, {"-d", request.name}) == CupsStep::kFailed) return LPR_CUPS_TOOL_FAILED;
+  if (!set.Commit()) {
+    *pErrno = errno;
+    return LPR_CANNOT_OPEN;
+  }
+  return staged;
 }
 
 int AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, const ClockReading& clock,
                    int* pErrno) {
   const std::string id =
       FormLabelFormatId(request.tapeName, request.name.size(), request.nWidth, request.nLength, clock);
-  if (!RunCupsTool(files, {"-P", request.printer, "-n", request.name, "-w", std::to_string(request.nWidth), "-h",
-                           std::to_string(request.nLength), "-specid", id, "-show", "1"})) {
-    return LPR_CUPS_TOOL_FAILED;
-  }
-  auto cannot = [pErrno]() {
-    *pErrno = errno;
-    return LPR_CANNOT_OPEN;
-  };
-
-  const std::string funcEntry = FuncFileEntry(id, request.name);
-  bool bFunc = RewriteFile(files.funcPath, [&funcEntry](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (bAtEnd) return;
-    pOut->append(line);
-    if (Contains(line, "[CustomTape]")) AppendOnOwnLine(line, funcEntry, pOut);
-  });
-  if (!bFunc) return cannot();
-
-  const bool bTape = request.nModelClass == MODEL_CLASS_TAPE;
+  const bool tape = request.nModelClass == MODEL_CLASS_TAPE;
   const std::string paperEntry =
-      bTape ? PaperInfEntry(id, request.name, request.nPrintableDots, LengthDots180(request.nLength))
-            : PaperInfEntry(id, request.name, KdWidthDots300(request.nWidth), KdLengthDots300(request.nLength));
-  if (!AppendLine(files.paperInfPath, paperEntry)) return cannot();
-
+      tape ? PaperInfEntry(id, request.name, request.nPrintableDots, LengthDots180(request.nLength))
+           : PaperInfEntry(id, request.name, KdWidthDots300(request.nWidth), KdLengthDots300(request.nLength));
   const std::string areaEntry =
       ImagingAreaEntry(id, PrintableWidthPoints(request.nPrintableDots), LengthPoints(request.nLength));
-  if (!AppendLine(files.imagingAreaPath, areaEntry)) return cannot();
+
+  // A format of the same name is replaced: its lines go in the same rewrite
+  // that adds the new ones, so the files hold the one or the other.
+  std::string oldId, oldPaperId;
+  if (FindLabelFormat(files.funcPath, request.name, false, &oldId) == FIND_FOUND &&
+      FindLabelFormat(files.paperInfPath, request.name, false, &oldPaperId) != FIND_FOUND) {
+    oldPaperId.clear();
+  }
+  RewriteSet set;
+  bool staged = set.Stage(files.funcPath, FuncFileEdit(oldId, FuncFileEntry(id, request.name))) &&
+                set.Stage(files.paperInfPath, DropAndAppend(oldPaperId, paperEntry)) &&
+                (oldPaperId.empty() || set.Stage(files.rcPath, RcFileEdit(oldPaperId, RcDefaultLine(request.nModelClass)))) &&
+                set.Stage(files.imagingAreaPath, DropAndAppend(oldPaperId, areaEntry));
+  if (!staged) {
+    *pErrno = errno;
+    return LPR_CANNOT_OPEN;
+  }
+  if (RunCupsStep(request, files,
+                  {"-n", request.name, "-w", std::to_string(request.nWidth), "-h", std::to_string(request.nLength),
+                   "-specid", id}) == CupsStep::kFailed) {
+    return LPR_CUPS_TOOL_FAILED;
+  }
+  if (!set.Commit()) {
+    *pErrno = errno;
+    return LPR_CANNOT_OPEN;
+  }
   return LPR_OK;
 }
 
@@ -196,11 +254,12 @@ int RunLprTool(int argc, const char* const* argv,
       request.nWidth = ParseLeadingDecimal(value);
       if (request.nWidth <= 0) return usage();
       if (bTape) {
-        const TapeWidthRow* row = PickTapeWidthRow(request.nWidth, IsHeatShrinkName(request.name));
+        // The name read so far decides the tape kind (kept for compatibility:
+        // "-w" before "-n" always means standard tape).
+        const TapeWidthRow* row = FitWidthToTape(&request.nWidth, IsHeatShrinkName(request.name));
         if (row == nullptr) return usage();
         request.tapeName = row->pszTapeName;
         request.nPrintableDots = row->nPrintableDots;
-        if (row->nPrintableMm < request.nWidth) request.nWidth = row->nPrintableMm;
       } else if (request.nWidth >= 256) {
         // Three hex digits of width would shift the identifier's later fields.
         return usage();
@@ -209,11 +268,7 @@ int RunLprTool(int argc, const char* const* argv,
     } else if (StartsWith(option, "-h")) {
       request.nLength = ParseLeadingDecimal(value);
       if (request.nLength <= 0) return usage();
-      if (bTape) {
-        if (request.nLength < 4) request.nLength = 4;
-        const int64_t nMax = IsHeatShrinkName(request.name) ? 500 : 1000;
-        if (request.nLength > nMax) request.nLength = nMax;
-      }
+      if (bTape) request.nLength = FitLengthToTape(request.nLength, IsHeatShrinkName(request.name));
       bLength = true;
     } else {
       return usage();
@@ -225,20 +280,21 @@ int RunLprTool(int argc, const char* const* argv,
 
   const LprModelFiles files = filesFor(request.modelCode);
   int nErrno = 0;
-  int rc = DeleteLabelFormat(request, files, &nErrno);
+  int rc = LPR_OK;
+  if (bAdd) {
+    ClockReading clock;
+    if (!ReadClock(&clock)) clock = ClockReading{};
+    rc = AddLabelFormat(request, files, clock, &nErrno);
+  } else {
+    rc = DeleteLabelFormat(request, files, &nErrno);
+  }
   if (rc == LPR_CANNOT_OPEN) {
     std::printf("%s\n", std::strerror(nErrno));
     return kFailureStatus;
   }
   if (rc == LPR_CUPS_TOOL_FAILED) return kFailureStatus;
-  if (!bAdd) {
-    if (rc == LPR_NOT_FOUND) std::printf("Not found '%s'\n", request.name.c_str());
-    return 0;
-  }
-  ClockReading clock;
-  if (!ReadClock(&clock)) clock = ClockReading{};
-  rc = AddLabelFormat(request, files, clock, &nErrno);
-  return rc == LPR_OK ? 0 : kFailureStatus;
+  if (rc == LPR_NOT_FOUND) std::printf("Not found '%s'\n", request.name.c_str());
+  return 0;
 }
 
 }  // namespace papertool::lprng

@@ -31,7 +31,10 @@ struct LprModelFiles {
   std::string cupsToolPath;
 };
 
-// Operation results; on LPR_CANNOT_OPEN *pErrno says why.
+// Operation results; on LPR_CANNOT_OPEN *pErrno says why. Each operation
+// prepares all its file edits, runs the CUPS step, and only then puts the
+// edits in place, so a failed CUPS step or an unreadable file changes
+// nothing.
 inline constexpr int LPR_OK = 0;
 inline constexpr int LPR_NOT_FOUND = 1;
 inline constexpr int LPR_CANNOT_OPEN = -1;

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <span>
 
 #include "common/model_paths.h"
 #include "fixed_paths.h"
+#include "preview/stream_decoder.h"
 #include "tests/cups_scheduler.h"
 #include "tests/testutil.h"
 
@@ -66,6 +69,10 @@ class LprToolE2e : public ::testing::Test {
       testutil::WriteFile(path, testutil::ReadFile(kFixtures + path.substr(path.rfind('/'))));
     }
   }
+
+  // RealCupsTool links to the build's tool: nothing after this test may
+  // write through it.
+  void TearDown() override { unlink(fixedpaths::CupsToolPath(kModel).c_str()); }
 
   static std::vector<std::string> ModelFiles() {
     return {fixedpaths::FuncFilePath(kModel), fixedpaths::PaperInfPath(kModel), fixedpaths::RcFilePath(kModel),
@@ -177,9 +184,7 @@ TEST_F(LprToolE2e, WidthAndLengthRules) {
     size_t at = calls.find("-specid\n");
     ASSERT_NE(at, std::string::npos) << calls;
     const std::string id = calls.substr(at + 8, calls.find('\n', at + 8) - at - 8);
-    EXPECT_BYTES_EQ("-P\nQ\n-d\n" + name + "\n-show\n1\n--\n-P\nQ\n-n\n" + name + "\n" + c.words + "-specid\n" +
-                        id + "\n-show\n1\n--\n",
-                    calls);
+    EXPECT_BYTES_EQ("-P\nQ\n-n\n" + name + "\n" + c.words + "-specid\n" + id + "\n-show\n1\n--\n", calls);
     EXPECT_EQ(id.size(), 25u);
     EXPECT_EQ(id.substr(3, 10), c.tape);
     EXPECT_TRUE(IsUpperHex(id.substr(13))) << id;
@@ -217,11 +222,19 @@ TEST_F(LprToolE2e, FailuresEndWith255) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out, "Is a directory\n");
   testutil::RemoveTree(fixedpaths::FuncFilePath(kModel) + ".$$$");
-  // The add alone failing prints nothing.
+  // An add failing at the last file says why too, and leaves every file
+  // and the queue as they were.
+  const std::string func = testutil::ReadFile(fixedpaths::FuncFilePath(kModel));
+  const std::string paper = testutil::ReadFile(fixedpaths::PaperInfPath(kModel));
+  unlink(calls_.c_str());
   testutil::MakeDirs(fixedpaths::ImagingAreaPath(kModel) + ".$$$/x");
   r = Tool({"-P", "Q", "-n", "Other", "-w", "12", "-h", "50"});
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out, "Is a directory\n");
+  EXPECT_BYTES_EQ(func, testutil::ReadFile(fixedpaths::FuncFilePath(kModel)));
+  EXPECT_BYTES_EQ(paper, testutil::ReadFile(fixedpaths::PaperInfPath(kModel)));
+  EXPECT_FALSE(testutil::FileExists(fixedpaths::FuncFilePath(kModel) + ".$$$"));
+  EXPECT_FALSE(testutil::FileExists(calls_));
   testutil::RemoveTree(fixedpaths::ImagingAreaPath(kModel) + ".$$$");
 }
 
@@ -297,6 +310,113 @@ TEST_F(LprToolE2e, BothSpoolersGetTheFormatThenSettingsAndFilterUseIt) {
   r = Tool({"-P", kQueue, "-d", "Box Label"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "Not found 'Box Label'\n");
+}
+
+// The model's generated files, as a fresh installation has them.
+void InstallGeneratedFiles() {
+  for (const std::string& path : {fixedpaths::FuncFilePath(kModel), fixedpaths::PaperInfPath(kModel),
+                                  fixedpaths::RcFilePath(kModel), fixedpaths::ImagingAreaPath(kModel)}) {
+    testutil::WriteFile(path, testutil::ReadFile(MODEL_DATA_DIR "/lw12s/inf" + path.substr(path.rfind('/'))));
+  }
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(LprToolE2e, WithoutACupsTwinTheFormatsStillWorkForLprng) {
+  struct Case {
+    const char* what;
+    bool scheduler;
+    std::string note;
+  } cases[] = {
+      {"no scheduler", false, "CUPS queue 'LW12S' not updated: no CUPS scheduler is running\n"},
+      {"no such queue", true, "CUPS queue 'LW12S' not updated: CUPS has no queue of that name\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    InstallGeneratedFiles();
+    RealCupsTool();
+    scheduler_.Stop();
+    if (c.scheduler) {
+      ASSERT_TRUE(scheduler_.Start()) << scheduler_.error();
+    }
+    const std::string func = fixedpaths::FuncFilePath(kModel), paper = fixedpaths::PaperInfPath(kModel),
+                      rc = fixedpaths::RcFilePath(kModel);
+    const std::string freshPaper = testutil::ReadFile(paper);
+
+    testutil::RunResult r = Tool({"-P", kQueue, "-n", "Box", "-w", "12", "-h", "50"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.note);
+    const std::string id = IdBefore(testutil::ReadFile(func), "Box");
+    ASSERT_EQ(id.size(), 25u) << testutil::ReadFile(func);
+    EXPECT_EQ(Count(testutil::ReadFile(func), "/Box\n"), 1u) << testutil::ReadFile(func);
+
+    // Replaced: the new format once, the old one gone.
+    r = Tool({"-P", kQueue, "-n", "Box", "-w", "12", "-h", "60"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.note);
+    const std::string funcText = testutil::ReadFile(func);
+    const std::string id2 = IdBefore(funcText, "Box");
+    EXPECT_EQ(Count(funcText, "/Box\n"), 1u) << funcText;
+    EXPECT_EQ(funcText.find(id), std::string::npos);
+    EXPECT_BYTES_EQ(freshPaper + id2 + "/Box:\t70\t424\n", testutil::ReadFile(paper));
+
+    // Selected with the settings tool, it prints through the filter at its
+    // length on the 12 mm tape.
+    testutil::RunResult s =
+        testutil::RunProgram(LABELSETTINGS_PATH, {"labelsettings_lw12s", "-P", kQueue, "-media", "Box"});
+    ASSERT_EQ(s.status, 0) << s.out << s.err;
+    std::string page = "P6\n70 424\n255\n";
+    for (int i = 0; i < 70 * 424; ++i) page += (i % 70 < 35) ? std::string(3, '\0') : std::string(3, '\xff');
+    testutil::RunOptions filterOptions;
+    filterOptions.stdin_data = page;
+    filterOptions.env = {"TMPDIR=" + work_.path()};
+    testutil::RunResult f = testutil::RunProgram(
+        LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", paper, "-rc", rc, "-out", "cat"}, filterOptions);
+    ASSERT_EQ(f.status, 0) << f.err;
+    const labelpreview::DecodedStream job = labelpreview::DecodeStream(
+        std::span(reinterpret_cast<const uint8_t*>(f.out.data()), f.out.size()));
+    ASSERT_TRUE(job.ok()) << labelpreview::FormatDecodeError(job.error);
+    ASSERT_EQ(job.sheets.size(), 1u);
+    EXPECT_EQ(job.sheets[0].settings.tape_mm, 12);
+    EXPECT_EQ(job.sheets[0].line_count, 424u);
+    EXPECT_EQ(job.sheets[0].layout.printable_dots, 70);
+
+    r = Tool({"-P", kQueue, "-d", "Box"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.note);
+    EXPECT_BYTES_EQ(freshPaper, testutil::ReadFile(paper));
+    EXPECT_EQ(testutil::ReadFile(func).find("/Box"), std::string::npos);
+  }
+}
+
+TEST_F(LprToolE2e, ReplaceWhoseCupsStepFailsChangesNothing) {
+  ASSERT_TRUE(scheduler_.Start()) << scheduler_.error();
+  ASSERT_TRUE(scheduler_.AddQueue(kQueue, PAPERTOOL_TESTDATA "/tape_queue.ppd")) << scheduler_.error();
+  RealCupsTool();
+  ASSERT_EQ(Tool({"-P", kQueue, "-n", "Box", "-w", "12", "-h", "50"}).status, 0);
+  std::vector<std::string> before;
+  for (const std::string& path : ModelFiles()) before.push_back(testutil::ReadFile(path));
+  const std::string ppd = testutil::ReadFile(fixedpaths::PpdFilePath(kQueue));
+
+  // The scheduler refuses the edited PPD (lpadmin stands for it).
+  const std::string stubs = work_ / "stubs";
+  testutil::MakeDirs(stubs);
+  testutil::WriteFile(stubs + "/lpadmin", "#!/bin/sh\nexit 1\n");
+  ASSERT_EQ(chmod((stubs + "/lpadmin").c_str(), 0755), 0);
+  std::vector<std::string> argv = {kSelf, "-P", kQueue, "-n", "Box", "-w", "18", "-h", "70"};
+  testutil::RunOptions options;
+  options.env = scheduler_.Env();
+  options.env.push_back("PATH=" + stubs + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin"));
+  testutil::RunResult r = testutil::RunProgram(TZPAPERTOOLLPR_PATH, argv, options);
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "failed\n");
+  for (size_t k = 0; k < before.size(); ++k) EXPECT_BYTES_EQ(before[k], testutil::ReadFile(ModelFiles()[k]));
+  EXPECT_BYTES_EQ(ppd, testutil::ReadFile(fixedpaths::PpdFilePath(kQueue)));
 }
 
 }  // namespace

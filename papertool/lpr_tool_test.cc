@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/testutil.h"
 
 namespace papertool::lprng {
@@ -139,14 +141,68 @@ TEST_F(LprToolFiles, FailingCupsToolTouchesNoFile) {
   EXPECT_BYTES_EQ(kArea, testutil::ReadFile(files_.imagingAreaPath));
 }
 
-TEST_F(LprToolFiles, FileThatCannotBeRewrittenFailsWithItsReason) {
+TEST_F(LprToolFiles, FileThatCannotBeRewrittenFailsWithItsReasonAndChangesNothing) {
   Tape12("Test", 50);
   testutil::MakeDirs(files_.paperInfPath + ".$$$/x");
   EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CANNOT_OPEN);
   EXPECT_EQ(errno_, EISDIR);
-  // The function file was done before; nothing is rolled back.
-  EXPECT_NE(testutil::ReadFile(files_.funcPath).find("/Test\n"), std::string::npos);
+  EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
+  EXPECT_FALSE(testutil::FileExists(files_.funcPath + ".$$$"));
+  EXPECT_FALSE(testutil::FileExists(dir_ / "calls")) << "the CUPS queue was changed";
+}
+
+TEST_F(LprToolFiles, ReplaceIsOneEditOrNone) {
+  Tape12("Test", 50);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_OK);
+  testutil::WriteFile(files_.rcPath, "[lw12s]\nMedia=TzL_tzS12mm__040A03210001\n");
+  const std::string func = testutil::ReadFile(files_.funcPath), paper = testutil::ReadFile(files_.paperInfPath),
+                    area = testutil::ReadFile(files_.imagingAreaPath), rc = testutil::ReadFile(files_.rcPath);
+
+  // The CUPS queue refuses the change: every file stays as it was.
+  StubCupsTool(1);
+  Tape12("Test", 80);
+  EXPECT_EQ(AddLabelFormat(request_, files_, {2, 2}, &errno_), LPR_CUPS_TOOL_FAILED);
+  EXPECT_BYTES_EQ(func, testutil::ReadFile(files_.funcPath));
+  EXPECT_BYTES_EQ(paper, testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(area, testutil::ReadFile(files_.imagingAreaPath));
+  EXPECT_BYTES_EQ(rc, testutil::ReadFile(files_.rcPath));
+  for (const std::string& path : {files_.funcPath, files_.paperInfPath, files_.rcPath, files_.imagingAreaPath}) {
+    EXPECT_FALSE(testutil::FileExists(path + ".$$$")) << path;
+  }
+
+  // Accepted: the old format gives way to the new one in every file.
+  StubCupsTool(0);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {2, 2}, &errno_), LPR_OK);
+  const std::string id = "TzL_tzS12mm__040A05020002";
+  EXPECT_BYTES_EQ(std::string(kFunc) + id + "/Test\n", testutil::ReadFile(files_.funcPath));
+  EXPECT_BYTES_EQ(std::string(kPaper) + id + "/Test:\t70\t566\n", testutil::ReadFile(files_.paperInfPath));
+  EXPECT_BYTES_EQ(std::string(kArea) + id + ":\t0.00\t0.00\t28.00\t226.43\n",
+                  testutil::ReadFile(files_.imagingAreaPath));
+  EXPECT_BYTES_EQ("[lw12s]\nMedia=tzS12mm\n", testutil::ReadFile(files_.rcPath));
+}
+
+TEST_F(LprToolFiles, WithoutACupsQueueTheFilesAreStillEdited) {
+  // The CUPS tool's statuses for "no scheduler" and "no such queue", and a
+  // printer name that cannot be a CUPS queue (the CUPS tool is not started).
+  struct Case {
+    int cupsStatus;
+    std::string printer;
+    bool cupsToolRun;
+  } cases[] = {{2, "My Printer", true}, {3, "My Printer", true}, {0, "lab/printer", false},
+               {0, std::string(1006, 'p'), false}};
+  for (const Case& c : cases) {
+    SetUp();
+    StubCupsTool(c.cupsStatus);
+    request_.printer = c.printer;
+    Tape12("Box", 50);
+    EXPECT_EQ(AddLabelFormat(request_, files_, {3, 3}, &errno_), LPR_OK) << c.cupsStatus;
+    EXPECT_NE(testutil::ReadFile(files_.paperInfPath).find("/Box:\t70\t353\n"), std::string::npos);
+    EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_OK);
+    EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
+    EXPECT_EQ(testutil::FileExists(dir_ / "calls"), c.cupsToolRun) << c.printer.substr(0, 20);
+    std::remove((dir_ / "calls").c_str());
+  }
 }
 
 TEST(LprModels, NamesAndDisplayNames) {

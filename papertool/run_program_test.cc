@@ -12,12 +12,12 @@
 namespace papertool {
 namespace {
 
-RunRequest Request(std::string program, std::vector<std::string> args, bool bSearchPath, int nStdoutFd = -1) {
+RunRequest Request(std::string program, std::vector<std::string> args, bool searchPath, int stdoutFd = -1) {
   RunRequest request;
   request.program = std::move(program);
   request.args = std::move(args);
-  request.bSearchPath = bSearchPath;
-  request.nStdoutFd = nStdoutFd;
+  request.searchPath = searchPath;
+  request.stdoutFd = stdoutFd;
   return request;
 }
 
@@ -29,6 +29,27 @@ TEST(RunAndWait, SucceedsOnlyOnExitStatusZero) {
   // Without the path search a bare name is not looked up.
   EXPECT_FALSE(RunAndWait(Request("true", {"true"}, false)));
   EXPECT_FALSE(RunAndWait(Request("sh", {"sh", "-c", "kill -TERM $$"}, true)));
+}
+
+TEST(RunAndWaitStatus, TellsExitStatusSignalAndStartFailureApart) {
+  EXPECT_EQ(RunAndWaitStatus(Request("sh", {"sh", "-c", "exit 3"}, true)), 3);
+  EXPECT_EQ(RunAndWaitStatus(Request("sh", {"sh", "-c", "kill -TERM $$"}, true)), kKilled);
+  EXPECT_EQ(RunAndWaitStatus(Request("no-such-program-on-path", {"x"}, true)), kNotRun);
+}
+
+TEST(RunAndWaitStatus, ExtraEnvironmentReplacesOurs) {
+  ASSERT_EQ(setenv("RUN_PROGRAM_TEST", "ours", 1), 0);
+  testutil::TempDir dir;
+  const std::string out = dir / "out";
+  int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  RunRequest request = Request("sh", {"sh", "-c", "echo \"$RUN_PROGRAM_TEST $LC_ALL\"; echo err >&2"}, true, fd);
+  request.stderrFd = fd;
+  request.extraEnv = {"RUN_PROGRAM_TEST=theirs", "LC_ALL=C"};
+  EXPECT_EQ(RunAndWaitStatus(request), 0);
+  close(fd);
+  EXPECT_BYTES_EQ("theirs C\nerr\n", testutil::ReadFile(out));
+  EXPECT_STREQ(getenv("RUN_PROGRAM_TEST"), "ours");
 }
 
 TEST(RunAndWait, PassesArgumentsAsWordsAndCapturesOutput) {

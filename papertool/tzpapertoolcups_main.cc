@@ -8,6 +8,5 @@ int main(int argc, char** argv) {
   papertool::CupsToolPaths paths;
   paths.ppdPathFor = [](std::string_view printer) { return fixedpaths::PpdFilePath(printer); };
   paths.tmpPpdPath = fixedpaths::TmpPpdCopyPath();
-  paths.uriPath = fixedpaths::UriCapturePath();
   return papertool::RunCupsTool(argc, argv, paths);
 }
