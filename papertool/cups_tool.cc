@@ -11,10 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/child_process.h"
 #include "common/file_util.h"
 #include "papertool/cups_step.h"
 #include "papertool/format_file.h"
-#include "papertool/run_program.h"
 
 namespace papertool {
 namespace {
@@ -73,16 +73,15 @@ int QueueNotSetUp() {
 
 // Runs a CUPS client program; `output` receives its standard output and
 // error when given, otherwise they are ours.
-bool RunCupsProgram(std::vector<std::string> args, int output = -1,
+bool RunCupsProgram(std::vector<std::string> args, int output = process::kInherit,
                     std::vector<std::string> extraEnv = {}) {
-  RunRequest request;
-  request.program = args[0];
+  process::SpawnRequest request;
   request.args = std::move(args);
   request.searchPath = true;
   request.stdoutFd = output;
   request.stderrFd = output;
-  request.extraEnv = std::move(extraEnv);
-  return RunAndWait(request);
+  request.env = std::move(extraEnv);
+  return process::RunAndWait(request) == 0;
 }
 
 // Runs a CUPS client program with its words untranslated and gives its

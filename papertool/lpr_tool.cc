@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/child_process.h"
 #include "papertool/cups_step.h"
 #include "papertool/format_file.h"
-#include "papertool/run_program.h"
 
 namespace papertool::lprng {
 namespace {
@@ -52,12 +52,11 @@ CupsStep RunCupsStep(const LprLabelRequest& request, const LprModelFiles& files,
     std::printf("CUPS queue '%s' not updated: CUPS takes no queue of that name\n", request.printer.c_str());
     return CupsStep::kSkipped;
   }
-  RunRequest run;
-  run.program = files.cupsToolPath;
+  process::SpawnRequest run;
   run.args = {files.cupsToolPath, "-P", request.printer};
   for (std::string& arg : args) run.args.push_back(std::move(arg));
   run.args.insert(run.args.end(), {"-show", "1"});
-  switch (RunAndWaitStatus(run)) {
+  switch (process::RunAndWait(run)) {
     case kCupsExitDone:
       return CupsStep::kDone;
     case kCupsExitNoScheduler:

@@ -15,6 +15,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/child_process.h"
+#include "common/file_util.h"
+
 namespace testutil {
 namespace {
 
@@ -189,21 +192,21 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
                             "/log/access_log\nPageLog " + base_ + "/log/page_log\nFileDevice Yes\n");
 
   const std::string out_path = base_ + "/log/cupsd.out";
-  pid_t pid = fork();
-  if (pid < 0) {
-    error_ = std::string("fork: ") + std::strerror(errno);
+  fileutil::UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out.valid()) {
+    error_ = "cannot create " + out_path + ": " + std::strerror(errno);
     return false;
   }
-  if (pid == 0) {
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
-    for (const std::string& kv : Env()) {
-      size_t eq = kv.find('=');
-      setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
-    }
-    execl(cupsd.c_str(), "cupsd", "-f", "-c", conf.c_str(), "-s", files_conf.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  process::SpawnRequest request;
+  request.args = {cupsd, "-f", "-c", conf, "-s", files_conf};
+  request.stdinFd = process::kDevNull;
+  request.stdoutFd = out.get();
+  request.stderrFd = out.get();
+  request.env = Env();
+  const pid_t pid = process::Spawn(request);
+  if (pid < 0) {
+    error_ = "cannot start " + cupsd + ": " + std::strerror(errno);
+    return false;
   }
   pid_ = pid;
 

@@ -14,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/child_process.h"
+#include "common/file_util.h"
+
 namespace testutil {
 namespace {
 
@@ -115,40 +118,33 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   TempDir io;
   const std::string in_path = io / "stdin", out_path = io / "stdout", err_path = io / "stderr";
   WriteFile(in_path, options.stdin_data);
-
-  pid_t pid = fork();
-  if (pid < 0) {
-    ADD_FAILURE() << "fork: " << std::strerror(errno);
+  fileutil::UniqueFd in(open(in_path.c_str(), O_RDONLY | O_CLOEXEC));
+  fileutil::UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  fileutil::UniqueFd err(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!in.valid() || !out.valid() || !err.valid()) {
+    ADD_FAILURE() << "cannot open the files of the run: " << std::strerror(errno);
     return result;
   }
-  if (pid == 0) {
-    int in = open(in_path.c_str(), O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    for (const std::string& kv : options.env) {
-      size_t eq = kv.find('=');
-      if (eq == std::string::npos) {
-        unsetenv(kv.c_str());
-      } else {
-        setenv(kv.substr(0, eq).c_str(), kv.c_str() + eq + 1, 1);
-      }
-    }
-    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(path.c_str(), args.data());
-    _exit(127);
+
+  // The program is `path`, whatever name argv[0] shows it under.
+  process::SpawnRequest request;
+  request.program = path;
+  request.args = argv;
+  if (request.args.empty()) request.args.push_back(path);
+  request.stdinFd = in.get();
+  request.stdoutFd = out.get();
+  request.stderrFd = err.get();
+  request.env = options.env;
+  request.cwd = options.cwd;
+  const pid_t pid = process::Spawn(request);
+  if (pid < 0) {
+    // What a shell reports for a program it cannot run.
+    result.status = 127;
+    return result;
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
-      return result;
-    }
-  }
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  int signal = 0;
+  const int status = process::WaitFor(pid, &signal);
+  result.status = status == process::kKilled ? -signal : status;
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;

@@ -1,0 +1,72 @@
+// Starting a program with an argument vector (never through a shell), with
+// chosen standard descriptors and environment, and waiting for it. Every
+// program of the driver set and every test kit starts its children here.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace process {
+
+// Standard descriptor choices besides a descriptor of ours.
+inline constexpr int kInherit = -1;  // the child shares ours
+inline constexpr int kDevNull = -2;  // the child gets /dev/null
+
+struct SpawnRequest {
+  // The program: a path, or with searchPath a name looked up on PATH; empty
+  // means args[0], which is otherwise only the name the program is shown.
+  std::string program;
+  std::vector<std::string> args;
+  bool searchPath = false;
+  int stdinFd = kInherit;
+  int stdoutFd = kInherit;
+  int stderrFd = kInherit;
+  // "NAME=value" replaces or adds a variable of ours; "NAME" alone removes it.
+  std::vector<std::string> env;
+  std::string cwd;  // empty: ours
+  // SIGTERM, SIGCHLD and SIGPIPE at their defaults and no signal blocked,
+  // whatever the parent set for itself.
+  bool defaultSignals = false;
+};
+
+// Starts the program. Gives its process id, or -1 with errno set.
+[[nodiscard]] pid_t Spawn(const SpawnRequest& request);
+
+// How a waited-for child ended: its exit status, or one of these.
+inline constexpr int kNotRun = -1;  // not started, or could not be waited for (errno says why)
+inline constexpr int kKilled = -2;  // a signal ended it
+
+// Waits for the child (repeating an interrupted wait) and gives how it ended;
+// *pSignal, when given, receives the signal that ended it (0 for none).
+[[nodiscard]] int WaitFor(pid_t pid, int* pSignal = nullptr);
+
+// Starts the program and waits for it. Our standard output is flushed
+// first, so that the child's output follows ours in order.
+[[nodiscard]] int RunAndWait(const SpawnRequest& request);
+
+// Owns a started child: the child is killed and reaped if nobody waited for
+// it, so no path leaves one running.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  explicit ChildProcess(pid_t pid) : pid_(pid) {}
+  ~ChildProcess();
+  ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Waits and gives how the child ended; the object then owns nothing.
+  [[nodiscard]] int Wait();
+  // Sends a signal to a child not yet waited for.
+  void Signal(int signal) const;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace process
