@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/package}
+case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
 scripts/deps.sh
 rm -rf "$dir"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -15,4 +16,4 @@ CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" CXXFLAGS="$(dpkg-buildflags -
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DLABEL_BUILD_TESTS=OFF >&2
 cmake --build "$dir" -j "$(nproc)" >&2
 (cd "$dir" && cpack -G DEB >&2)
-ls "$PWD/$dir"/package/labeldrivers_*.deb
+ls "$dir"/package/labeldrivers_*.deb
