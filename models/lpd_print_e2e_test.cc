@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -103,7 +105,10 @@ class LpdPrintE2e : public ::testing::Test {
     for (const std::string& dir : {std::string(fixedpaths::kVarTmpDir), std::string(fixedpaths::kTmpDir),
                                    Parent(Device("x"))}) {
       testutil::PrivateLpd::LetDaemonPass(dir, build);
-      ::chmod(dir.c_str(), 01777);
+      if (::chmod(dir.c_str(), 01777) != 0) {
+        setup_error_ = "chmod " + dir + ": " + std::strerror(errno);
+        return;
+      }
     }
     testutil::PrivateLpd::LetDaemonPass(std::string(LABEL_LPRNG_ROOT) + "/usr/sbin", build);
     for (const ModelSpec& model : TapeModels()) {
