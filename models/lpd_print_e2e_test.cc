@@ -233,7 +233,7 @@ TEST_F(LpdPrintE2e, FormatAddedWithTheLabelFormatToolPrintsAtItsSize) {
   const std::string tool = LpdDir(model) + "/tzpapertoollpr_" + queue;
   testutil::RunOptions options;
   options.env = scheduler.Env();
-  RunResult added = RunProgram(tool, {tool, "-P", queue, "-n", "Box Label", "-w", "18", "-h", "40"}, options);
+  RunResult added = RunProgram(tool, {tool, "-P", queue, "-n", "Box Label", "-w", "18", "-h", "70"}, options);
   ASSERT_EQ(added.status, 0) << added.out << added.err;
   const std::string settings = Vantrel("/" + queue + "/bin/labelsettings_" + queue);
   RunResult selected = RunProgram(settings, {settings, "-P", queue, "-media", "Box Label"});
