@@ -2,6 +2,9 @@
 # label format tools change (rc, function, paper information and imaging area
 # files) without replacing a copy already in place. A kept file gets the new
 # defaults beside it as "<name>.default".
+# Both names go into the install manifest: file(INSTALL) records what it
+# writes only in this function's scope, and a kept file is part of the
+# installation although this run did not write it.
 
 function(label_install_keep src dest_dir)
   get_filename_component(name "${src}" NAME)
@@ -14,7 +17,11 @@ function(label_install_keep src dest_dir)
     # Never write through whatever stands at the .default name.
     file(REMOVE "${installed}.default")
     file(INSTALL "${src}" DESTINATION "${dest_dir}" RENAME "${name}.default" ${mode})
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${dest_dir}/${name}")
   else()
+    # New defaults of an earlier install are stale beside a fresh file.
+    file(REMOVE "${installed}.default")
     file(INSTALL "${src}" DESTINATION "${dest_dir}" ${mode})
   endif()
+  set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()

@@ -1,7 +1,8 @@
 // Installs the build into a staging DESTDIR with `cmake --install` and checks
 // the tree: every model's files under their names and modes, the settings
 // files load with the settings store, every enabled media prints through the
-// installed filter, and a reinstall keeps files that users have changed.
+// installed filter, a reinstall keeps files that users have changed, and the
+// install manifest names every installed file.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,21 @@ class InstallTest : public ::testing::Test {
   }
 
   std::string Staged(const std::string& path) const { return stage_.path() + path; }
+
+  // Every file and link under the staging tree, by its installed path.
+  std::set<std::string> StagedFiles() const {
+    testutil::RunResult run =
+        testutil::RunProgram("/usr/bin/find", {"find", stage_.path(), "(", "-type", "f", "-o", "-type", "l", ")"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::set<std::string> files;
+    for (const std::string& line : Lines(run.out)) files.insert(line.substr(stage_.path().size()));
+    return files;
+  }
+  static std::set<std::string> ManifestFiles() {
+    const std::string text = testutil::ReadFile(LABEL_BINARY_DIR "/install_manifest_labeldrivers.txt");
+    std::vector<std::string> lines = Lines(text);
+    return std::set<std::string>(lines.begin(), lines.end());
+  }
   std::string ModelDir(const ModelSpec& model) const {
     return Staged(std::string(fixedpaths::kVantrelDir) + "/" + std::string(model.code) + "/bin");
   }
@@ -267,6 +283,32 @@ TEST_F(InstallTest, ReinstallKeepsChangedSettingsFilesAndPutsNewDefaultsBeside) 
     // Files nobody edits are simply installed again.
     EXPECT_EQ(Mode(ModelDir(model) + "/lpd/printcap.example"), 0644);
   }
+}
+
+// A manifest-based uninstall (removing what install_manifest*.txt names)
+// leaves nothing behind, after a first install and after a reinstall that
+// kept changed settings files and put new defaults beside them.
+TEST_F(InstallTest, ManifestNamesEveryInstalledFile) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  std::set<std::string> installed = StagedFiles();
+  EXPECT_EQ(ManifestFiles(), installed);
+  // 8 models with 4 settings files, the LPRng filter, its printcap example
+  // and the PPD each; checked so that a tree the install left empty fails.
+  EXPECT_GE(installed.size(), TapeModels().size() * 7);
+
+  for (const ModelSpec& model : TapeModels()) {
+    testutil::WriteFile(InfFile(model, RcFileName(model)), "# changed by the user\n");
+  }
+  ASSERT_NO_FATAL_FAILURE(Install());
+  installed = StagedFiles();
+  for (const ModelSpec& model : TapeModels()) {
+    EXPECT_EQ(installed.count(InfFile(model, RcFileName(model) + ".default").substr(stage_.path().size())), 1u);
+  }
+  const std::set<std::string> manifest = ManifestFiles();
+  EXPECT_EQ(manifest, installed);
+
+  for (const std::string& path : manifest) EXPECT_EQ(::unlink(Staged(path).c_str()), 0) << path;
+  EXPECT_TRUE(StagedFiles().empty());
 }
 
 }  // namespace

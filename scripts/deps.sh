@@ -10,6 +10,7 @@ packages=(
   libpng-dev
   cups-daemon cups-client libcups2-dev
   ghostscript netpbm
+  lintian dpkg-dev file
 )
 
 missing=()

@@ -1,0 +1,264 @@
+// Printing through a real LPRng lpd: the driver set installed into the
+// build's private root with `cmake --install`, every model's printcap
+// example as installed (only its device and spool directory changed) in a
+// private lpd, jobs sent with lpr. The device file must receive exactly what
+// the installed input filter makes of the job; a label format added with
+// tzpapertoollpr and selected with labelsettings prints at its size; a job
+// the filter refuses ends as failed and nothing reaches the device.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fixed_paths.h"
+#include "models/model_files.h"
+#include "preview/stream_decoder.h"
+#include "tests/cups_scheduler.h"
+#include "tests/private_lpd.h"
+#include "tests/testutil.h"
+
+namespace models {
+namespace {
+
+using testutil::ReadFile;
+using testutil::RunProgram;
+using testutil::RunResult;
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string Vantrel(const std::string& path) { return std::string(fixedpaths::kVantrelDir) + path; }
+std::string LpdDir(const ModelSpec& model) { return Vantrel("/" + std::string(model.code) + "/bin/lpd"); }
+std::string InfDir(const ModelSpec& model) { return Vantrel("/" + std::string(model.code) + "/bin/inf"); }
+std::string Device(const std::string& queue) { return std::string(fixedpaths::kTmpDir) + "/lpd-devices/" + queue; }
+
+labelpreview::DecodedStream Decode(const std::string& stream) {
+  return labelpreview::DecodeStream(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
+}
+
+// Set dots of a decoded sheet: a label that printed blank has none.
+int SetDots(const labelpreview::Sheet& sheet) {
+  int dots = 0;
+  for (uint32_t line = 0; line < sheet.line_count; ++line) {
+    for (int dot = 0; dot < labelpreview::kLineDots; ++dot) dots += sheet.Dot(line, dot) ? 1 : 0;
+  }
+  return dots;
+}
+
+// The printcap example of `model` as installed, pointed at a device file
+// and the private lpd's spool directory. Fails the test when the example no
+// longer has the lines an administrator is told to change.
+std::string PrintcapEntry(const ModelSpec& model) {
+  std::string entry = ReadFile(LpdDir(model) + "/printcap.example");
+  const std::string lp = "\t:lp=/dev/usb/lp0:\\\n", sd = "\t:sd=/var/spool/lpd/%P:\\\n";
+  const size_t lp_at = entry.find(lp);
+  EXPECT_NE(lp_at, std::string::npos) << entry;
+  if (lp_at == std::string::npos) return "";
+  entry.replace(lp_at, lp.size(), "\t:lp=" + Device(std::string(model.code)) + ":\\\n");
+  const size_t sd_at = entry.find(sd);
+  EXPECT_NE(sd_at, std::string::npos) << entry;
+  if (sd_at == std::string::npos) return "";
+  entry.replace(sd_at, sd.size(), "\t:sd=%SPOOL%/%P:\\\n");
+  return entry;
+}
+
+class LpdPrintE2e : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (std::string(fixedpaths::kVantrelDir) == "/opt/vantrel") {
+      skip_ = "needs a build with a private root (LABEL_ROOT_PREFIX)";
+      return;
+    }
+    if (::geteuid() != 0) {
+      skip_ = "needs root for a mount namespace with a private /etc/lprng";
+      return;
+    }
+    std::string error;
+    if (!testutil::PrivateLpd::EnterPrivateEtc(std::string(fixedpaths::kTmpDir) + "/lpd-etc", &error)) {
+      setup_error_ = error;
+      return;
+    }
+    // A fresh installation into the private root: settings files of other
+    // tests would be kept by the install.
+    for (const ModelSpec& model : TapeModels()) testutil::RemoveTree(Vantrel("/" + std::string(model.code)));
+    RunResult install =
+        RunProgram(CMAKE_COMMAND_PATH, {"cmake", "--install", LABEL_BINARY_DIR, "--component", "labeldrivers"});
+    if (install.status != 0) {
+      setup_error_ = "cmake --install: " + install.out + install.err;
+      return;
+    }
+    // lpd and its filters run as "daemon": they pass the build tree, print
+    // to the device files and write the filter's spool files in /var/tmp,
+    // which is open to all on a real system.
+    const std::string build = LABEL_BINARY_DIR;
+    testutil::MakeDirs(Parent(Device("x")));
+    testutil::MakeDirs(fixedpaths::kVarTmpDir);
+    testutil::MakeDirs(fixedpaths::kTmpDir);
+    for (const std::string& dir : {std::string(fixedpaths::kVarTmpDir), std::string(fixedpaths::kTmpDir),
+                                   Parent(Device("x"))}) {
+      testutil::PrivateLpd::LetDaemonPass(dir, build);
+      if (::chmod(dir.c_str(), 01777) != 0) {
+        setup_error_ = "chmod " + dir + ": " + std::strerror(errno);
+        return;
+      }
+    }
+    testutil::PrivateLpd::LetDaemonPass(std::string(LABEL_LPRNG_ROOT) + "/usr/sbin", build);
+    for (const ModelSpec& model : TapeModels()) {
+      testutil::PrivateLpd::LetDaemonPass(LpdDir(model), build);
+      testutil::PrivateLpd::LetDaemonPass(InfDir(model), build);
+    }
+    testutil::PrivateLpd::LetDaemonPass(Vantrel("/bin"), build);
+  }
+
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    ASSERT_TRUE(setup_error_.empty()) << setup_error_;
+    std::string printcap;
+    for (const ModelSpec& model : TapeModels()) {
+      printcap += PrintcapEntry(model);
+      const std::string device = Device(std::string(model.code));
+      // Owned like a printer device node: lpd prints as a member of "lp".
+      testutil::WriteFile(device, "");
+      const struct group* lp = ::getgrnam("lp");
+      ASSERT_NE(lp, nullptr);
+      ASSERT_EQ(::chown(device.c_str(), 0, lp->gr_gid), 0);
+      ASSERT_EQ(::chmod(device.c_str(), 0660), 0);
+    }
+    ASSERT_TRUE(lpd_.Start(printcap)) << lpd_.error();
+  }
+
+  // Sends `file` to `queue` and waits until lpd is done with it.
+  void Print(const std::string& queue, const std::string& file) {
+    RunResult lpr = lpd_.Client("lpr", {"-P" + queue, file});
+    ASSERT_EQ(lpr.status, 0) << lpr.out << lpr.err;
+    ASSERT_TRUE(lpd_.WaitIdle(queue)) << lpd_.Client("lpq", {"-P" + queue, "-L"}).out;
+  }
+
+  // What the installed input filter makes of `file`, run by hand.
+  static RunResult FilterByHand(const ModelSpec& model, const std::string& file) {
+    testutil::RunOptions options;
+    options.stdin_data = ReadFile(file);
+    const std::string labelif = LpdDir(model) + "/labelif_" + std::string(model.code);
+    return RunProgram(labelif, {labelif, "-P" + std::string(model.code)}, options);
+  }
+
+  std::string Log(const std::string& queue) {
+    return lpd_.Client("lpq", {"-P" + queue, "-L"}).out + ReadFile(lpd_.base_dir() + "/lpd.log");
+  }
+
+  static inline std::string skip_;
+  static inline std::string setup_error_;
+  testutil::TempDir work_;
+  testutil::PrivateLpd lpd_{LABEL_LPRNG_ROOT, std::string(fixedpaths::kTmpDir) + "/private-lpd"};
+};
+
+// A PPM page of the given size: white with a black bar across the middle.
+std::string PageImage(int width, int height) {
+  std::string page = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    const char value = (y >= height / 3 && y < 2 * height / 3) ? '\0' : '\xff';
+    page.append(static_cast<size_t>(width) * 3, value);
+  }
+  return page;
+}
+
+TEST_F(LpdPrintE2e, PdfPostScriptAndPpmJobsPrintOnEveryModelsQueue) {
+  const std::string ps = LABEL_SOURCE_DIR "/models/sample_label.ps";
+  const std::string pdf = work_ / "sample_label.pdf";
+  RunResult made = RunProgram("/usr/bin/ps2pdf", {"ps2pdf", ps, pdf});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string ppm = work_ / "page.ppm";
+  testutil::WriteFile(ppm, PageImage(70, 353));
+
+  for (const ModelSpec& model : TapeModels()) {
+    const std::string queue(model.code);
+    for (const std::string& job : {pdf, ps, ppm}) {
+      SCOPED_TRACE(queue + " " + job);
+      const RunResult expected = FilterByHand(model, job);
+      ASSERT_EQ(expected.status, 0) << expected.err;
+      const labelpreview::DecodedStream decoded = Decode(expected.out);
+      ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error);
+      ASSERT_EQ(decoded.sheets.size(), 1u);
+      EXPECT_GT(SetDots(decoded.sheets[0]), 100);
+
+      testutil::WriteFile(Device(queue), "");
+      ASSERT_NO_FATAL_FAILURE(Print(queue, job));
+      EXPECT_BYTES_EQ(expected.out, ReadFile(Device(queue)));
+    }
+  }
+}
+
+TEST_F(LpdPrintE2e, JobTheFilterRefusesEndsAsFailedAndTheQueueGoesOn) {
+  const ModelSpec& model = *FindModel("lw4100dx");
+  const std::string queue(model.code);
+  const std::string junk = work_ / "junk.txt";
+  testutil::WriteFile(junk, "this is neither an image nor a document\n");
+  ASSERT_NO_FATAL_FAILURE(Print(queue, junk));
+  EXPECT_EQ(ReadFile(Device(queue)), "");
+  // lpq lists the job as failed, with the filter's reason in its status.
+  const std::string listed = lpd_.Client("lpq", {"-P" + queue}).out;
+  EXPECT_NE(listed.find("\nerror "), std::string::npos) << listed;
+  const std::string status = lpd_.Client("lpq", {"-P" + queue, "-L"}).out;
+  EXPECT_NE(status.find("status 'JABORT'"), std::string::npos) << Log(queue);
+  EXPECT_EQ(status.find("status 'JSUCC'"), std::string::npos) << Log(queue);
+  EXPECT_NE(status.find("labelif: "), std::string::npos) << status;
+
+  // The next job prints: a refused job does not stop the queue.
+  const std::string ppm = work_ / "page.ppm";
+  testutil::WriteFile(ppm, PageImage(70, 353));
+  ASSERT_NO_FATAL_FAILURE(Print(queue, ppm));
+  EXPECT_BYTES_EQ(FilterByHand(model, ppm).out, ReadFile(Device(queue)));
+}
+
+// tzpapertoollpr also has the model's CUPS tool record the format in a CUPS
+// queue of the same name, and fails when that fails; a private scheduler
+// with such a queue stands in for the machine's.
+TEST_F(LpdPrintE2e, FormatAddedWithTheLabelFormatToolPrintsAtItsSize) {
+  const ModelSpec& model = *FindModel("lw4100dx");
+  const std::string queue(model.code);
+  testutil::CupsScheduler scheduler(std::string(fixedpaths::kTmpDir) + "/private-cupsd",
+                                    Parent(fixedpaths::kCupsPpdDir));
+  ASSERT_TRUE(scheduler.Start()) << scheduler.error();
+  ASSERT_TRUE(scheduler.AddQueue(queue, std::string(LABEL_PPD_INSTALL_DIR) + "/" + PpdFileName(model)))
+      << scheduler.error();
+
+  const std::string tool = LpdDir(model) + "/tzpapertoollpr_" + queue;
+  testutil::RunOptions options;
+  options.env = scheduler.Env();
+  RunResult added = RunProgram(tool, {tool, "-P", queue, "-n", "Box Label", "-w", "18", "-h", "70"}, options);
+  ASSERT_EQ(added.status, 0) << added.out << added.err;
+  const std::string settings = Vantrel("/" + queue + "/bin/labelsettings_" + queue);
+  RunResult selected = RunProgram(settings, {settings, "-P", queue, "-media", "Box Label"});
+  ASSERT_EQ(selected.status, 0) << selected.out << selected.err;
+
+  // The format's size in dots, as the tool wrote it.
+  const std::string paperinf = ReadFile(InfDir(model) + "/" + PaperInfFileName(model));
+  const size_t at = paperinf.find("/Box Label:\t");
+  ASSERT_NE(at, std::string::npos) << paperinf;
+  int width = 0;
+  int length = 0;
+  ASSERT_EQ(std::sscanf(paperinf.c_str() + at, "/Box Label:\t%d\t%d", &width, &length), 2);
+
+  const std::string ps = LABEL_SOURCE_DIR "/models/sample_label.ps";
+  ASSERT_NO_FATAL_FAILURE(Print(queue, ps));
+  const std::string printed = ReadFile(Device(queue));
+  const labelpreview::DecodedStream decoded = Decode(printed);
+  ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error) << Log(queue);
+  ASSERT_EQ(decoded.sheets.size(), 1u);
+  const labelpreview::Sheet& sheet = decoded.sheets[0];
+  EXPECT_EQ(sheet.settings.tape_mm, 18);
+  EXPECT_EQ(static_cast<int>(sheet.line_count), length);
+  EXPECT_EQ(sheet.layout.printable_dots, width);
+  EXPECT_GT(SetDots(sheet), 100);
+}
+
+}  // namespace
+}  // namespace models

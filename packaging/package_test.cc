@@ -1,0 +1,251 @@
+// The Debian package as an administrator gets it: built by scripts/package.sh
+// for the real fixed roots, its file list, conffiles and dependencies, no
+// lintian errors; then installed with dpkg into a scratch root with an admin
+// directory of its own, used there (the installed programs see the scratch
+// tree at their fixed paths through a private mount namespace), installed
+// again as an upgrade that keeps a changed setting, and purged without a
+// trace.
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "models/model_files.h"
+#include "preview/stream_decoder.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using models::ModelSpec;
+using testutil::ReadFile;
+using testutil::RunProgram;
+using testutil::RunResult;
+
+const std::string kBuild = LABEL_BINARY_DIR "/packaging/deb-build";
+const std::string kScratch = LABEL_BINARY_DIR "/packaging/scratch-root";
+
+std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A cache entry of the package build ("NAME:TYPE=value"): the fixed roots
+// the package was built for.
+std::string CacheValue(const std::string& name) {
+  for (const std::string& line : Lines(ReadFile(kBuild + "/CMakeCache.txt"))) {
+    if (line.starts_with(name + ":")) return line.substr(line.find('=') + 1);
+  }
+  ADD_FAILURE() << name << " is not in the package build's cache";
+  return "";
+}
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+RunResult Dpkg(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"dpkg", "--root=" + kScratch, "--force-script-chrootless"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram("/usr/bin/dpkg", argv);
+}
+
+labelpreview::DecodedStream Decode(const std::string& stream) {
+  return labelpreview::DecodeStream(
+      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
+}
+
+class PackageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (::geteuid() != 0) {
+      skip_ = "needs root for dpkg and a private mount namespace";
+      return;
+    }
+    RunResult made = RunProgram(LABEL_SOURCE_DIR "/scripts/package.sh", {"package.sh", kBuild});
+    if (made.status != 0) {
+      setup_error_ = "scripts/package.sh: " + made.err;
+      return;
+    }
+    deb_ = made.out.substr(0, made.out.find('\n'));
+    vantrel_ = CacheValue("LABEL_VANTREL_DIR");
+    // The installed programs read and write at their fixed paths; inside
+    // this process's own mount namespace those show the scratch root's
+    // tree, and /tmp and /var/tmp are empty ones of its own.
+    if (::unshare(CLONE_NEWNS) != 0) {
+      setup_error_ = Errno("unshare(CLONE_NEWNS)");
+    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      setup_error_ = Errno("mount --make-rprivate /");
+    }
+  }
+
+  void SetUp() override {
+    if (!skip_.empty()) GTEST_SKIP() << skip_;
+    ASSERT_TRUE(setup_error_.empty()) << setup_error_;
+  }
+
+  // Shows the scratch root's fixed-root tree at the real fixed root and
+  // private, empty temporary directories; undone by Unmount().
+  static void MountScratchTree() {
+    for (const char* tmp : {"/tmp", "/var/tmp"}) {
+      ASSERT_EQ(::mount("tmpfs", tmp, "tmpfs", 0, "mode=1777"), 0) << Errno(tmp);
+      mounted_.push_back(tmp);
+    }
+    // The fixed root itself may not exist on this machine: a tmpfs over its
+    // parent gives it a place.
+    const std::string parent = Parent(vantrel_);
+    ASSERT_FALSE(parent.empty());
+    ASSERT_EQ(::mount("tmpfs", parent.c_str(), "tmpfs", 0, "mode=0755"), 0) << Errno(parent);
+    mounted_.push_back(parent);
+    testutil::MakeDirs(vantrel_);
+    ASSERT_EQ(::mount((kScratch + vantrel_).c_str(), vantrel_.c_str(), nullptr, MS_BIND, nullptr), 0)
+        << Errno(vantrel_);
+    mounted_.push_back(vantrel_);
+  }
+  static void Unmount() {
+    for (; !mounted_.empty(); mounted_.pop_back()) {
+      EXPECT_EQ(::umount2(mounted_.back().c_str(), MNT_DETACH), 0) << Errno(mounted_.back());
+    }
+  }
+  void TearDown() override { Unmount(); }
+
+  // The sample label through the installed LPRng input filter (Ghostscript
+  // and the installed labelfilter): the decoded sheets.
+  static labelpreview::DecodedStream PrintSample() {
+    testutil::RunOptions options;
+    options.stdin_data = ReadFile(LABEL_SOURCE_DIR "/models/sample_label.ps");
+    const std::string labelif = vantrel_ + "/lw4100dx/bin/lpd/labelif_lw4100dx";
+    RunResult run = RunProgram(labelif, {labelif, "-Plw4100dx"}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return Decode(run.out);
+  }
+
+  static inline std::string skip_;
+  static inline std::string setup_error_;
+  static inline std::string deb_;
+  static inline std::string vantrel_;
+  static inline std::vector<std::string> mounted_;
+};
+
+TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
+  std::set<std::string> expected = {
+      vantrel_ + "/bin/labelfilter",
+      vantrel_ + "/bin/labelpreview",
+      CacheValue("LABEL_CUPS_FILTER_DIR") + "/labelcupsfilter",
+      "/usr/share/doc/labeldrivers/README.md",
+      "/usr/share/doc/labeldrivers/copyright",
+      "/usr/share/doc/labeldrivers/changelog.gz",
+      "/usr/share/lintian/overrides/labeldrivers",
+  };
+  std::set<std::string> conffiles;
+  for (const ModelSpec& model : models::TapeModels()) {
+    const std::string code(model.code);
+    const std::string bin = vantrel_ + "/" + code + "/bin";
+    for (const std::string& name : {models::FuncFileName(model), models::RcFileName(model),
+                                    models::PaperInfFileName(model), std::string(models::kImagingAreaFileName)}) {
+      conffiles.insert(bin + "/inf/" + name);
+    }
+    for (const std::string& path : {bin + "/labelsettings_" + code, bin + "/lpd/labelif_" + code,
+                                    bin + "/lpd/printcap.example", bin + "/lpd/tzpapertoolcups_" + code,
+                                    bin + "/lpd/tzpapertoollpr_" + code,
+                                    CacheValue("LABEL_PPD_INSTALL_DIR") + "/" + models::PpdFileName(model)}) {
+      expected.insert(path);
+    }
+  }
+  expected.insert(conffiles.begin(), conffiles.end());
+
+  // "-rwxr-xr-x root/root 1234 2026-01-01 00:00 ./opt/..."
+  RunResult contents = RunProgram("/usr/bin/dpkg-deb", {"dpkg-deb", "-c", deb_});
+  ASSERT_EQ(contents.status, 0) << contents.err;
+  std::set<std::string> files;
+  for (const std::string& line : Lines(contents.out)) {
+    EXPECT_NE(line.find(" root/root "), std::string::npos) << line;
+    if (line[0] != 'd') files.insert(line.substr(line.find(" ./") + 2));
+  }
+  EXPECT_EQ(files, expected);
+
+  RunResult control = RunProgram("/usr/bin/dpkg-deb", {"dpkg-deb", "-I", deb_, "conffiles"});
+  ASSERT_EQ(control.status, 0) << control.err;
+  const std::vector<std::string> listed = Lines(control.out);
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), conffiles);
+
+  RunResult depends = RunProgram("/usr/bin/dpkg-deb", {"dpkg-deb", "-f", deb_, "Depends", "Recommends"});
+  ASSERT_EQ(depends.status, 0) << depends.err;
+  for (const char* package : {"ghostscript", "libpng16-16", "libstdc++6", "libc6", "cups"}) {
+    EXPECT_NE(depends.out.find(package), std::string::npos) << package << "\n" << depends.out;
+  }
+
+  RunResult lintian = RunProgram("/usr/bin/lintian", {"lintian", deb_});
+  EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+  EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
+}
+
+TEST_F(PackageTest, InstallUseUpgradeAndPurgeInAScratchRoot) {
+  testutil::RemoveTree(kScratch);
+  const std::string admin = kScratch + "/var/lib/dpkg";
+  for (const char* dir : {"/info", "/updates", "/triggers"}) testutil::MakeDirs(admin + dir);
+  testutil::WriteFile(admin + "/status", "");
+  testutil::WriteFile(admin + "/available", "");
+
+  // The scratch root knows no other package; the dependencies are checked
+  // in the test above.
+  RunResult installed = Dpkg({"--force-depends", "-i", deb_});
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+
+  const std::string rc = vantrel_ + "/lw4100dx/bin/inf/tzlw4100dxrc";
+  {
+    ASSERT_NO_FATAL_FAILURE(MountScratchTree());
+    labelpreview::DecodedStream printed = PrintSample();
+    ASSERT_TRUE(printed.ok()) << labelpreview::FormatDecodeError(printed.error);
+    EXPECT_EQ(printed.sheets.size(), 1u);
+
+    const std::string settings = vantrel_ + "/lw4100dx/bin/labelsettings_lw4100dx";
+    RunResult changed = RunProgram(settings, {settings, "-P", "lw4100dx", "-copy", "3"});
+    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
+    printed = PrintSample();
+    ASSERT_TRUE(printed.ok()) << labelpreview::FormatDecodeError(printed.error);
+    EXPECT_EQ(printed.sheets.size(), 3u);
+    Unmount();
+  }
+  const std::string changed_rc = ReadFile(kScratch + rc);
+  ASSERT_NE(changed_rc.find("Copies=3\n"), std::string::npos) << changed_rc;
+
+  RunResult upgraded = Dpkg({"--force-depends", "-i", deb_});
+  ASSERT_EQ(upgraded.status, 0) << upgraded.out << upgraded.err;
+  EXPECT_EQ(ReadFile(kScratch + rc), changed_rc);
+  {
+    ASSERT_NO_FATAL_FAILURE(MountScratchTree());
+    labelpreview::DecodedStream printed = PrintSample();
+    ASSERT_TRUE(printed.ok()) << labelpreview::FormatDecodeError(printed.error);
+    EXPECT_EQ(printed.sheets.size(), 3u);
+    Unmount();
+  }
+
+  // What a label format tool killed while rewriting a file leaves, and new
+  // defaults a `cmake --install` by hand put beside the package's file: the
+  // purge removes them with the package's own files.
+  const std::string inf = kScratch + Parent(rc);
+  testutil::WriteFile(inf + "/tzlw4100dxfunc.$$$", "half written\n");
+  testutil::WriteFile(inf + "/paperinflw4100dx.default", "new defaults\n");
+
+  RunResult purged = Dpkg({"--purge", "labeldrivers"});
+  ASSERT_EQ(purged.status, 0) << purged.out << purged.err;
+  RunResult left = RunProgram("/usr/bin/find", {"find", kScratch, "-mindepth", "1", "-not", "-path", kScratch + "/var",
+                                                "-not", "-path", kScratch + "/var/lib", "-not", "-path",
+                                                kScratch + "/var/lib/dpkg*"});
+  EXPECT_EQ(left.status, 0) << left.err;
+  EXPECT_EQ(left.out, "") << "left behind by the purge";
+  EXPECT_EQ(Dpkg({"-s", "labeldrivers"}).status, 1);
+}
+
+}  // namespace
