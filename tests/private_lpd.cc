@@ -17,6 +17,9 @@
 #include <cstring>
 #include <utility>
 
+#include "common/child_process.h"
+#include "common/file_util.h"
+
 namespace testutil {
 namespace {
 
@@ -143,17 +146,20 @@ bool PrivateLpd::Start(const std::string& printcap) {
 
   const std::string log = base_ + "/lpd.log";
   const std::string lpd = root_ + "/usr/sbin/lpd";
-  pid_ = ::fork();
-  if (pid_ < 0) {
-    error_ = Errno("fork");
+  fileutil::UniqueFd out(::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!out.valid()) {
+    error_ = Errno("open " + log);
     return false;
   }
-  if (pid_ == 0) {
-    int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (out < 0 || in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) _exit(127);
-    ::execl(lpd.c_str(), "lpd", "-F", static_cast<char*>(nullptr));
-    _exit(127);
+  process::SpawnRequest request;
+  request.args = {lpd, "-F"};
+  request.stdinFd = process::kDevNull;
+  request.stdoutFd = out.get();
+  request.stderrFd = out.get();
+  pid_ = process::Spawn(request);
+  if (pid_ < 0) {
+    error_ = Errno("start " + lpd);
+    return false;
   }
   for (int i = 0; i < 200; ++i) {
     if (Answers()) return true;
