@@ -4,16 +4,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/page_generator.h"
-#include "filter/halftone.h"
 #include "filter/input_stream.h"
-#include "filter/media.h"
 #include "filter/ppm_reader.h"
-#include "filter/raster_encode.h"
-#include "filter/tone.h"
+#include "imaging/halftone.h"
+#include "imaging/label_imaging.h"
+#include "imaging/raster_encode.h"
+#include "imaging/tapes.h"
 
 namespace {
 
@@ -68,16 +69,12 @@ BENCHMARK(BM_DarknessConversion)->Arg(70)->Arg(128);
 void BM_ApplyTone(benchmark::State& state) {
   const int width = 128;
   const Band& band = BandOf(width);
-  const auto brightness = static_cast<int16_t>(state.range(0));
-  const auto contrast = static_cast<int16_t>(state.range(1));
-  labelfilter::ToneTables tables{};
-  labelfilter::BuildToneTable(labelfilter::TONE_BRIGHTNESS, brightness, &tables);
-  labelfilter::BuildToneTable(labelfilter::TONE_CONTRAST, contrast, &tables);
+  const labelimaging::ToneCurve tone(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   std::vector<uint8_t> row(width);
   for (auto _ : state) {
     for (int y = 0; y < kRows; ++y) {
       std::memcpy(row.data(), band.dark.data() + static_cast<size_t>(y) * width, width);
-      labelfilter::ApplyTone(row.data(), width, brightness, contrast, tables);
+      tone.Apply(row.data(), width);
       benchmark::DoNotOptimize(row.data());
     }
   }
@@ -87,16 +84,18 @@ BENCHMARK(BM_ApplyTone)->Args({0, 0})->Args({-20, 0})->Args({0, 30})->Args({-20,
 
 void BM_Halftone(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0));
-  const int method = static_cast<int>(state.range(1));
+  const auto method = static_cast<labelimaging::HalftoneMethod>(state.range(1));
   const Band& band = BandOf(width);
   const int row_bytes = (width + 7) / 8;
   std::vector<uint8_t> bits(static_cast<size_t>(row_bytes) * kRows);
-  labelfilter::DiffusionState diffusion;
+  const std::unique_ptr<labelimaging::Halftoner> halftoner = labelimaging::MakeHalftoner(method);
   for (auto _ : state) {
     std::memset(bits.data(), 0, bits.size());
-    for (int y = 0; y < kRows; ++y) {
-      labelfilter::HalftoneRow(band.dark.data() + static_cast<size_t>(y) * width,
-                               bits.data() + static_cast<size_t>(y) * row_bytes, y, width, method, &diffusion);
+    // Two rows a call, as the sheet writer hands them over.
+    for (int y = 0; y < kRows; y += 2) {
+      halftoner->HalftoneRows(band.dark.data() + static_cast<size_t>(y) * width, static_cast<size_t>(width), width,
+                              y, kRows - y < 2 ? kRows - y : 2, bits.data() + static_cast<size_t>(y) * row_bytes,
+                              static_cast<size_t>(row_bytes));
     }
     benchmark::DoNotOptimize(bits.data());
   }
@@ -104,20 +103,21 @@ void BM_Halftone(benchmark::State& state) {
 }
 BENCHMARK(BM_Halftone)
     ->ArgNames({"width", "method"})
-    ->Args({70, labelfilter::HALFTONE_BINARY})
-    ->Args({70, labelfilter::HALFTONE_DITHER})
-    ->Args({70, labelfilter::HALFTONE_ERROR_DIFFUSION})
-    ->Args({128, labelfilter::HALFTONE_BINARY})
-    ->Args({128, labelfilter::HALFTONE_DITHER})
-    ->Args({128, labelfilter::HALFTONE_ERROR_DIFFUSION});
+    ->Args({70, static_cast<int>(labelimaging::HalftoneMethod::kThreshold)})
+    ->Args({70, static_cast<int>(labelimaging::HalftoneMethod::kOrderedDither)})
+    ->Args({70, static_cast<int>(labelimaging::HalftoneMethod::kErrorDiffusion)})
+    ->Args({128, static_cast<int>(labelimaging::HalftoneMethod::kThreshold)})
+    ->Args({128, static_cast<int>(labelimaging::HalftoneMethod::kOrderedDither)})
+    ->Args({128, static_cast<int>(labelimaging::HalftoneMethod::kErrorDiffusion)});
 
 // Collects the line commands the way the staging buffer does: one copy each.
-class CountingSink : public labelfilter::LineSink {
+class CountingSink : public labelimaging::ByteSink {
  public:
-  void Append(const uint8_t* pData, size_t nLength) override {
-    if (used_ + nLength > sizeof buf_) used_ = 0;
-    std::memcpy(buf_ + used_, pData, nLength);
-    used_ += nLength;
+  bool Write(const uint8_t* data, size_t length) override {
+    if (used_ + length > sizeof buf_) used_ = 0;
+    std::memcpy(buf_ + used_, data, length);
+    used_ += length;
+    return true;
   }
   size_t used() const { return used_; }
 
@@ -131,16 +131,16 @@ void BM_EncodeRasterLines(benchmark::State& state) {
   const Band& band = BandOf(width);
   const int row_bytes = (width + 7) / 8;
   std::vector<uint8_t> bits(static_cast<size_t>(row_bytes) * kRows, 0);
-  labelfilter::DiffusionState diffusion;
+  labelimaging::DiffusionState diffusion;
   for (int y = 0; y < kRows; ++y) {
-    labelfilter::DiffuseRow(band.dark.data() + static_cast<size_t>(y) * width,
+    labelimaging::DiffuseRow(band.dark.data() + static_cast<size_t>(y) * width,
                             bits.data() + static_cast<size_t>(y) * row_bytes, y, width, &diffusion);
   }
-  const labelfilter::BitmapView view{bits.data(), width, kRows, row_bytes};
-  const labelfilter::MediaInfo& media = *labelfilter::FindMedia(nullptr, width);
+  const labelimaging::BitmapView view{bits.data(), width, kRows, static_cast<size_t>(row_bytes)};
+  const labelimaging::LineLayout layout = labelimaging::LayoutOf(*labelimaging::FindTapeForPage(nullptr, width));
   CountingSink sink;
   for (auto _ : state) {
-    labelfilter::EncodeRasterLines(view, kRows, media, true, &sink);
+    labelimaging::EncodeRasterLines(view, kRows, layout, true, &sink);
     benchmark::DoNotOptimize(sink.used());
   }
   state.SetItemsProcessed(state.iterations() * kRows);  // lines
@@ -151,20 +151,20 @@ void BM_CompressLine(benchmark::State& state) {
   // Sixteen-byte lines of a 24 mm label as error diffusion leaves them.
   const Band& band = BandOf(128);
   std::vector<uint8_t> bits(16 * kRows, 0);
-  labelfilter::DiffusionState diffusion;
+  labelimaging::DiffusionState diffusion;
   for (int y = 0; y < kRows; ++y) {
-    labelfilter::DiffuseRow(band.dark.data() + static_cast<size_t>(y) * 128, bits.data() + 16 * y, y, 128,
+    labelimaging::DiffuseRow(band.dark.data() + static_cast<size_t>(y) * 128, bits.data() + 16 * y, y, 128,
                             &diffusion);
   }
-  uint8_t cmd[labelfilter::kLineCmdSize];
+  uint8_t cmd[labelimaging::kLineCmdSize];
   for (auto _ : state) {
     for (int y = 0; y < kRows; ++y) {
-      cmd[0] = labelfilter::kRasterLineCmd;
+      cmd[0] = labelimaging::kRasterLineCmd;
       cmd[1] = 16;
       cmd[2] = 0;
       std::memcpy(cmd + 3, bits.data() + 16 * y, 16);
       int length = 19;
-      labelfilter::CompressLine(cmd, &length);
+      labelimaging::CompressLine(cmd, &length);
       benchmark::DoNotOptimize(length);
     }
   }

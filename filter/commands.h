@@ -1,34 +1,26 @@
-// The printer's control commands around each sheet: the 81-byte command part
-// before its raster lines, and the page end byte after them.
+// The spool files of each sheet: the command file with the command part,
+// the raster file its lines go to, and the page end byte that closes it.
 #pragma once
 
 #include <cstdint>
 
-#include "filter/print_context.h"
 #include "filter/spool.h"
+#include "imaging/label_imaging.h"
 
 namespace labelfilter {
 
-inline constexpr int kJobInfoSize = 58;
-inline constexpr int kCommandPartSize = 81;
-inline constexpr uint32_t kSpooledByteCount = 381;  // replaced at delivery
-inline constexpr uint8_t kPageEndNext = 0x0C;
-inline constexpr uint8_t kPageEndLast = 0x1A;
-
-// The command part of a sheet with the settings of the job record.
-void BuildCommandPart(const PrintContext& ctx, uint8_t out[kCommandPartSize]);
+// The byte count a command file holds until delivery fills in the sheet's
+// own (the sheet's files are complete only then).
+inline constexpr uint32_t kSpooledByteCount = 381;
 
 // Writes the sheet's command file and opens its raster file. Gives 0, or
 // nonzero after printing the reason.
-[[nodiscard]] int StartSheet(const PrintContext& ctx, SpoolState* pSpool, SendBuffer* pBuf);
+[[nodiscard]] int StartSheet(const labelimaging::SheetWriter& writer, SpoolState* spool, SendBuffer* buf);
 
-// Writes the command part into a new command file. Gives 0 or 1.
-[[nodiscard]] int SendSheetCommands(const PrintContext& ctx, SpoolState* pSpool);
+// Writes the command part into a new command file. Gives 0 or 1, reported.
+[[nodiscard]] int SendSheetCommands(const labelimaging::SheetWriter& writer, SpoolState* spool);
 
-// Ends the current sheet with its page end byte; SIGTERM is ignored after.
-void EndSheet(SpoolState* pSpool, SendBuffer* pBuf, bool bLast);
-
-// Flushes the staged lines, writes the page end byte, closes the file.
-void WritePageEnd(SpoolState* pSpool, SendBuffer* pBuf, bool bLast);
+// Ends the current sheet's raster file with its page end byte.
+void EndSheet(SpoolState* spool, SendBuffer* buf, bool last);
 
 }  // namespace labelfilter

@@ -2,12 +2,9 @@
 #include "filter/job.h"
 
 #include <fcntl.h>
-#include <sys/time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -23,23 +20,24 @@ namespace {
 
 void Message(const char* prefix, const char* text) { std::fprintf(stderr, "%s%s", prefix, text); }
 
-bool IsUncollatedCopies(const Job& job) { return job.args.nCollate == 0 && job.nCopiesPerPage > 1; }
+// Later copies of a page are rendered again from the replay file.
+bool IsUncollatedCopies(const Job& job) { return !job.settings.collate && job.copies_per_page > 1; }
 
-void CloseReplayFile(ReplayFile* pReplay) {
-  if (pReplay->fd < 0) return;
-  ::close(pReplay->fd);
-  ::unlink(pReplay->szPath);
-  pReplay->fd = -1;
+// Ends the open sheet; from then on until the next sheet starts, SIGTERM is
+// ignored.
+void EndSheetAndIgnoreTerminate(Job* job, bool last) {
+  EndSheet(&job->spool, &job->send, last);
+  IgnoreTerminate();
 }
 
 }  // namespace
 
-int ParseArguments(int argc, const char* const* argv, JobArgs* pArgs) {
+int ParseArguments(int argc, const char* const* argv, JobArgs* args) {
   using tzstore::ReportError;
-  pArgs->nInputFd = 0;
-  pArgs->nOutputFd = 1;
-  pArgs->bHavePaperinf = pArgs->bHaveRc = false;
-  pArgs->nSerial = 0;
+  args->input_fd = 0;
+  args->output_fd = 1;
+  args->have_paperinf = args->have_rc = false;
+  args->serial = false;
   bool have_input = false;
 
   for (int i = 1; i < argc; ++i) {
@@ -49,131 +47,116 @@ int ParseArguments(int argc, const char* const* argv, JobArgs* pArgs) {
       if (i + 1 >= argc) return ReportError(tzstore::ERR_INVALID_OPTION, argv[i]);
       const char* value = argv[++i];
       if (word == "-P") {
-        pArgs->printerName = value;
+        args->printer_name = value;
       } else if (word == "-port") {
-        pArgs->nSerial = std::strcmp(value, "SERIAL") == 0 ? 1 : 0;
+        args->serial = std::strcmp(value, "SERIAL") == 0;
       } else if (word == "-pi") {
-        pArgs->paperinfPath = value;
-        pArgs->bHavePaperinf = true;
+        args->paperinf_path = value;
+        args->have_paperinf = true;
       } else if (word == "-rc") {
-        pArgs->rcPath = value;
-        pArgs->bHaveRc = true;
+        args->rc_path = value;
+        args->have_rc = true;
       } else if (std::strcmp(value, "cat") == 0) {
-        pArgs->outputFile.Reset();
-        pArgs->nOutputFd = 1;
+        args->output_file.Reset();
+        args->output_fd = 1;
       } else {
-        pArgs->outputFile.Reset(::open(value, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!pArgs->outputFile.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, value);
-        pArgs->nOutputFd = pArgs->outputFile.get();
+        args->output_file.Reset(::open(value, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!args->output_file.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, value);
+        args->output_fd = args->output_file.get();
       }
       continue;
     }
     if (have_input) return ReportError(tzstore::ERR_INVALID_OPTION, argv[i]);
-    pArgs->inputFile.Reset(::open(argv[i], O_RDONLY | O_CLOEXEC));
-    if (!pArgs->inputFile.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, argv[i]);
-    pArgs->nInputFd = pArgs->inputFile.get();
+    args->input_file.Reset(::open(argv[i], O_RDONLY | O_CLOEXEC));
+    if (!args->input_file.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, argv[i]);
+    args->input_fd = args->input_file.get();
     have_input = true;
   }
-  if (pArgs->bHaveRc && pArgs->bHavePaperinf) return 0;
+  if (args->have_rc && args->have_paperinf) return 0;
   return ReportError(tzstore::ERR_INVALID_OPTION);
 }
 
-int CreateTempFile(const char* pszDefaultDir, char* pszPath, size_t nSize) {
-  // An empty TMPDIR counts as not set: it would put the file in "/".
-  const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr || *dir == '\0') dir = pszDefaultDir;
-  if (nSize < 2) return -1;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    struct timeval tv;
-    ::gettimeofday(&tv, nullptr);
-    std::snprintf(pszPath, nSize - 1, "%s/%08lx%05lx", dir, static_cast<unsigned long>(tv.tv_sec),
-                  static_cast<unsigned long>(tv.tv_usec));
-    const int fd = ::open(pszPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) return -1;
-  }
-  return -1;
-}
-
-void OnTerminate(Job* pJob) {
+void OnTerminate(Job* job) {
   IgnoreTerminate();
-  CloseSpoolFile(&pJob->spool);
-  ReleaseSendBuffer(&pJob->send);
-  RemoveTrimFile(&pJob->trim);
-  pJob->bTerminated = true;
+  CloseSpoolFile(&job->spool);
+  ReleaseSendBuffer(&job->send);
+  RemoveTrimFile(&job->trim);
+  job->terminated = true;
 }
 
-int RunJob(Job* pJob) {
-  PrintContext& ctx = pJob->ctx;
-  pJob->bTrimming = ctx.nTrimTape == 1;
-  if (!pJob->input) pJob->input = std::make_unique<InputStream>(pJob->args.nInputFd);
-  pJob->input->SetStopFlag(TerminateFlag());
-  pJob->trim.path = pJob->spoolDir + "/tzlw4100dxpagefile_Trim_" + std::to_string(::getpid());
+int RunJob(Job* job) {
+  const JobSettings& settings = job->settings;
+  job->trimming = settings.trim_tape;
+  if (!job->input) job->input = std::make_unique<InputStream>(job->args.input_fd);
+  job->input->SetStopFlag(TerminateFlag());
+  job->trim.path = job->spool_dir + "/tzlw4100dxpagefile_Trim_" + std::to_string(::getpid());
+  job->page = settings.page;
+  job->writer = std::make_unique<labelimaging::SheetWriter>(
+      settings.sheet, settings.halftone, labelimaging::ToneCurve(settings.brightness, settings.contrast));
 
-  if (AllocSendBuffer(&pJob->send) != 0) return 1;
-  ResetSpoolState(&pJob->spool, pJob->spoolDir, ::getpid());
+  if (AllocSendBuffer(&job->send) != 0) return 1;
+  ResetSpoolState(&job->spool, job->spool_dir, ::getpid());
 
   // The closing steps of a termination request, or of a sheet that could not
   // be rendered: nothing is delivered.
   // The failure that led here has been reported where it happened.
   auto terminate = [&]() {
     const bool requested = TerminateRequested();
-    OnTerminate(pJob);
+    OnTerminate(job);
     return requested ? 0 : 1;
   };
 
-  for (pJob->nPageIndex = 0;; ++pJob->nPageIndex) {
-    const int header = ReadPpmHeader(pJob->input.get(), pJob->nPageIndex);
+  for (job->page_index = 0;; ++job->page_index) {
+    const int header = ReadPpmHeader(job->input.get(), job->page_index);
     if (TerminateRequested()) return terminate();
     if (header == -1) {
       tzstore::ReportError(tzstore::ERR_PRINT_PHASE);
       break;
     }
     if (header == 1) break;
-    if (pJob->nPageIndex == 0) pJob->nCopiesPerPage = pJob->args.nCollate > 0 ? 1 : pJob->args.nCopies;
+    if (job->page_index == 0) job->copies_per_page = settings.collate ? 1 : settings.copies;
 
-    for (pJob->nCopyIndex = 0; pJob->nCopyIndex < pJob->nCopiesPerPage; ++pJob->nCopyIndex) {
-      const int sheet = pJob->nCopiesPerPage * pJob->nPageIndex + pJob->nCopyIndex;
-      if (sheet > 0) EndSheet(&pJob->spool, &pJob->send, false);
-      if (pJob->bTrimming && pJob->nCopyIndex == 0) TrimPage(pJob, sheet + 1);
-      if (IsUncollatedCopies(*pJob)) {
-        if (pJob->nCopyIndex == 0) {
-          pJob->replay.fd = CreateTempFile(pJob->defaultTempDir.c_str(), pJob->replay.szPath, kPathSize);
-          if (pJob->replay.fd < 0) Message("ERROR: ", "Unable to create a temporay file\n");
-        } else if (pJob->replay.fd >= 0) {
-          (void)::lseek(pJob->replay.fd, 0, SEEK_SET);
+    for (job->copy_index = 0; job->copy_index < job->copies_per_page; ++job->copy_index) {
+      const int sheet = job->copies_per_page * job->page_index + job->copy_index;
+      if (sheet > 0) EndSheetAndIgnoreTerminate(job, false);
+      if (job->trimming && job->copy_index == 0) TrimPage(job);
+      if (IsUncollatedCopies(*job)) {
+        if (job->copy_index == 0) {
+          (void)job->replay.Create(job->default_temp_dir.c_str());
+        } else {
+          job->replay.Rewind();
         }
       }
-      if (StartSheet(ctx, &pJob->spool, &pJob->send) != 0) {
+      // From the start of a sheet on, SIGTERM raises the flag.
+      CatchTerminate();
+      if (StartSheet(*job->writer, &job->spool, &job->send) != 0) {
         if (TerminateRequested()) return terminate();
-        CloseReplayFile(&pJob->replay);
-        pJob->nSheetsNotStarted += pJob->nCopiesPerPage - pJob->nCopyIndex;
+        job->replay.Close();
+        job->sheets_not_started += job->copies_per_page - job->copy_index;
         break;
       }
-      if (RenderPage(pJob) != 0) return terminate();
-      if (IsUncollatedCopies(*pJob) && pJob->nCopyIndex == pJob->nCopiesPerPage - 1) {
-        CloseReplayFile(&pJob->replay);
-      }
+      if (RenderPage(job) != 0) return terminate();
+      if (IsUncollatedCopies(*job) && job->copy_index == job->copies_per_page - 1) job->replay.Close();
     }
   }
 
   // A page that was read but not printed (its copies abandoned) leaves its
   // replay file behind; it is of no further use.
-  CloseReplayFile(&pJob->replay);
-  if (pJob->nPageIndex > 0) EndSheet(&pJob->spool, &pJob->send, true);
+  job->replay.Close();
+  if (job->page_index > 0) EndSheetAndIgnoreTerminate(job, true);
   if (TerminateRequested()) return terminate();
-  RemoveTrimFile(&pJob->trim);
+  RemoveTrimFile(&job->trim);
 
-  const int delivered = DeliverSpoolFiles(&pJob->spool, pJob->args.nOutputFd);
-  ReleaseSendBuffer(&pJob->send);
+  const int delivered = DeliverSpoolFiles(&job->spool, job->args.output_fd, labelimaging::kByteCountOffset);
+  ReleaseSendBuffer(&job->send);
   if (delivered != 0) return 1;
   // Sheets that never reached the spool are missing from what was delivered:
   // the job did not print as asked, whatever else went out.
-  if (pJob->nSheetsNotStarted > 0) {
+  if (job->sheets_not_started > 0) {
     Message("ERROR: ", "Not every page could be printed.\n");
     return 1;
   }
-  if (pJob->nPageIndex > 0) {
+  if (job->page_index > 0) {
     Message("INFO: ", "The printer is ready to print.\n");
     return 0;
   }

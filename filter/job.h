@@ -1,8 +1,6 @@
-// The filter's job: its command line, the loop over pages and copies, the
-// copy replay file and the two ways a job ends (delivered, or terminated).
+// The filter's job: its command line, the loop over pages and copies, and
+// the two ways a job ends (delivered, or terminated).
 #pragma once
-
-#include <cstddef>
 
 #include "filter/job_record.h"
 
@@ -10,20 +8,15 @@ namespace labelfilter {
 
 // Fills the argument record from the words after the program name. Gives 0,
 // ERR_CANNOT_OPEN_FILE or ERR_INVALID_OPTION, reported.
-[[nodiscard]] int ParseArguments(int argc, const char* const* argv, JobArgs* pArgs);
+[[nodiscard]] int ParseArguments(int argc, const char* const* argv, JobArgs* args);
 
 // Runs the page loop and delivers the job. Gives the exit status: 0 when
-// pages were printed (or the job was terminated, then bTerminated is set),
+// pages were printed (or the job was terminated, then `terminated` is set),
 // 1 when no page was found or the job could not be delivered.
-[[nodiscard]] int RunJob(Job* pJob);
+[[nodiscard]] int RunJob(Job* job);
 
 // The closing steps after a termination request or a failed sheet: the open
 // spool file is closed, staged bytes are dropped, nothing is delivered.
-void OnTerminate(Job* pJob);
-
-// Creates a new, empty file for this process alone in $TMPDIR (pszDefaultDir
-// when it is not set), named by the wall clock. Gives the read-write
-// descriptor with its path in pszPath, or -1.
-[[nodiscard]] int CreateTempFile(const char* pszDefaultDir, char* pszPath, size_t nSize);
+void OnTerminate(Job* job);
 
 }  // namespace labelfilter

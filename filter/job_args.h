@@ -1,8 +1,7 @@
 // The filter's argument record: where the pages come from, where the job
-// goes, the two settings files, and the copy settings of the job.
+// goes and the two settings files.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "common/file_util.h"
@@ -10,18 +9,16 @@
 namespace labelfilter {
 
 struct JobArgs {
-  int nInputFd = 0;              // standard input unless a file is named
-  fileutil::UniqueFd inputFile;  // the named input file, if any
-  int nOutputFd = 1;             // standard output unless "-out" names a file
-  fileutil::UniqueFd outputFile;
-  std::string paperinfPath;
-  bool bHavePaperinf = false;
-  std::string rcPath;
-  bool bHaveRc = false;
-  std::string printerName;  // accepted, not used
-  int32_t nCopies = 0;
-  int32_t nCollate = 0;
-  int32_t nSerial = 0;  // accepted, not used
+  int input_fd = 0;               // standard input unless a file is named
+  fileutil::UniqueFd input_file;  // the named input file, if any
+  int output_fd = 1;              // standard output unless "-out" names a file
+  fileutil::UniqueFd output_file;
+  std::string paperinf_path;
+  bool have_paperinf = false;
+  std::string rc_path;
+  bool have_rc = false;
+  std::string printer_name;  // accepted, not used
+  bool serial = false;       // accepted, not used
 };
 
 }  // namespace labelfilter

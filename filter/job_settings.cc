@@ -1,4 +1,4 @@
-// Turning the settings and the paper information into the job record.
+// Turning the settings and the paper information into the job's settings.
 #include "filter/job_settings.h"
 
 #include <cstdio>
@@ -8,10 +8,12 @@
 #include "common/line_text.h"
 #include "common/rc_file.h"
 #include "common/report.h"
+#include "imaging/tapes.h"
 
 namespace labelfilter {
 namespace {
 
+using labelimaging::HalftoneMethod;
 using tzstore::RcInfo;
 
 int HexDigit(char c) {
@@ -24,27 +26,39 @@ int HexDigit(char c) {
 // Where the colon stands after a custom label format's key: identifier,
 // slash, then the name whose length the identifier holds at offsets 13-14.
 // -1 when the identifier carries no readable length.
-long CustomColonPos(const char* pszName, size_t nLen) {
-  if (nLen < 15) return -1;
-  const int hi = HexDigit(pszName[13]);
-  const int lo = HexDigit(pszName[14]);
+long CustomColonPos(const char* name, size_t len) {
+  if (len < 15) return -1;
+  const int hi = HexDigit(name[13]);
+  const int lo = HexDigit(name[14]);
   if (hi < 0 || lo < 0) return -1;
-  return static_cast<long>(nLen) + 1 + hi * 16 + lo;
+  return static_cast<long>(len) + 1 + hi * 16 + lo;
 }
 
-int16_t ClampTone(int v) { return static_cast<int16_t>(v < -50 ? -50 : (v > 50 ? 50 : v)); }
+int ClampTone(int v) { return v < -50 ? -50 : (v > 50 ? 50 : v); }
 
 }  // namespace
 
-int LookupPaperInfo(const char* pszPaperInf, PrintContext* pCtx, const RcInfo* pRcInfo) {
-  const tzstore::Param& media = pRcInfo->pParamList[tzstore::PARAM_MEDIA];
+HalftoneMethod HalftoneMethodOfCode(int code) {
+  switch (code) {
+    case 1:
+      return HalftoneMethod::kThreshold;
+    case 2:
+      return HalftoneMethod::kOrderedDither;
+    case 0:
+    default:  // kept for compatibility: an unknown code diffuses
+      return HalftoneMethod::kErrorDiffusion;
+  }
+}
+
+int LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* settings) {
+  const tzstore::Param& media = rc.pParamList[tzstore::PARAM_MEDIA];
   const bool custom = media.nIndex == -1;
   char name[1024];
-  std::snprintf(name, sizeof name, "%s", custom ? pRcInfo->szCustomMedia : media.ppszItem[media.nIndex]);
+  std::snprintf(name, sizeof name, "%s", custom ? rc.szCustomMedia : media.ppszItem[media.nIndex]);
   const size_t len = std::strlen(name);
 
-  fileutil::UniqueFile fp(std::fopen(pszPaperInf, "r"));
-  if (!fp) return tzstore::ReportError(tzstore::ERR_CANNOT_OPEN_FILE, pszPaperInf);
+  fileutil::UniqueFile fp(std::fopen(paperinf_path, "r"));
+  if (!fp) return tzstore::ReportError(tzstore::ERR_CANNOT_OPEN_FILE, paperinf_path);
 
   char line[tzstore::kLineSize];
   while (tzstore::ReadLine(line, sizeof line, fp.get())) {
@@ -56,71 +70,46 @@ int LookupPaperInfo(const char* pszPaperInf, PrintContext* pCtx, const RcInfo* p
     char* tab2 = tab1 != nullptr ? std::strchr(tab1 + 1, '\t') : nullptr;
     if (tab2 == nullptr) return tzstore::ReportError(tzstore::ERR_PAPERINF_FORMAT, name);
     *tab2 = '\0';
-    pCtx->nWidth = static_cast<int16_t>(tzstore::ParseDecimal(tab1 + 1));
-    pCtx->nHeight = static_cast<int16_t>(tzstore::ParseDecimal(tab2 + 1));
-    pCtx->pMedia = FindMedia(name, pCtx->nWidth);
+    settings->page = labelimaging::PageGeometry::FromSize(tzstore::ParseDecimal(tab1 + 1), tzstore::ParseDecimal(tab2 + 1));
+    settings->sheet.tape = labelimaging::FindTapeForPage(name, settings->page.width);
     return 0;
   }
   return tzstore::ReportError(tzstore::ERR_PAPER_INFO_NOT_FOUND, name);
 }
 
-int DeriveJobSettings(PrintContext* pCtx, const RcInfo* pRcInfo, const char* pszPaperInf) {
+int DeriveJobSettings(const RcInfo& rc, const char* paperinf_path, JobSettings* settings) {
   using namespace tzstore;
-  const Param* p = pRcInfo->pParamList;
-  pCtx->nNoChain = GetPjpInnerValue(PARAM_CHAIN, pRcInfo) == 0 ? 1 : 0;
+  const Param* p = rc.pParamList;
+  labelimaging::SheetSettings& sheet = settings->sheet;
+  sheet.chain = GetPjpInnerValue(PARAM_CHAIN, &rc) != 0;
 
   // A higher Brightness setting prints lighter: the parameter is negated.
   const int brightness = p[PARAM_BRIGHTNESS].nValue;
-  pCtx->nBrightness = static_cast<int16_t>(brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness));
-  pCtx->nContrast = ClampTone(p[PARAM_CONTRAST].nValue);
-  BuildToneTable(TONE_BRIGHTNESS, pCtx->nBrightness, &pCtx->tone);
-  BuildToneTable(TONE_CONTRAST, pCtx->nContrast, &pCtx->tone);
+  settings->brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
+  settings->contrast = ClampTone(p[PARAM_CONTRAST].nValue);
+  settings->halftone = HalftoneMethodOfCode(GetPjpInnerValue(PARAM_HALFTONE, &rc));
+  sheet.no_cut = GetPjpInnerValue(PARAM_NOCUT, &rc) != 0;
+  settings->trim_tape = GetPjpInnerValue(PARAM_TRIMTAPE, &rc) == 1;
+  sheet.auto_cut = GetPjpInnerValue(PARAM_AUTOTYPECUT, &rc) != 0;
+  sheet.mirror = GetPjpInnerValue(PARAM_MIRROR, &rc) != 0;
+  // Inner value 0 is 180 dpi.
+  sheet.high_resolution = GetPjpInnerValue(PARAM_RESOLUTION, &rc) != 0;
+  const double margin_mm = p[PARAM_MARGIN].nValue;
 
-  switch (GetPjpInnerValue(PARAM_HALFTONE, pRcInfo)) {
-    case 1:
-      pCtx->nHalftone = HALFTONE_BINARY;
-      break;
-    case 2:
-      pCtx->nHalftone = HALFTONE_DITHER;
-      break;
-    default:
-      pCtx->nHalftone = HALFTONE_ERROR_DIFFUSION;
-      break;
-  }
-  pCtx->nNoCut = static_cast<int16_t>(GetPjpInnerValue(PARAM_NOCUT, pRcInfo));
-  pCtx->nTrimTape = static_cast<int16_t>(GetPjpInnerValue(PARAM_TRIMTAPE, pRcInfo));
-  pCtx->nAutoCut = static_cast<int16_t>(GetPjpInnerValue(PARAM_AUTOTYPECUT, pRcInfo));
-  pCtx->nMirror = static_cast<int16_t>(GetPjpInnerValue(PARAM_MIRROR, pRcInfo));
-  pCtx->nResolution = static_cast<int16_t>(GetPjpInnerValue(PARAM_RESOLUTION, pRcInfo) + 1);
-  pCtx->dMarginMm = p[PARAM_MARGIN].nValue;
-
-  const int rc = LookupPaperInfo(pszPaperInf, pCtx, pRcInfo);
-  if (rc != 0) return rc;
-
-  const double dots = 180.0 * pCtx->dMarginMm / 25.4 + 0.5;
-  int margin = static_cast<int>(dots);
-  if (margin <= 13) margin = 14;
-  if (margin > 1800) margin = 1800;
-  pCtx->nMarginDots = static_cast<int16_t>(margin);
-
-  SetBandGeometry(pCtx, pCtx->nHeight);
-  pCtx->nBandIndex = 0;
-  pCtx->nBandTop = 0;
-  pCtx->nBandLines = 0;
-  pCtx->nRowStride = pCtx->nWidth;
-  pCtx->nToneLength = pCtx->nWidth;
-  pCtx->nLineCount = pCtx->nHeight < 0 ? 0 : pCtx->nHeight;
+  const int found = LookupPaperInfo(paperinf_path, rc, settings);
+  if (found != 0) return found;
+  sheet.margin_dots = labelimaging::MarginDots(margin_mm);
   return 0;
 }
 
-int LoadJobSettings(JobArgs* pArgs, PrintContext* pCtx, RcInfo* pRcInfo) {
+int LoadJobSettings(const JobArgs& args, JobSettings* settings, RcInfo* rc) {
   using namespace tzstore;
-  InitRcInfo(pRcInfo);
-  const int rc = LoadRcFile(pArgs->rcPath.c_str(), pRcInfo);
-  pArgs->nCopies = pRcInfo->pParamList[PARAM_COPIES].nValue;
-  pArgs->nCollate = pRcInfo->pParamList[PARAM_COLLATE].nIndex;
-  if (rc != 0) return rc;
-  return DeriveJobSettings(pCtx, pRcInfo, pArgs->paperinfPath.c_str());
+  InitRcInfo(rc);
+  const int loaded = LoadRcFile(args.rc_path.c_str(), rc);
+  settings->copies = rc->pParamList[PARAM_COPIES].nValue;
+  settings->collate = rc->pParamList[PARAM_COLLATE].nIndex > 0;
+  if (loaded != 0) return loaded;
+  return DeriveJobSettings(*rc, args.paperinf_path.c_str(), settings);
 }
 
 }  // namespace labelfilter

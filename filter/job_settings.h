@@ -1,25 +1,42 @@
 // Turning the printer's default settings (rc file) and the media's page size
-// (paper information file) into the job record.
+// (paper information file) into the job's settings.
 #pragma once
 
 #include "common/option_table.h"
 #include "filter/job_args.h"
-#include "filter/print_context.h"
+#include "imaging/label_imaging.h"
 
 namespace labelfilter {
 
-// Loads the rc file into pRcInfo (which starts with the built-in defaults),
-// sets the copy settings of pArgs and derives the job record. Gives 0 or the
-// reported error code (1, 5, 6 or 7).
-[[nodiscard]] int LoadJobSettings(JobArgs* pArgs, PrintContext* pCtx, tzstore::RcInfo* pRcInfo);
+// What the two settings files give a job; set once, read by the page loop.
+struct JobSettings {
+  labelimaging::SheetSettings sheet;  // what the printer is told before each sheet
+  labelimaging::PageGeometry page;    // the page as the paper information gives it
+  labelimaging::HalftoneMethod halftone = labelimaging::HalftoneMethod::kErrorDiffusion;
+  int brightness = 0;  // tone parameters, -50..50
+  int contrast = 0;
+  bool trim_tape = false;
+  int copies = 0;
+  bool collate = false;
+};
 
-// Fills the job record from the settings and the paper information file.
+// The halftone method of the rc file's inner value: 1 threshold ("Binary"),
+// 2 ordered dither ("Dither"), 0 error diffusion ("ErrorDiffusion"). Any
+// other value is error diffusion too (kept for compatibility).
+labelimaging::HalftoneMethod HalftoneMethodOfCode(int code);
+
+// Loads the rc file into `rc` (which starts with the built-in defaults),
+// then derives the settings. Gives 0 or the reported error code (1, 5, 6 or
+// 7); the copy settings are set even when the rc file failed.
+[[nodiscard]] int LoadJobSettings(const JobArgs& args, JobSettings* settings, tzstore::RcInfo* rc);
+
+// Fills the settings from the rc record and the paper information file.
 // Gives 0 or the error code of LookupPaperInfo.
-[[nodiscard]] int DeriveJobSettings(PrintContext* pCtx, const tzstore::RcInfo* pRcInfo, const char* pszPaperInf);
+[[nodiscard]] int DeriveJobSettings(const tzstore::RcInfo& rc, const char* paperinf_path, JobSettings* settings);
 
-// Finds the media's line in the paper information file and sets nWidth,
-// nHeight and pMedia. Gives 0, ERR_CANNOT_OPEN_FILE, ERR_PAPERINF_FORMAT or
+// Finds the media's line in the paper information file and sets the page
+// and the tape. Gives 0, ERR_CANNOT_OPEN_FILE, ERR_PAPERINF_FORMAT or
 // ERR_PAPER_INFO_NOT_FOUND, each reported.
-[[nodiscard]] int LookupPaperInfo(const char* pszPaperInf, PrintContext* pCtx, const tzstore::RcInfo* pRcInfo);
+[[nodiscard]] int LookupPaperInfo(const char* paperinf_path, const tzstore::RcInfo& rc, JobSettings* settings);
 
 }  // namespace labelfilter

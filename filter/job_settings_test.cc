@@ -18,106 +18,109 @@ class JobSettingsTest : public ::testing::Test {
   int Load(const std::string& settings, const std::string& paperinf = "tzS12mm:\t70\t353\n") {
     testutil::WriteFile(dir_ / "rc", "[lw]\n" + settings);
     testutil::WriteFile(dir_ / "pi", paperinf);
-    args_.rcPath = dir_ / "rc";
-    args_.paperinfPath = dir_ / "pi";
-    ctx_ = PrintContext();
-    return LoadJobSettings(&args_, &ctx_, &rc_);
+    args_.rc_path = dir_ / "rc";
+    args_.paperinf_path = dir_ / "pi";
+    settings_ = JobSettings();
+    return LoadJobSettings(args_, &settings_, &rc_);
   }
 
   testutil::TempDir dir_;
   JobArgs args_;
-  PrintContext ctx_;
+  JobSettings settings_;
   tzstore::RcInfo rc_{};
 };
 
 TEST_F(JobSettingsTest, DefaultsOnTwelveMillimetreTape) {
   ASSERT_EQ(Load("Media=tzS12mm\n"), 0);
-  EXPECT_EQ(ctx_.nWidth, 70);
-  EXPECT_EQ(ctx_.nHeight, 353);
-  EXPECT_EQ(ctx_.pMedia, &MediaTable[3]);
-  EXPECT_EQ(ctx_.nBandCount, 1);
-  EXPECT_EQ(ctx_.nLastBandLines, 353);
-  EXPECT_EQ(ctx_.nLineCount, 353);
-  EXPECT_EQ(ctx_.nRowStride, 70);
-  EXPECT_EQ(ctx_.nToneLength, 70);
-  EXPECT_EQ(ctx_.nNoChain, 1);
-  EXPECT_EQ(ctx_.nNoCut, 1);
-  EXPECT_EQ(ctx_.nResolution, 1);
-  EXPECT_EQ(ctx_.nHalftone, HALFTONE_ERROR_DIFFUSION);
-  EXPECT_EQ(ctx_.nMarginDots, 14);
-  EXPECT_EQ(args_.nCopies, 1);
-  EXPECT_EQ(args_.nCollate, 0);
+  EXPECT_EQ(settings_.page.width, 70);
+  EXPECT_EQ(settings_.page.height, 353);
+  EXPECT_EQ(settings_.sheet.tape, labelimaging::FindTape("tzS12mm"));
+  EXPECT_FALSE(settings_.sheet.chain);
+  EXPECT_TRUE(settings_.sheet.no_cut);
+  EXPECT_FALSE(settings_.sheet.high_resolution);
+  EXPECT_EQ(settings_.halftone, labelimaging::HalftoneMethod::kErrorDiffusion);
+  EXPECT_EQ(settings_.sheet.margin_dots, 14);
+  EXPECT_EQ(settings_.copies, 1);
+  EXPECT_FALSE(settings_.collate);
 }
 
 TEST_F(JobSettingsTest, SettingsTable) {
   struct Case {
     const char* settings;
-    int brightness, contrast, halftone, nochain, resolution, margin;
+    int brightness, contrast;
+    labelimaging::HalftoneMethod halftone;
+    bool chain, high_resolution;
+    int margin;
   };
+  constexpr auto kDiffusion = labelimaging::HalftoneMethod::kErrorDiffusion;
   const Case cases[] = {
-      {"Brightness=30\nContrast=-80\n", -30, -50, 3, 1, 1, 14},
-      {"Brightness=-80\nContrast=70\nHalftone=Binary\n", 50, 50, 4, 1, 1, 14},
-      {"Brightness=80\nHalftone=Dither\nChain=ON\n", -50, 0, 2, 0, 1, 14},
-      {"Halftone=ErrorDiffusion\nResolution=360\nMargin=1\n", 0, 0, 3, 1, 2, 14},
-      {"Resolution=720\nMargin=2\n", 0, 0, 3, 1, 3, 14},
-      {"Margin=3\n", 0, 0, 3, 1, 1, 21},
-      {"Margin=254\n", 0, 0, 3, 1, 1, 1800},
-      {"Margin=300\n", 0, 0, 3, 1, 1, 1800},
-      {"Margin=-5\n", 0, 0, 3, 1, 1, 14},
+      {"Brightness=30\nContrast=-80\n", -30, -50, kDiffusion, false, false, 14},
+      {"Brightness=-80\nContrast=70\nHalftone=Binary\n", 50, 50, labelimaging::HalftoneMethod::kThreshold, false, false, 14},
+      {"Brightness=80\nHalftone=Dither\nChain=ON\n", -50, 0, labelimaging::HalftoneMethod::kOrderedDither, true, false, 14},
+      {"Halftone=ErrorDiffusion\nResolution=360\nMargin=1\n", 0, 0, kDiffusion, false, true, 14},
+      {"Resolution=720\nMargin=2\n", 0, 0, kDiffusion, false, true, 14},
+      {"Margin=3\n", 0, 0, kDiffusion, false, false, 21},
+      {"Margin=254\n", 0, 0, kDiffusion, false, false, 1800},
+      {"Margin=300\n", 0, 0, kDiffusion, false, false, 1800},
+      {"Margin=-5\n", 0, 0, kDiffusion, false, false, 14},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
     ASSERT_EQ(Load(std::string("Media=tzS12mm\n") + c.settings), 0);
-    EXPECT_EQ(ctx_.nBrightness, c.brightness);
-    EXPECT_EQ(ctx_.nContrast, c.contrast);
-    EXPECT_EQ(ctx_.nHalftone, c.halftone);
-    EXPECT_EQ(ctx_.nNoChain, c.nochain);
-    EXPECT_EQ(ctx_.nResolution, c.resolution);
-    EXPECT_EQ(ctx_.nMarginDots, c.margin);
+    EXPECT_EQ(settings_.brightness, c.brightness);
+    EXPECT_EQ(settings_.contrast, c.contrast);
+    EXPECT_EQ(settings_.halftone, c.halftone);
+    EXPECT_EQ(settings_.sheet.chain, c.chain);
+    EXPECT_EQ(settings_.sheet.high_resolution, c.high_resolution);
+    EXPECT_EQ(settings_.sheet.margin_dots, c.margin);
   }
 }
 
-TEST_F(JobSettingsTest, ToneTablesFollowTheSettings) {
-  ASSERT_EQ(Load("Media=tzS12mm\nBrightness=50\nContrast=50\n"), 0);
-  EXPECT_EQ(ctx_.tone.byBrightness[100], 1);   // parameter -50
-  EXPECT_EQ(ctx_.tone.byContrast[200], 236);  // parameter 50
+// The rc file's halftone codes: an unknown one diffuses, as it always did.
+TEST(HalftoneMethodOfCodeTest, CodesAndUnknownCodes) {
+  EXPECT_EQ(HalftoneMethodOfCode(0), labelimaging::HalftoneMethod::kErrorDiffusion);
+  EXPECT_EQ(HalftoneMethodOfCode(1), labelimaging::HalftoneMethod::kThreshold);
+  EXPECT_EQ(HalftoneMethodOfCode(2), labelimaging::HalftoneMethod::kOrderedDither);
+  EXPECT_EQ(HalftoneMethodOfCode(3), labelimaging::HalftoneMethod::kErrorDiffusion);
+  EXPECT_EQ(HalftoneMethodOfCode(65535), labelimaging::HalftoneMethod::kErrorDiffusion);
 }
 
 TEST_F(JobSettingsTest, CopiesCollateAndSwitches) {
   ASSERT_EQ(Load("Media=tzS12mm\nCopies=3\nCollate=ON\nNoCut=OFF\nTrimTape=ON\nAutoTypeCut=ON\nMirror=ON\n"), 0);
-  EXPECT_EQ(args_.nCopies, 3);
-  EXPECT_EQ(args_.nCollate, 1);
-  EXPECT_EQ(ctx_.nNoCut, 0);
-  EXPECT_EQ(ctx_.nTrimTape, 1);
-  EXPECT_EQ(ctx_.nAutoCut, 1);
-  EXPECT_EQ(ctx_.nMirror, 1);
+  EXPECT_EQ(settings_.copies, 3);
+  EXPECT_TRUE(settings_.collate);
+  EXPECT_FALSE(settings_.sheet.no_cut);
+  EXPECT_TRUE(settings_.trim_tape);
+  EXPECT_TRUE(settings_.sheet.auto_cut);
+  EXPECT_TRUE(settings_.sheet.mirror);
 }
 
-TEST_F(JobSettingsTest, BandGeometry) {
+TEST_F(JobSettingsTest, PageSizesAreSixteenBitValues) {
   struct Case {
-    int height, bands, last, lines;
+    const char* size;
+    int width, height, lines;
   };
-  const Case cases[] = {{1024, 2, 512, 1024}, {1000, 2, 488, 1000}, {512, 1, 512, 512},
-                        {300, 1, 300, 300},   {0, 0, 512, 0},       {-3, 1, -3, 0}};
+  const Case cases[] = {{"70\t1024", 70, 1024, 1024}, {"70\t0", 70, 0, 0}, {"70\t-3", 70, -3, 0},
+                        {"40000\t5", -25536, 5, 5},  {"70\t65576", 70, 40, 40}};
   for (const Case& c : cases) {
-    ASSERT_EQ(Load("Media=tzS12mm\n", "tzS12mm:\t70\t" + std::to_string(c.height) + "\n"), 0);
-    EXPECT_EQ(ctx_.nBandCount, c.bands) << c.height;
-    EXPECT_EQ(ctx_.nLastBandLines, c.last) << c.height;
-    EXPECT_EQ(ctx_.nLineCount, c.lines) << c.height;
+    ASSERT_EQ(Load("Media=tzS12mm\n", std::string("tzS12mm:\t") + c.size + "\n"), 0);
+    EXPECT_EQ(settings_.page.width, c.width) << c.size;
+    EXPECT_EQ(settings_.page.height, c.height) << c.size;
+    EXPECT_EQ(settings_.page.LineCount(), c.lines) << c.size;
   }
 }
 
 TEST_F(JobSettingsTest, KeyMustEndAtTheColon) {
   ASSERT_EQ(Load("Media=tzS12mm\n", "tzS12mmX:\t1\t1\ntzS12mm :\t2\t2\ntzS12mm:\t70\t9\ntzS12mm:\t5\t5\n"), 0);
-  EXPECT_EQ(ctx_.nWidth, 70);
-  EXPECT_EQ(ctx_.nHeight, 9);
+  EXPECT_EQ(settings_.page.width, 70);
+  EXPECT_EQ(settings_.page.height, 9);
 }
 
 TEST_F(JobSettingsTest, WidthPicksTheRowOfUnlistedMedia) {
   ASSERT_EQ(Load("Media=tzS36mm\n", "tzS36mm:\t200\t50\n"), 0);
-  EXPECT_STREQ(ctx_.pMedia->szName, "tzHS6mm");
+  EXPECT_STREQ(settings_.sheet.tape->name, "tzHS6mm");
   ASSERT_EQ(Load("Media=tzS36mm\n", "tzS36mm:\t100\t50\n"), 0);
-  EXPECT_STREQ(ctx_.pMedia->szName, "tzS18mm");
+  EXPECT_STREQ(settings_.sheet.tape->name, "tzS18mm");
 }
 
 TEST_F(JobSettingsTest, CustomLabelFormatFoundThroughItsNameLength) {
@@ -128,9 +131,9 @@ TEST_F(JobSettingsTest, CustomLabelFormatFoundThroughItsNameLength) {
                  id + "/My label1:\t1\t1\n" +  // a name one character short
                      id + "/My label 1:\t66\t400\n"),
             0);
-  EXPECT_EQ(ctx_.nWidth, 66);
-  EXPECT_EQ(ctx_.nHeight, 400);
-  EXPECT_STREQ(ctx_.pMedia->szName, "tzS12mm");
+  EXPECT_EQ(settings_.page.width, 66);
+  EXPECT_EQ(settings_.page.height, 400);
+  EXPECT_STREQ(settings_.sheet.tape->name, "tzS12mm");
 }
 
 TEST_F(JobSettingsTest, PaperInfoErrors) {
@@ -143,10 +146,10 @@ TEST_F(JobSettingsTest, PaperInfoErrors) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: tzS12mm: paper info not found in paperinf !!\n");
 
   testutil::WriteFile(dir_ / "rc", "[lw]\nMedia=tzS12mm\n");
-  args_.rcPath = dir_ / "rc";
-  args_.paperinfPath = dir_ / "missing";
+  args_.rc_path = dir_ / "rc";
+  args_.paperinf_path = dir_ / "missing";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadJobSettings(&args_, &ctx_, &rc_), tzstore::ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(LoadJobSettings(args_, &settings_, &rc_), tzstore::ERR_CANNOT_OPEN_FILE);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: " + (dir_ / "missing") + " :cannot open file !!\n");
 }
 
@@ -159,10 +162,10 @@ TEST_F(JobSettingsTest, CustomNameWithoutLengthDigitsIsNotFound) {
 TEST_F(JobSettingsTest, RcFileErrorsKeepTheirCodes) {
   testutil::WriteFile(dir_ / "rc", "Media=tzS12mm\n");
   testutil::WriteFile(dir_ / "pi", "tzS12mm:\t70\t353\n");
-  args_.rcPath = dir_ / "rc";
-  args_.paperinfPath = dir_ / "pi";
+  args_.rc_path = dir_ / "rc";
+  args_.paperinf_path = dir_ / "pi";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadJobSettings(&args_, &ctx_, &rc_), tzstore::ERR_INVALID_PRINTER_NAME);
+  EXPECT_EQ(LoadJobSettings(args_, &settings_, &rc_), tzstore::ERR_INVALID_PRINTER_NAME);
   ::testing::internal::GetCapturedStderr();
 }
 

@@ -1,4 +1,5 @@
-// Tests of the command line parsing and the copy replay file's creation.
+// Tests of the command line parsing, the copy replay file's creation and
+// a job whose sheets cannot start.
 #include "filter/job.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "common/report.h"
 #include "filter/job_record.h"
 #include "filter/job_settings.h"
+#include "filter/replay_file.h"
 #include "tests/testutil.h"
 
 namespace labelfilter {
@@ -38,21 +40,21 @@ class ParseArgumentsTest : public ::testing::Test {
 
 TEST_F(ParseArgumentsTest, SpoolerCommandLine) {
   EXPECT_EQ(Parse({"-P", "lw", "-pi", "/p/pi", "-rc", "/p/rc", "-out", "cat"}), 0);
-  EXPECT_EQ(args_.printerName, "lw");
-  EXPECT_EQ(args_.paperinfPath, "/p/pi");
-  EXPECT_EQ(args_.rcPath, "/p/rc");
-  EXPECT_EQ(args_.nInputFd, 0);
-  EXPECT_EQ(args_.nOutputFd, 1);
-  EXPECT_EQ(args_.nSerial, 0);
+  EXPECT_EQ(args_.printer_name, "lw");
+  EXPECT_EQ(args_.paperinf_path, "/p/pi");
+  EXPECT_EQ(args_.rc_path, "/p/rc");
+  EXPECT_EQ(args_.input_fd, 0);
+  EXPECT_EQ(args_.output_fd, 1);
+  EXPECT_FALSE(args_.serial);
   EXPECT_EQ(err_, "");
 }
 
 TEST_F(ParseArgumentsTest, LaterSwitchWinsAndPortSerial) {
   EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-rc", "c", "-port", "SERIAL"}), 0);
-  EXPECT_EQ(args_.rcPath, "c");
-  EXPECT_EQ(args_.nSerial, 1);
+  EXPECT_EQ(args_.rc_path, "c");
+  EXPECT_TRUE(args_.serial);
   EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-port", "serial"}), 0);
-  EXPECT_EQ(args_.nSerial, 0);
+  EXPECT_FALSE(args_.serial);
 }
 
 TEST_F(ParseArgumentsTest, Errors) {
@@ -86,10 +88,10 @@ TEST_F(ParseArgumentsTest, InputAndOutputFiles) {
   testutil::WriteFile(in, "pages");
   testutil::WriteFile(out, "old");
   ASSERT_EQ(Parse({"-pi", "a", "-rc", "b", in, "-out", out}), 0);
-  EXPECT_NE(args_.nInputFd, 0);
-  EXPECT_NE(args_.nOutputFd, 1);
+  EXPECT_NE(args_.input_fd, 0);
+  EXPECT_NE(args_.output_fd, 1);
   char buf[8] = {};
-  EXPECT_EQ(::read(args_.nInputFd, buf, sizeof buf), 5);
+  EXPECT_EQ(::read(args_.input_fd, buf, sizeof buf), 5);
   EXPECT_EQ(testutil::ReadFile(out), "");  // emptied at once
 }
 
@@ -153,16 +155,15 @@ TEST(RunJobTest, SheetsThatCannotStartFailTheJob) {
   testutil::WriteFile(dir / "out", "");
 
   Job job;
-  job.spoolDir = dir / "missing";
-  job.defaultTempDir = dir.path();
-  job.args.rcPath = dir / "rc";
-  job.args.paperinfPath = dir / "pi";
-  job.args.inputFile.Reset(::open((dir / "in").c_str(), O_RDONLY));
-  job.args.nInputFd = job.args.inputFile.get();
-  job.args.outputFile.Reset(::open((dir / "out").c_str(), O_WRONLY));
-  job.args.nOutputFd = job.args.outputFile.get();
-  ASSERT_EQ(LoadJobSettings(&job.args, &job.ctx, &job.rc), 0);
-  job.ctx.nCompress = 1;
+  job.spool_dir = dir / "missing";
+  job.default_temp_dir = dir.path();
+  job.args.rc_path = dir / "rc";
+  job.args.paperinf_path = dir / "pi";
+  job.args.input_file.Reset(::open((dir / "in").c_str(), O_RDONLY));
+  job.args.input_fd = job.args.input_file.get();
+  job.args.output_file.Reset(::open((dir / "out").c_str(), O_WRONLY));
+  job.args.output_fd = job.args.output_file.get();
+  ASSERT_EQ(LoadJobSettings(job.args, &job.settings, &job.rc), 0);
 
   ::testing::internal::CaptureStderr();
   const int rc = RunJob(&job);

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
   tzstore::SetDebugLogPath(fixedpaths::DebugLogPath().c_str());
 
   labelfilter::Job job;
-  job.spoolDir = fixedpaths::SpoolDir();
-  job.defaultTempDir = fixedpaths::DefaultTempDir();
+  job.spool_dir = fixedpaths::SpoolDir();
+  job.default_temp_dir = fixedpaths::DefaultTempDir();
   const std::string shared_state = fixedpaths::SharedStatePath();
 
   if (argc != 9 && argc != 11) {
@@ -30,12 +30,12 @@ int main(int argc, char** argv) {
     ::unlink(shared_state.c_str());
     return rc;
   }
-  rc = labelfilter::LoadJobSettings(&job.args, &job.ctx, &job.rc);
+  rc = labelfilter::LoadJobSettings(job.args, &job.settings, &job.rc);
   if (rc != 0) return rc;
-  job.ctx.nCompress = 1;
+  job.settings.sheet.compress = true;
 
   rc = labelfilter::RunJob(&job);
-  if (job.bTerminated) return rc;
+  if (job.terminated) return rc;
   ::unlink(shared_state.c_str());
   return rc;
 }

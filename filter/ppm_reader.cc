@@ -46,7 +46,7 @@ uint8_t DarknessOf(uint8_t s0, uint8_t s1, uint8_t s2) {
   return Darkness(Weights(), p);
 }
 
-int ReadPpmHeader(InputStream* pIn, int nPageIndex) {
+int ReadPpmHeader(InputStream* in, int page_index) {
   char token[kPpmTokenMax + 1];
   std::memset(token, 0, sizeof token);
   int token_index = 0;
@@ -56,7 +56,7 @@ int ReadPpmHeader(InputStream* pIn, int nPageIndex) {
   int numbers[3] = {0, 0, 0};
 
   for (;;) {
-    int c = pIn->GetChar();
+    int c = in->GetChar();
     if (c < 0) return read_any ? -1 : 1;
     read_any = true;
     if (in_comment) {
@@ -74,7 +74,7 @@ int ReadPpmHeader(InputStream* pIn, int nPageIndex) {
     }
     if (pending == 0) return -1;
     if (token_index == 0) {
-      if (std::strcmp(token, "P6") != 0) return nPageIndex > 0 ? 1 : -1;
+      if (std::strcmp(token, "P6") != 0) return page_index > 0 ? 1 : -1;
     } else {
       numbers[token_index - 1] = tzstore::ParseDecimal(token);
       if (token_index == 3) {
@@ -88,27 +88,27 @@ int ReadPpmHeader(InputStream* pIn, int nPageIndex) {
   }
 }
 
-size_t ReadGrayPixelsPartial(InputStream* pIn, uint8_t* pDest, size_t nPixels) {
+size_t ReadGrayPixelsPartial(InputStream* in, uint8_t* dest, size_t pixels) {
   const WeightTables& w = Weights();
   size_t done = 0;
-  while (done < nPixels) {
-    if (pIn->available() < 3 && !pIn->Refill()) break;
-    if (pIn->available() < 3) continue;  // a partial pixel: read on
-    size_t count = pIn->available() / 3;
-    if (count > nPixels - done) count = nPixels - done;
-    const uint8_t* src = pIn->data();
-    uint8_t* dst = pDest + done;
+  while (done < pixels) {
+    if (in->available() < 3 && !in->Refill()) break;
+    if (in->available() < 3) continue;  // a partial pixel: read on
+    size_t count = in->available() / 3;
+    if (count > pixels - done) count = pixels - done;
+    const uint8_t* src = in->data();
+    uint8_t* dst = dest + done;
     for (size_t i = 0; i < count; ++i) dst[i] = Darkness(w, src + 3 * i);
-    pIn->Consume(3 * count);
+    in->Consume(3 * count);
     done += count;
   }
   return done;
 }
 
-long ReadGrayPixels(InputStream* pIn, uint8_t* pDest, size_t nPixels) {
-  if (nPixels == 0) return 0;
-  size_t got = ReadGrayPixelsPartial(pIn, pDest, nPixels);
-  return got == nPixels ? static_cast<long>(nPixels) : -1;
+long ReadGrayPixels(InputStream* in, uint8_t* dest, size_t pixels) {
+  if (pixels == 0) return 0;
+  size_t got = ReadGrayPixelsPartial(in, dest, pixels);
+  return got == pixels ? static_cast<long>(pixels) : -1;
 }
 
 }  // namespace labelfilter

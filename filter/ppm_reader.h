@@ -15,16 +15,16 @@ inline constexpr int kPpmTokenMax = 70;  // characters a header token may hold
 // Gives 0 for a header, 1 when no further page follows (end of input before
 // the header, or a magic other than "P6" after the first page), -1 for a
 // malformed header (or a magic other than "P6" on the first page).
-[[nodiscard]] int ReadPpmHeader(InputStream* pIn, int nPageIndex);
+[[nodiscard]] int ReadPpmHeader(InputStream* in, int page_index);
 
-// Reads `nPixels` RGB pixels and stores one darkness value per pixel. Gives
-// the number converted: nPixels when all arrived, fewer when the input ended.
+// Reads `pixels` RGB pixels and stores one darkness value per pixel. Gives
+// the number converted: pixels when all arrived, fewer when the input ended.
 // The values of the pixels that did arrive are stored either way.
-size_t ReadGrayPixelsPartial(InputStream* pIn, uint8_t* pDest, size_t nPixels);
+size_t ReadGrayPixelsPartial(InputStream* in, uint8_t* dest, size_t pixels);
 
-// Reads `nPixels` pixels as darkness values. Gives nPixels, or -1 when the
+// Reads `pixels` pixels as darkness values. Gives pixels, or -1 when the
 // input ends or fails before all of them arrived.
-[[nodiscard]] long ReadGrayPixels(InputStream* pIn, uint8_t* pDest, size_t nPixels);
+[[nodiscard]] long ReadGrayPixels(InputStream* in, uint8_t* dest, size_t pixels);
 
 // Darkness of one pixel from its three samples in stream order.
 uint8_t DarknessOf(uint8_t s0, uint8_t s1, uint8_t s2);

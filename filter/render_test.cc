@@ -28,23 +28,20 @@ class RenderTest : public ::testing::Test {
     ASSERT_EQ(AllocSendBuffer(&job_.send), 0);
     ResetSpoolState(&job_.spool, dir_.path(), 99);
     job_.trim.path = dir_ / "trim";
-    PrintContext& ctx = job_.ctx;
-    ctx.pMedia = &MediaTable[5];  // 24 mm: 128 dots from dot 0
-    ctx.nCompress = 0;
-    ctx.nHalftone = HALFTONE_BINARY;
-    ctx.nResolution = 1;
+    JobSettings& settings = job_.settings;
+    settings.sheet.tape = labelimaging::FindTape("tzS24mm");  // 128 dots from dot 0
+    settings.sheet.compress = false;
+    settings.halftone = labelimaging::HalftoneMethod::kThreshold;
+    job_.writer = std::make_unique<labelimaging::SheetWriter>(settings.sheet, settings.halftone);
   }
   void Geometry(int width, int height) {
-    PrintContext& ctx = job_.ctx;
-    ctx.nWidth = ctx.nRowStride = ctx.nToneLength = static_cast<int16_t>(width);
-    ctx.nHeight = ctx.nLineCount = static_cast<int16_t>(height);
-    SetBandGeometry(&ctx, ctx.nHeight);
+    job_.settings.page = job_.page = labelimaging::PageGeometry::FromSize(width, height);
   }
   // Renders one sheet; gives its raster file.
   std::string Sheet() {
-    EXPECT_EQ(StartSheet(job_.ctx, &job_.spool, &job_.send), 0);
+    EXPECT_EQ(StartSheet(*job_.writer, &job_.spool, &job_.send), 0);
     EXPECT_EQ(RenderPage(&job_), 0);
-    const int raster = job_.spool.nNext;
+    const int raster = job_.spool.next;
     EndSheet(&job_.spool, &job_.send, true);
     return testutil::ReadFile(SpoolFilePath(dir_.path(), 99, raster));
   }
@@ -59,17 +56,15 @@ class RenderTest : public ::testing::Test {
   Job job_;
 };
 
-TEST_F(RenderTest, BandCountsAndBitmapGeometry) {
+TEST_F(RenderTest, BandsReadExactlyThePage) {
   struct Case {
-    int width, height, bands, row_bytes;
+    int width, height;
   };
-  const Case cases[] = {{8, 1000, 2, 1}, {8, 1024, 2, 1}, {8, 512, 1, 1}, {8, 300, 1, 1}, {100, 3, 1, 13}};
+  const Case cases[] = {{8, 1000}, {8, 1024}, {8, 512}, {8, 300}, {100, 3}};
   for (const Case& c : cases) {
     Geometry(c.width, c.height);
     job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(c.width, std::string(c.height, 'W'))));
     const std::string raster = Sheet();
-    EXPECT_EQ(job_.ctx.nBandIndex, c.bands) << c.height;
-    EXPECT_EQ(job_.ctx.nBitmapRowBytes, c.row_bytes) << c.height;
     EXPECT_EQ(raster, std::string(static_cast<size_t>(c.height), 'Z') + "\x1A");
     EXPECT_EQ(job_.input->available(), 0u);  // exactly the page was read
   }
@@ -80,24 +75,21 @@ TEST_F(RenderTest, CopiesComeFromTheReplayFileAndTheInputIsReadOnce) {
   std::string kinds(600, 'W');
   kinds[3] = kinds[520] = kinds[599] = 'B';
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, kinds) + "rest"));
-  job_.replay.fd = CreateTempFile(dir_.path().c_str(), job_.replay.szPath, kPathSize);
-  ASSERT_GE(job_.replay.fd, 0);
+  ASSERT_TRUE(job_.replay.Create(dir_.path().c_str()));
   for (int copy = 0; copy < 3; ++copy) {
-    job_.nCopyIndex = copy;
-    if (copy > 0) {
-      ASSERT_EQ(::lseek(job_.replay.fd, 0, SEEK_SET), 0);
-    }
+    job_.copy_index = copy;
+    if (copy > 0) job_.replay.Rewind();
     EXPECT_BYTES_EQ(Lines(kinds), Sheet());
     EXPECT_EQ(job_.input->available(), 4u);
   }
-  ::close(job_.replay.fd);
+  job_.replay.Close();
 }
 
 TEST_F(RenderTest, LaterCopyWithoutReplayFileFails) {
   Geometry(8, 4);
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, "BBBB")));
-  job_.nCopyIndex = 1;
-  ASSERT_EQ(StartSheet(job_.ctx, &job_.spool, &job_.send), 0);
+  job_.copy_index = 1;
+  ASSERT_EQ(StartSheet(*job_.writer, &job_.spool, &job_.send), 0);
   EXPECT_EQ(RenderPage(&job_), 1);
   EXPECT_EQ(job_.input->available(), Rows(8, "BBBB").size());
   EndSheet(&job_.spool, &job_.send, true);
@@ -112,14 +104,13 @@ TEST_F(RenderTest, InputEndingInTheSecondBandKeepsTheFirstAndAllLines) {
 
 TEST_F(RenderTest, TrimmedPageFromTheTrimFile) {
   Geometry(8, 400);
-  job_.bTrimming = true;
+  job_.trimming = true;
   std::string kinds(400, 'W');
   kinds[10] = 'B';
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, kinds)));
-  TrimPage(&job_, 1);
+  TrimPage(&job_);
   EXPECT_EQ(job_.trim.source, TrimSource::kFile);
-  EXPECT_EQ(job_.ctx.nHeight, 140);
-  EXPECT_EQ(job_.ctx.nLineCount, 140);
+  EXPECT_EQ(job_.page.height, 140);
   EXPECT_EQ(testutil::ReadFile(job_.trim.path).size(), 140u * 8);
   EXPECT_BYTES_EQ(Lines(kinds.substr(10, 140)), Sheet());
   RemoveTrimFile(&job_.trim);
@@ -128,55 +119,55 @@ TEST_F(RenderTest, TrimmedPageFromTheTrimFile) {
 
 TEST_F(RenderTest, TrimFileThatCannotBeCreatedLeavesTheRowsInMemory) {
   Geometry(8, 1000);
-  job_.bTrimming = true;
+  job_.trimming = true;
   job_.trim.path = dir_ / "missing/trim";
   std::string kinds(1000, 'W');
   for (int y = 100; y < 900; y += 7) kinds[y] = 'B';
   kinds[899] = 'B';
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, kinds)));
   ::testing::internal::CaptureStderr();
-  TrimPage(&job_, 1);
+  TrimPage(&job_);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Could not open the temporary file for  \n");
   EXPECT_EQ(job_.trim.source, TrimSource::kMemory);
-  EXPECT_EQ(job_.ctx.nHeight, 800);
-  EXPECT_EQ(job_.ctx.nBandCount, 2);
-  EXPECT_EQ(job_.ctx.nLastBandLines, 288);
+  EXPECT_EQ(job_.page.height, 800);
   EXPECT_BYTES_EQ(Lines(kinds.substr(100, 800)), Sheet());
 }
 
 TEST_F(RenderTest, SecondPageTrimsFromTheUntrimmedHeight) {
   Geometry(8, 400);
-  job_.bTrimming = true;
+  job_.trimming = true;
   std::string first(400, 'W'), second(400, 'W');
   first[200] = 'B';
   second[10] = 'B';
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, first) + Rows(8, second)));
-  TrimPage(&job_, 1);
+  TrimPage(&job_);
   EXPECT_BYTES_EQ(Lines("B"), Sheet());
-  TrimPage(&job_, 2);
-  EXPECT_EQ(job_.ctx.nHeight, 140);
+  TrimPage(&job_);
+  EXPECT_EQ(job_.page.height, 140);
   EXPECT_BYTES_EQ(Lines(second.substr(10, 140)), Sheet());
 }
 
 TEST_F(RenderTest, ShortInputWhileTrimmingGivesBlankRows) {
   Geometry(8, 300);
-  job_.bTrimming = true;
+  job_.trimming = true;
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, std::string(20, 'B'))));
-  TrimPage(&job_, 1);
+  TrimPage(&job_);
   // Rows 20..299 never arrived: blank, so the trailing scan stops at the floor.
-  EXPECT_EQ(job_.ctx.nHeight, 150);
+  EXPECT_EQ(job_.page.height, 150);
   EXPECT_BYTES_EQ(Lines(std::string(20, 'B') + std::string(130, 'W')), Sheet());
 }
 
 TEST_F(RenderTest, TerminationRequestStopsRendering) {
   Geometry(8, 4);
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, "BBBB")));
-  ASSERT_EQ(StartSheet(job_.ctx, &job_.spool, &job_.send), 0);
-  ::raise(SIGTERM);  // the handler installed by StartSheet only raises the flag
+  CatchTerminate();
+  ASSERT_EQ(StartSheet(*job_.writer, &job_.spool, &job_.send), 0);
+  ::raise(SIGTERM);  // the handler only raises the flag
   EXPECT_TRUE(TerminateRequested());
   EXPECT_EQ(RenderPage(&job_), 1);
   ClearTerminateFlag();
   EndSheet(&job_.spool, &job_.send, true);
+  IgnoreTerminate();
 }
 
 }  // namespace

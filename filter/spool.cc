@@ -12,26 +12,25 @@ namespace labelfilter {
 namespace {
 
 constexpr size_t kDeliverChunk = 64 * 1024;
-constexpr int kByteCountOffset = 4;
 
 }  // namespace
 
-int AllocSendBuffer(SendBuffer* pBuf) {
-  pBuf->data.reset(static_cast<uint8_t*>(std::malloc(kSendBufferSize)));
-  pBuf->used = 0;
-  if (!pBuf->data) {
+int AllocSendBuffer(SendBuffer* buf) {
+  buf->data.reset(static_cast<uint8_t*>(std::malloc(kSendBufferSize)));
+  buf->used = 0;
+  if (!buf->data) {
     std::fprintf(stderr, "%s%s", "ERROR: ", "Insufficient memory!\n");
     return 1;
   }
   return 0;
 }
 
-void ReleaseSendBuffer(SendBuffer* pBuf) {
-  pBuf->data.reset();
-  pBuf->used = 0;
+void ReleaseSendBuffer(SendBuffer* buf) {
+  buf->data.reset();
+  buf->used = 0;
 }
 
-void EmptySendBuffer(SendBuffer* pBuf) { pBuf->used = 0; }
+void EmptySendBuffer(SendBuffer* buf) { buf->used = 0; }
 
 std::string SpoolFileName(pid_t pid, int n) {
   return "tzlw4100dxpagefile_" + std::to_string(pid) + "_" + std::to_string(n);
@@ -39,127 +38,147 @@ std::string SpoolFileName(pid_t pid, int n) {
 
 std::string SpoolFilePath(const std::string& dir, pid_t pid, int n) { return dir + "/" + SpoolFileName(pid, n); }
 
-void ResetSpoolState(SpoolState* pSpool, std::string dir, pid_t pid) {
-  pSpool->dir = std::move(dir);
-  pSpool->pid = pid;
-  pSpool->dirFd.Reset();
-  pSpool->file.Reset();
-  pSpool->nFileBytes = 0;
-  pSpool->nNext = 0;
-  pSpool->path.clear();
-  pSpool->sizes.clear();
+void ResetSpoolState(SpoolState* spool, std::string dir, pid_t pid) {
+  spool->dir = std::move(dir);
+  spool->pid = pid;
+  spool->dirFd.Reset();
+  spool->file.Reset();
+  spool->file_bytes = 0;
+  spool->next = 0;
+  spool->path.clear();
+  spool->sizes.clear();
 }
 
-int OpenSpoolFile(SpoolState* pSpool) {
-  if (pSpool->file.valid()) return -1;
-  pSpool->path = SpoolFilePath(pSpool->dir, pSpool->pid, pSpool->nNext);
-  if (!pSpool->dirFd.valid()) {
-    pSpool->dirFd.Reset(::open(pSpool->dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!pSpool->dirFd.valid()) return -1;
+int OpenSpoolFile(SpoolState* spool) {
+  if (spool->file.valid()) return -1;
+  spool->path = SpoolFilePath(spool->dir, spool->pid, spool->next);
+  if (!spool->dirFd.valid()) {
+    spool->dirFd.Reset(::open(spool->dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!spool->dirFd.valid()) return -1;
   }
-  const std::string name = SpoolFileName(pSpool->pid, pSpool->nNext);
+  const std::string name = SpoolFileName(spool->pid, spool->next);
   // A fresh name is the rule (the process id is in it), so the exclusive
   // creation is tried first; only a leftover file or link at the name costs
   // its removal and a second attempt, which never follows a link either.
   constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  pSpool->file.Reset(::openat(pSpool->dirFd.get(), name.c_str(), kFlags, 0600));
-  if (!pSpool->file.valid() && errno == EEXIST) {
-    if (::unlinkat(pSpool->dirFd.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
-      pSpool->file.Reset(::openat(pSpool->dirFd.get(), name.c_str(), kFlags, 0600));
+  spool->file.Reset(::openat(spool->dirFd.get(), name.c_str(), kFlags, 0600));
+  if (!spool->file.valid() && errno == EEXIST) {
+    if (::unlinkat(spool->dirFd.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
+      spool->file.Reset(::openat(spool->dirFd.get(), name.c_str(), kFlags, 0600));
     }
   }
-  if (!pSpool->file.valid()) return -1;
-  pSpool->nFileBytes = 0;
+  if (!spool->file.valid()) return -1;
+  spool->file_bytes = 0;
   return 0;
 }
 
-long WriteSpool(SpoolState* pSpool, const void* pData, size_t nCount) {
-  if (!pSpool->file.valid()) return -1;
-  const char* p = static_cast<const char*>(pData);
+long WriteSpool(SpoolState* spool, const void* data, size_t count) {
+  if (!spool->file.valid()) return -1;
+  const char* p = static_cast<const char*>(data);
   size_t done = 0;
-  while (done < nCount) {
-    ssize_t n = ::write(pSpool->file.get(), p + done, nCount - done);
+  while (done < count) {
+    ssize_t n = ::write(spool->file.get(), p + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // an error, or a write that makes no progress
     done += static_cast<size_t>(n);
   }
-  pSpool->nFileBytes += static_cast<int64_t>(done);
+  spool->file_bytes += static_cast<int64_t>(done);
   return static_cast<long>(done);
 }
 
-void CloseSpoolFile(SpoolState* pSpool) {
-  if (!pSpool->file.valid()) return;
-  const size_t n = static_cast<size_t>(pSpool->nNext);
-  if (pSpool->sizes.size() <= n) pSpool->sizes.resize(n + 1, 0);
-  pSpool->sizes[n] = pSpool->nFileBytes;
-  pSpool->file.Reset();
-  pSpool->nFileBytes = 0;
-  ++pSpool->nNext;
+void CloseSpoolFile(SpoolState* spool) {
+  if (!spool->file.valid()) return;
+  const size_t n = static_cast<size_t>(spool->next);
+  if (spool->sizes.size() <= n) spool->sizes.resize(n + 1, 0);
+  spool->sizes[n] = spool->file_bytes;
+  spool->file.Reset();
+  spool->file_bytes = 0;
+  ++spool->next;
 }
 
-int FlushSendBuffer(SendBuffer* pBuf, SpoolState* pSpool) {
-  if (pBuf->used == 0) return 0;
-  const long written = WriteSpool(pSpool, pBuf->data.get(), static_cast<size_t>(pBuf->used));
-  if (written != pBuf->used) {
+int FlushSendBuffer(SendBuffer* buf, SpoolState* spool) {
+  if (buf->used == 0) return 0;
+  const long written = WriteSpool(spool, buf->data.get(), static_cast<size_t>(buf->used));
+  if (written != buf->used) {
     // Whatever did reach the file is not staged a second time.
     if (written > 0) {
-      std::memmove(pBuf->data.get(), pBuf->data.get() + written, static_cast<size_t>(pBuf->used - written));
-      pBuf->used -= written;
+      std::memmove(buf->data.get(), buf->data.get() + written, static_cast<size_t>(buf->used - written));
+      buf->used -= written;
     }
     return 1;
   }
-  pBuf->used = 0;
+  buf->used = 0;
   return 0;
 }
 
-int AppendToSendBuffer(SendBuffer* pBuf, SpoolState* pSpool, size_t nLength, const uint8_t* pBytes) {
-  if (pBuf->used + static_cast<int64_t>(nLength) > kSendBufferLimit) {
-    const int rc = FlushSendBuffer(pBuf, pSpool);
+int AppendToSendBuffer(SendBuffer* buf, SpoolState* spool, size_t length, const uint8_t* bytes) {
+  if (buf->used + static_cast<int64_t>(length) > kSendBufferLimit) {
+    const int rc = FlushSendBuffer(buf, spool);
     if (rc != 0) {
       std::fprintf(stderr, "%s%s", "ERROR: ", "Sending data failed!\n");
-      pBuf->used = 0;
+      buf->used = 0;
       return rc;
     }
   }
-  std::memcpy(pBuf->data.get() + pBuf->used, pBytes, nLength);
-  pBuf->used += static_cast<int64_t>(nLength);
+  std::memcpy(buf->data.get() + buf->used, bytes, length);
+  buf->used += static_cast<int64_t>(length);
   return 0;
 }
 
-int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd) {
+void FinishRasterFile(SpoolState* spool, SendBuffer* buf, uint8_t page_end) {
+  if (!spool->file.valid()) return;
+  // The end byte rides on the last flush (the buffer keeps room beyond its
+  // staging limit), saving a write per sheet. If that flush fails, the end
+  // byte is taken back and written on its own, as it would have been after
+  // a failed flush of the lines alone; a failed flush shows as missing
+  // lines only.
+  if (buf->data && buf->used < static_cast<int64_t>(kSendBufferSize)) {
+    buf->data.get()[buf->used++] = page_end;
+    if (FlushSendBuffer(buf, spool) != 0) {
+      --buf->used;
+      (void)WriteSpool(spool, &page_end, 1);
+    }
+  } else {
+    (void)FlushSendBuffer(buf, spool);
+    (void)WriteSpool(spool, &page_end, 1);
+  }
+  CloseSpoolFile(spool);
+}
+
+namespace {
+
+// The delivery of DeliverSpoolFiles without its message.
+bool CopySpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
   std::vector<uint8_t> out(kDeliverChunk);
   size_t used = 0;
   std::vector<int> copied;  // files whose bytes are all in `out`
   // Writes the gathered bytes, then removes the files they came from: a file
   // goes only once its bytes have reached the output.
   auto write_out = [&]() -> bool {
-    if (used > 0 && !fileutil::WriteAll(nOutFd, out.data(), used)) return false;
+    if (used > 0 && !fileutil::WriteAll(out_fd, out.data(), used)) return false;
     used = 0;
-    for (int k : copied) ::unlinkat(pSpool->dirFd.get(), SpoolFileName(pSpool->pid, k).c_str(), 0);
+    for (int k : copied) ::unlinkat(spool->dirFd.get(), SpoolFileName(spool->pid, k).c_str(), 0);
     copied.clear();
     return true;
   };
   auto size_of = [&](int k) -> int64_t {
-    return k < static_cast<int>(pSpool->sizes.size()) ? pSpool->sizes[static_cast<size_t>(k)] : 0;
+    return k < static_cast<int>(spool->sizes.size()) ? spool->sizes[static_cast<size_t>(k)] : 0;
   };
 
-  for (int n = 0; n < pSpool->nNext; ++n) {
-    pSpool->path = SpoolFilePath(pSpool->dir, pSpool->pid, n);
-    fileutil::UniqueFd in(::openat(pSpool->dirFd.get(), SpoolFileName(pSpool->pid, n).c_str(),
+  for (int n = 0; n < spool->next; ++n) {
+    spool->path = SpoolFilePath(spool->dir, spool->pid, n);
+    fileutil::UniqueFd in(::openat(spool->dirFd.get(), SpoolFileName(spool->pid, n).c_str(),
                                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) {
       // The files before this one still go out; this one and the rest stay.
       (void)write_out();
-      std::fputs("ERROR: Send data failed.\n", stderr);
-      return -1;
+      return false;
     }
-    const uint32_t count = n % 2 == 0 ? static_cast<uint32_t>(size_of(n) + size_of(n + 1)) : 0;
+    const bool starts_sheet = n % 2 == 0;
+    const uint32_t count = starts_sheet ? static_cast<uint32_t>(size_of(n) + size_of(n + 1)) : 0;
     int64_t offset = 0;
     for (;;) {
-      if (used == out.size() && !write_out()) {
-        std::fputs("ERROR: Send data failed.\n", stderr);
-        return -1;
-      }
+      if (used == out.size() && !write_out()) return false;
       const size_t room = out.size() - used;
       // A spool file is a regular file: a read gives fewer bytes than asked
       // only at its end, so no second read is spent to meet the end.
@@ -169,12 +188,11 @@ int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd) {
       } while (got < 0 && errno == EINTR);
       if (got < 0) {
         (void)write_out();
-        std::fputs("ERROR: Send data failed.\n", stderr);
-        return -1;
+        return false;
       }
-      if (n % 2 == 0) {
+      if (starts_sheet) {
         for (int k = 0; k < 4; ++k) {
-          const int64_t at = kByteCountOffset + k - offset;
+          const int64_t at = static_cast<int64_t>(byte_count_offset) + k - offset;
           if (at >= 0 && at < got) out[used + static_cast<size_t>(at)] = static_cast<uint8_t>(count >> (8 * k));
         }
       }
@@ -185,13 +203,18 @@ int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd) {
     in.Reset();
     copied.push_back(n);
   }
-  if (!write_out()) {
-    std::fputs("ERROR: Send data failed.\n", stderr);
-    return -1;
-  }
-  pSpool->sizes.clear();
-  pSpool->sizes.shrink_to_fit();
-  return 0;
+  if (!write_out()) return false;
+  spool->sizes.clear();
+  spool->sizes.shrink_to_fit();
+  return true;
+}
+
+}  // namespace
+
+int DeliverSpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
+  if (CopySpoolFiles(spool, out_fd, byte_count_offset)) return 0;
+  std::fputs("ERROR: Send data failed.\n", stderr);
+  return -1;
 }
 
 }  // namespace labelfilter

@@ -7,17 +7,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/file_util.h"
-#include "filter/print_context.h"
-#include "filter/raster_encode.h"
+#include "imaging/label_imaging.h"
 
 namespace labelfilter {
 
 inline constexpr int64_t kSendBufferLimit = 16384;
 inline constexpr size_t kSendBufferSize = 16448;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+// A buffer from malloc/calloc; the allocation may fail, so it is checked.
+using HeapBytes = std::unique_ptr<uint8_t[], FreeDeleter>;
 
 struct SendBuffer {
   HeapBytes data;
@@ -32,16 +39,16 @@ struct SpoolState {
   // whole path again for every sheet.
   fileutil::UniqueFd dirFd;
   fileutil::UniqueFd file;  // the spool file being written
-  int64_t nFileBytes = 0;   // bytes written to it so far
-  int32_t nNext = 0;        // number of the next file; files closed so far
+  int64_t file_bytes = 0;   // bytes written to it so far
+  int32_t next = 0;        // number of the next file; files closed so far
   std::string path;         // the file last opened or delivered
   std::vector<int64_t> sizes;  // bytes of each closed file, by number
 };
 
 // Allocates the buffer; on failure prints "Insufficient memory!" and gives 1.
-[[nodiscard]] int AllocSendBuffer(SendBuffer* pBuf);
-void ReleaseSendBuffer(SendBuffer* pBuf);
-void EmptySendBuffer(SendBuffer* pBuf);
+[[nodiscard]] int AllocSendBuffer(SendBuffer* buf);
+void ReleaseSendBuffer(SendBuffer* buf);
+void EmptySendBuffer(SendBuffer* buf);
 
 // "<dir>/tzlw4100dxpagefile_<pid>_<n>"
 std::string SpoolFilePath(const std::string& dir, pid_t pid, int n);
@@ -49,40 +56,52 @@ std::string SpoolFilePath(const std::string& dir, pid_t pid, int n);
 std::string SpoolFileName(pid_t pid, int n);
 
 // No open file; numbering starts again at 0.
-void ResetSpoolState(SpoolState* pSpool, std::string dir, pid_t pid);
+void ResetSpoolState(SpoolState* spool, std::string dir, pid_t pid);
 
 // Creates the next numbered file (never through a link, mode 0600). Gives 0,
 // or -1 when a file is already open or it cannot be created.
-[[nodiscard]] int OpenSpoolFile(SpoolState* pSpool);
+[[nodiscard]] int OpenSpoolFile(SpoolState* spool);
 
 // Writes to the open file; gives the number of bytes written (fewer on an
 // error), or -1 when no file is open.
-long WriteSpool(SpoolState* pSpool, const void* pData, size_t nCount);
+long WriteSpool(SpoolState* spool, const void* data, size_t count);
 
 // Records the open file's size and closes it; nothing when none is open.
-void CloseSpoolFile(SpoolState* pSpool);
+void CloseSpoolFile(SpoolState* spool);
 
 // Writes the staged bytes to the open file. Gives 0, or 1 (bytes stay
 // staged) when not all were written.
-[[nodiscard]] int FlushSendBuffer(SendBuffer* pBuf, SpoolState* pSpool);
+[[nodiscard]] int FlushSendBuffer(SendBuffer* buf, SpoolState* spool);
 
 // Stages one line command, flushing first when it would not fit. Gives 0, or
 // the flush's result after reporting it (staged and new bytes are dropped).
-int AppendToSendBuffer(SendBuffer* pBuf, SpoolState* pSpool, size_t nLength, const uint8_t* pBytes);
+int AppendToSendBuffer(SendBuffer* buf, SpoolState* spool, size_t length, const uint8_t* bytes);
 
-// Copies every spool file of the job to nOutFd in order, each command file
-// with its sheet's byte count filled in, and removes each once its bytes
-// have been written. Small files are gathered into blocks of up to 64 KiB,
+// Ends the open raster file: flushes the staged lines, writes the page end
+// byte and closes the file. Nothing when no file is open.
+void FinishRasterFile(SpoolState* spool, SendBuffer* buf, uint8_t page_end);
+
+// Copies every spool file of the job to out_fd in order and removes each
+// once its bytes have been written. A sheet is two files, its commands and
+// its raster lines; the first file of each pair gets the sheet's byte count
+// (32 bits, little endian) at byte_count_offset. Pairs are counted from the
+// job's first file, also after a raster file that could not be made (kept
+// for compatibility). Small files are gathered into blocks of up to 64 KiB,
 // so a job of many small sheets costs few writes.
 // Gives 0, or -1 after printing "Send data failed." when a file cannot be
 // opened or the output cannot be written.
-[[nodiscard]] int DeliverSpoolFiles(SpoolState* pSpool, int nOutFd);
+[[nodiscard]] int DeliverSpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset);
 
-// Line commands go to the staging buffer.
-class SendBufferSink : public LineSink {
+// Line commands go to the staging buffer. A failed flush is reported there
+// and the next lines are staged again (kept for compatibility), so the sink
+// never refuses bytes.
+class SendBufferSink final : public labelimaging::ByteSink {
  public:
-  SendBufferSink(SendBuffer* pBuf, SpoolState* pSpool) : buf_(pBuf), spool_(pSpool) {}
-  void Append(const uint8_t* pData, size_t nLength) override { AppendToSendBuffer(buf_, spool_, nLength, pData); }
+  SendBufferSink(SendBuffer* buf, SpoolState* spool) : buf_(buf), spool_(spool) {}
+  bool Write(const uint8_t* data, size_t length) override {
+    (void)AppendToSendBuffer(buf_, spool_, length, data);
+    return true;
+  }
 
  private:
   SendBuffer* buf_;

@@ -31,7 +31,7 @@ class SpoolTest : public ::testing::Test {
     testutil::TempDir out_dir;
     const std::string out_path = out_dir / "out";
     fileutil::UniqueFd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-    *rc = DeliverSpoolFiles(&spool_, out.get());
+    *rc = DeliverSpoolFiles(&spool_, out.get(), labelimaging::kByteCountOffset);
     return testutil::ReadFile(out_path);
   }
 
@@ -97,9 +97,9 @@ TEST_F(SpoolTest, LargeSheetFlushesDuringRenderingAndAtTheEnd) {
   const uint8_t line[19] = {0x47, 0x10, 0x00};
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(AppendToSendBuffer(&buf_, &spool_, sizeof line, line), 0);
   // 862 lines fill 16378 bytes; the 863rd forced one block out.
-  EXPECT_EQ(spool_.nFileBytes, 862 * 19);
+  EXPECT_EQ(spool_.file_bytes, 862 * 19);
   EXPECT_EQ(FlushSendBuffer(&buf_, &spool_), 0);
-  EXPECT_EQ(spool_.nFileBytes, 1000 * 19);
+  EXPECT_EQ(spool_.file_bytes, 1000 * 19);
   EXPECT_EQ(buf_.used, 0);
 }
 
@@ -120,7 +120,7 @@ TEST_F(SpoolTest, DeliveryToAClosedPipeFailsInsteadOfRetrying) {
   ::close(fds[0]);
   void (*old)(int) = ::signal(SIGPIPE, SIG_IGN);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(DeliverSpoolFiles(&spool_, fds[1]), -1);
+  EXPECT_EQ(DeliverSpoolFiles(&spool_, fds[1], labelimaging::kByteCountOffset), -1);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Send data failed.\n");
   ::signal(SIGPIPE, old);
   ::close(fds[1]);

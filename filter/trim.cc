@@ -5,28 +5,28 @@
 
 namespace labelfilter {
 
-size_t CountLeadingBytes(const uint8_t* pBytes, size_t nCount, uint8_t value) {
+size_t CountLeadingBytes(const uint8_t* bytes, size_t count, uint8_t value) {
   size_t i = 0;
   if (value == 0) {
     // Eight bytes at a time while they are all zero.
-    for (; i + 8 <= nCount; i += 8) {
+    for (; i + 8 <= count; i += 8) {
       uint64_t word;
-      std::memcpy(&word, pBytes + i, 8);
+      std::memcpy(&word, bytes + i, 8);
       if (word != 0) break;
     }
   }
-  while (i < nCount && pBytes[i] == value) ++i;
+  while (i < count && bytes[i] == value) ++i;
   return i;
 }
 
-TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight, int nRowsHeld) {
+TrimRange FindTrimRange(const uint8_t* page, int width, int height, int rows_held) {
   TrimRange range;
-  const int h = nHeight;
-  range.nRows = h < 0 ? 0 : h;
+  const int h = height;
+  range.rows = h < 0 ? 0 : h;
   if (h <= kTrimFloor) return range;
-  const size_t w = nWidth > 0 ? static_cast<size_t>(nWidth) : 0;
+  const size_t w = width > 0 ? static_cast<size_t>(width) : 0;
   auto blank = [&](int row) {
-    return row >= nRowsHeld || CountLeadingBytes(pPage + static_cast<size_t>(row) * w, w, 0) == w;
+    return row >= rows_held || CountLeadingBytes(page + static_cast<size_t>(row) * w, w, 0) == w;
   };
 
   int trailing = 0;
@@ -35,11 +35,11 @@ TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight, int nRows
   while (leading < h - kTrimFloor && blank(leading)) ++leading;
 
   if (leading <= h - trailing) {
-    range.nFirst = leading;
-    range.nRows = h - trailing - leading;
+    range.first = leading;
+    range.rows = h - trailing - leading;
   } else {
-    range.nFirst = 0;
-    range.nRows = h - trailing;
+    range.first = 0;
+    range.rows = h - trailing;
   }
   return range;
 }

@@ -9,19 +9,19 @@ namespace labelfilter {
 
 inline constexpr int kTrimFloor = 150;
 
-// Number of bytes at the start equal to `value`, at most nCount.
-size_t CountLeadingBytes(const uint8_t* pBytes, size_t nCount, uint8_t value);
+// Number of bytes at the start equal to `value`, at most count.
+size_t CountLeadingBytes(const uint8_t* bytes, size_t count, uint8_t value);
 
-// The rows a trimmed page keeps: rows nFirst .. nFirst + nRows - 1.
+// The rows a trimmed page keeps: rows first .. first + rows - 1.
 struct TrimRange {
-  int nFirst = 0;
-  int nRows = 0;
+  int first = 0;
+  int rows = 0;
 };
 
-// Scans a page of nHeight rows of nWidth darkness values: trailing blank
+// Scans a page of height rows of width darkness values: trailing blank
 // rows, then leading ones, each scan stopping at the floor. Only the first
-// nRowsHeld rows are in pPage; the rows after them never arrived and are
+// rows_held rows are in page; the rows after them never arrived and are
 // blank.
-TrimRange FindTrimRange(const uint8_t* pPage, int nWidth, int nHeight, int nRowsHeld);
+TrimRange FindTrimRange(const uint8_t* page, int width, int height, int rows_held);
 
 }  // namespace labelfilter

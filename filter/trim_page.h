@@ -6,18 +6,18 @@
 
 namespace labelfilter {
 
-// Reads the page and lowers the geometry of the job record to the kept rows.
-// nSheetNumber counts from 1; at 1 the untrimmed height is remembered.
-void TrimPage(Job* pJob, int nSheetNumber);
+// Reads the page and sets the job's page to the settings' page lowered to
+// the kept rows.
+void TrimPage(Job* job);
 
-// Hands the next nBytes of kept rows to a band. False when they are not
-// all there.
-[[nodiscard]] bool ReadTrimmedRows(Job* pJob, uint8_t* pDest, size_t nBytes);
+// Hands the next `bytes` bytes of kept rows to a band. False when they are
+// not all there.
+[[nodiscard]] bool ReadTrimmedRows(Job* job, uint8_t* dest, size_t bytes);
 
 // Drops the kept rows after the first copy; the file stays for removal.
-void ReleaseTrimmedRows(TrimState* pTrim);
+void ReleaseTrimmedRows(TrimState* trim);
 
 // Closes and removes the trim file.
-void RemoveTrimFile(TrimState* pTrim);
+void RemoveTrimFile(TrimState* trim);
 
 }  // namespace labelfilter

@@ -45,8 +45,8 @@ TEST(FindTrimRangeTest, Table) {
     std::vector<uint8_t> page(static_cast<size_t>(width) * (c.height > 0 ? c.height : 0), 0);
     for (int r : c.ink_rows) page[static_cast<size_t>(r) * width + width - 1] = 1;
     TrimRange range = FindTrimRange(page.data(), width, c.height, c.height);
-    EXPECT_EQ(range.nFirst, c.first) << c.name;
-    EXPECT_EQ(range.nRows, c.rows) << c.name;
+    EXPECT_EQ(range.first, c.first) << c.name;
+    EXPECT_EQ(range.rows, c.rows) << c.name;
   }
 }
 
@@ -54,8 +54,8 @@ TEST(FindTrimRangeTest, DarknessOneIsNotBlank) {
   std::vector<uint8_t> page(200 * 4, 0);
   page[199 * 4] = 1;
   TrimRange range = FindTrimRange(page.data(), 4, 200, 200);
-  EXPECT_EQ(range.nFirst, 50);
-  EXPECT_EQ(range.nRows, 150);
+  EXPECT_EQ(range.first, 50);
+  EXPECT_EQ(range.rows, 150);
 }
 
 TEST(FindTrimRangeTest, RowsThatNeverArrivedAreBlank) {
@@ -64,8 +64,8 @@ TEST(FindTrimRangeTest, RowsThatNeverArrivedAreBlank) {
   std::vector<uint8_t> page(20 * 4, 0);
   page[5 * 4] = 9;
   TrimRange range = FindTrimRange(page.data(), 4, 30000, 20);
-  EXPECT_EQ(range.nFirst, 5);
-  EXPECT_EQ(range.nRows, 145);
+  EXPECT_EQ(range.first, 5);
+  EXPECT_EQ(range.rows, 145);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "filter/job.h"
 #include "filter/job_record.h"
 #include "filter/job_settings.h"
-#include "filter/media.h"
+#include "imaging/tapes.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
@@ -82,23 +82,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rc->pParamList[PARAM_BRIGHTNESS].nValue = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
   rc->pParamList[PARAM_CONTRAST].nValue = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
   rc->pParamList[PARAM_MARGIN].nValue = static_cast<int16_t>(in.Word());
-  job.args.nCopies = 1 + in.Byte() % 3;
-  job.args.nCollate = in.Bool() ? 1 : 0;
+  job.settings.copies = 1 + in.Byte() % 3;
+  job.settings.collate = in.Bool();
   paper.Set(in.Bytes(in.Word() % 2048));
 
-  const int found = labelfilter::DeriveJobSettings(&job.ctx, rc, paper.path().c_str());
+  const int found = labelfilter::DeriveJobSettings(*rc, paper.path().c_str(), &job.settings);
   if (found != 0) {
     if (found != ERR_PAPERINF_FORMAT && found != ERR_PAPER_INFO_NOT_FOUND) Fail("unexpected lookup result");
     return 0;
   }
-  const labelfilter::PrintContext& ctx = job.ctx;
-  if (ctx.pMedia < labelfilter::MediaTable || ctx.pMedia >= labelfilter::MediaTable + labelfilter::kMediaRows) {
-    Fail("media row outside the table");
+  const labelfilter::JobSettings& settings = job.settings;
+  const auto tapes = labelimaging::Tapes();
+  const labelimaging::Tape* tape = settings.sheet.tape;
+  if (tape != &labelimaging::kNoTape && (tape < tapes.data() || tape >= tapes.data() + tapes.size())) {
+    Fail("tape outside the table");
   }
-  if (ctx.nLineCount < 0 || ctx.nMarginDots < 14 || ctx.nMarginDots > 1800) Fail("job geometry");
+  if (settings.page.LineCount() < 0 || settings.sheet.margin_dots < 14 || settings.sheet.margin_dots > 1800) {
+    Fail("job geometry");
+  }
   // Larger jobs are sound too, but cost more than a fuzz input may: every
   // line of every page is encoded, even on a page without pixels.
-  const long work = (static_cast<long>(std::abs(ctx.nWidth)) + 64) * std::abs(ctx.nHeight);
+  const long work = (static_cast<long>(std::abs(settings.page.width)) + 64) * std::abs(settings.page.height);
   if (work > 200000) return 0;
 
   const uint8_t block = in.Byte();
@@ -108,13 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (headers > 8) return 0;
   pages.Set(stream);
   if (::lseek(pages.fd(), 0, SEEK_SET) != 0) Fail("lseek");
-  job.ctx.nCompress = 1;
-  job.args.nInputFd = pages.fd();
+  job.settings.sheet.compress = true;
+  job.args.input_fd = pages.fd();
   // Small read blocks: page images cross block ends often.
   job.input = std::make_unique<labelfilter::InputStream>(pages.fd(), 64 + block * 16);
-  job.args.nOutputFd = devnull;
-  job.spoolDir = dir;
-  job.defaultTempDir = dir;
+  job.args.output_fd = devnull;
+  job.spool_dir = dir;
+  job.default_temp_dir = dir;
   if (const std::string before = ListEntries(dir); !before.empty()) Fail("files before the job: " + before);
   const int status = labelfilter::RunJob(&job);
   if (status != 0 && status != 1) Fail("job status neither 0 nor 1");

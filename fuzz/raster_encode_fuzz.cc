@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "filter/media.h"
-#include "filter/raster_encode.h"
+#include "imaging/raster_encode.h"
+#include "imaging/tapes.h"
 #include "fuzz/fuzz_input.h"
 
 namespace {
 
-using labelfilter::MediaInfo;
 
 [[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("raster_encode_fuzz", what); }
 
-class Collect : public labelfilter::LineSink {
+class Collect : public labelimaging::ByteSink {
  public:
-  void Append(const uint8_t* pData, size_t nLength) override {
-    commands.emplace_back(reinterpret_cast<const char*>(pData), nLength);
+  bool Write(const uint8_t* data, size_t length) override {
+    commands.emplace_back(reinterpret_cast<const char*>(data), length);
+    return true;
   }
   std::vector<std::string> commands;
 };
@@ -53,12 +53,12 @@ bool Unpack(const uint8_t* p, size_t n, std::vector<uint8_t>* out) {
 size_t Bound(size_t n) { return n + n / 3 + 2; }
 
 void CheckCompressLine(fuzzkit::ByteReader* in) {
-  uint8_t cmd[labelfilter::kLineCmdSize] = {};
+  uint8_t cmd[labelimaging::kLineCmdSize] = {};
   int length = in->Byte() % 136;
-  if (length > labelfilter::kLineCmdSize) length = labelfilter::kLineCmdSize;
+  if (length > labelimaging::kLineCmdSize) length = labelimaging::kLineCmdSize;
   // Few different byte values make runs likely.
   const uint8_t mask = in->Byte() | 0x01;
-  cmd[0] = labelfilter::kRasterLineCmd;
+  cmd[0] = labelimaging::kRasterLineCmd;
   for (int i = 3; i < length; ++i) cmd[i] = in->Byte() & mask;
   if (length >= 3) {
     cmd[1] = static_cast<uint8_t>((length - 3) & 0xFF);
@@ -67,7 +67,7 @@ void CheckCompressLine(fuzzkit::ByteReader* in) {
   uint8_t before[sizeof cmd];
   std::memcpy(before, cmd, sizeof cmd);
   int after = length;
-  labelfilter::CompressLine(cmd, &after);
+  labelimaging::CompressLine(cmd, &after);
   if (length < 4 || length > 127) {
     if (after != length || std::memcmp(before, cmd, sizeof cmd) != 0) Fail("command outside the range changed");
     return;
@@ -75,7 +75,7 @@ void CheckCompressLine(fuzzkit::ByteReader* in) {
   const size_t n = static_cast<size_t>(length - 3);
   const size_t m = static_cast<size_t>(after - 3);
   if (after < 4 || m > Bound(n)) Fail("encoding longer than the bound");
-  if (cmd[0] != labelfilter::kRasterLineCmd || (cmd[1] | (cmd[2] << 8)) != static_cast<int>(m)) Fail("header");
+  if (cmd[0] != labelimaging::kRasterLineCmd || (cmd[1] | (cmd[2] << 8)) != static_cast<int>(m)) Fail("header");
   std::vector<uint8_t> data;
   if (!Unpack(cmd + 3, m, &data)) Fail("encoding does not decode");
   if (data.size() != n || std::memcmp(data.data(), before + 3, n) != 0) Fail("line does not decode to itself");
@@ -87,48 +87,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzkit::ByteReader in(data, size);
   CheckCompressLine(&in);
 
-  // The media lookup always gives a row of the table.
+  // The tape lookup always gives a tape of the table (or the one without dots).
   const std::string name(in.Text(40));
-  const labelfilter::MediaInfo* row = labelfilter::FindMedia(name.c_str(), static_cast<int16_t>(in.Word()));
-  if (row < labelfilter::MediaTable || row >= labelfilter::MediaTable + labelfilter::kMediaRows) Fail("media row");
+  const labelimaging::Tape* row = labelimaging::FindTapeForPage(name.c_str(), static_cast<int16_t>(in.Word()));
+  const auto tapes = labelimaging::Tapes();
+  if (row != &labelimaging::kNoTape && (row < tapes.data() || row >= tapes.data() + tapes.size())) Fail("tape");
 
-  // A built-in media row, or a made-up one with any geometry.
+  // A tape's layout, or a made-up one with any geometry.
   const uint8_t pick = in.Byte();
-  MediaInfo media{};
+  labelimaging::LineLayout media;
   if (pick < 200) {
-    media = labelfilter::MediaTable[pick % labelfilter::kMediaRows];
+    const size_t k = pick % (tapes.size() + 1);
+    media = labelimaging::LayoutOf(k < tapes.size() ? tapes[k] : labelimaging::kNoTape);
   } else {
-    media.nSegmentDots = in.Byte();
-    media.nSegmentCount = 1;
-    media.nLineOffset = in.Byte();
-    media.nLineBytes = in.Byte() % 80;
+    media.printable_dots = in.Byte();
+    media.first_dot = in.Byte();
+    media.line_bytes = in.Byte() % 80;
   }
   const bool compress = in.Bool();
-  labelfilter::BitmapView bitmap;
-  bitmap.nWidth = 1 + in.Byte() % 160;
-  bitmap.nHeight = in.Byte() % 40;
-  bitmap.nRowBytes = (bitmap.nWidth + 7) / 8 + in.Byte() % 3;
+  labelimaging::BitmapView bitmap;
+  bitmap.width = 1 + in.Byte() % 160;
+  bitmap.height = in.Byte() % 40;
+  bitmap.row_bytes = (bitmap.width + 7) / 8 + in.Byte() % 3;
   const int lineCount = in.Byte() % 48;
-  std::vector<uint8_t> bits(static_cast<size_t>(bitmap.nRowBytes) * bitmap.nHeight + 1);
+  std::vector<uint8_t> bits(static_cast<size_t>(bitmap.row_bytes) * bitmap.height + 1);
   for (uint8_t& b : bits) b = in.Byte();
-  bitmap.pBits = bits.data();
+  bitmap.bits = bits.data();
 
   Collect sink;
-  labelfilter::EncodeRasterLines(bitmap, lineCount, media, compress, &sink);
-  if (media.nSegmentCount == 0) {
-    if (!sink.commands.empty()) Fail("a row without segments sent lines");
+  labelimaging::EncodeRasterLines(bitmap, lineCount, media, compress, &sink);
+  if (media.line_bytes == 0) {
+    if (!sink.commands.empty()) Fail("a layout without line bytes sent lines");
     return 0;
   }
   if (sink.commands.size() != static_cast<size_t>(lineCount)) Fail("not one command per line");
 
-  const int lineBytes = media.nLineBytes < labelfilter::kMaxLineBytes ? media.nLineBytes : labelfilter::kMaxLineBytes;
+  const int lineBytes = media.line_bytes < labelimaging::kMaxLineBytes ? media.line_bytes : labelimaging::kMaxLineBytes;
   std::vector<uint8_t> want(static_cast<size_t>(lineBytes) + 1), got;
   for (int y = 0; y < lineCount; ++y) {
     std::fill(want.begin(), want.end(), 0);
-    if (y < bitmap.nHeight) {
-      const uint8_t* row = bitmap.pBits + static_cast<size_t>(y) * bitmap.nRowBytes;
-      for (int x = 0; x < media.nSegmentDots && x < bitmap.nWidth; ++x) {
-        const int d = media.nLineOffset + x;
+    if (y < bitmap.height) {
+      const uint8_t* row = bitmap.bits + static_cast<size_t>(y) * bitmap.row_bytes;
+      for (int x = 0; x < media.printable_dots && x < bitmap.width; ++x) {
+        const int d = media.first_dot + x;
         if (d >= lineBytes * 8) break;
         if (row[x / 8] & (0x80 >> (x % 8))) want[d / 8] |= static_cast<uint8_t>(0x80 >> (d % 8));
       }
@@ -140,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& c = sink.commands[y];
     const auto* p = reinterpret_cast<const uint8_t*>(c.data());
     if (blank) {
-      if (c.size() != 1 || p[0] != labelfilter::kBlankLineCmd) Fail("blank line not sent as Z");
+      if (c.size() != 1 || p[0] != labelimaging::kBlankLineCmd) Fail("blank line not sent as Z");
       continue;
     }
-    if (c.size() < 3 || p[0] != labelfilter::kRasterLineCmd) Fail("line command without G");
+    if (c.size() < 3 || p[0] != labelimaging::kRasterLineCmd) Fail("line command without G");
     const size_t n = p[1] | (p[2] << 8);
     if (c.size() != 3 + n) Fail("length field differs from the command");
     if (compress) {

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/media.h"
-#include "filter/raster_encode.h"
+#include "imaging/raster_encode.h"
 #include "fuzz/fuzz_input.h"
 #include "preview/job_stream_maker.h"
 #include "preview/stream_decoder.h"
@@ -23,10 +22,11 @@ using labelpreview::testkit::Line;
 
 [[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("stream_decoder_fuzz", what); }
 
-class Collect : public labelfilter::LineSink {
+class Collect : public labelimaging::ByteSink {
  public:
-  void Append(const uint8_t* pData, size_t nLength) override {
-    text.append(reinterpret_cast<const char*>(pData), nLength);
+  bool Write(const uint8_t* data, size_t length) override {
+    text.append(reinterpret_cast<const char*>(data), length);
+    return true;
   }
   std::string text;
 };
@@ -57,10 +57,10 @@ Generated Generate(fuzzkit::ByteReader* in) {
   Generated g;
   const int sheets = 1 + in->Byte() % 3;
   for (int s = 0; s < sheets; ++s) {
-    const labelfilter::MediaInfo& media = labelfilter::MediaTable[in->Byte() % 11];
+    const labelimaging::Tape& media = labelimaging::Tapes()[in->Byte() % 11];
     labelpreview::testkit::TestSheet sheet_plan;
-    sheet_plan.kind = media.byKind;
-    sheet_plan.tape_mm = media.byTapeMm;
+    sheet_plan.kind = static_cast<uint8_t>(media.kind);
+    sheet_plan.tape_mm = media.width_mm;
     sheet_plan.mode = static_cast<uint8_t>(in->Byte() & 0xC0);
     sheet_plan.advanced_mode = kAdvanced[in->Byte() % 4];
     sheet_plan.margin_dots = static_cast<uint16_t>(14 + in->Word() % 1787);
@@ -72,15 +72,15 @@ Generated Generate(fuzzkit::ByteReader* in) {
     std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * height + 1);
     // Sparse rows: most bytes zero so blank lines and runs both occur.
     for (uint8_t& b : bits) b = in->Byte() & in->Byte();
-    labelfilter::BitmapView view{bits.data(), width, height, rowBytes};
+    labelimaging::BitmapView view{bits.data(), width, height, static_cast<size_t>(rowBytes)};
     Collect body;
-    labelfilter::EncodeRasterLines(view, height, media, sheet_plan.compress, &body);
+    labelimaging::EncodeRasterLines(view, height, labelimaging::LayoutOf(media), sheet_plan.compress, &body);
 
     std::vector<Line> lines(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width && x < media.nSegmentDots; ++x) {
+      for (int x = 0; x < width && x < media.printable_dots; ++x) {
         if (bits[static_cast<size_t>(y) * rowBytes + x / 8] & (0x80 >> (x % 8))) {
-          const int d = media.nLineOffset + x;
+          const int d = media.first_dot + x;
           lines[y][d / 8] |= static_cast<uint8_t>(0x80 >> (d % 8));
         }
       }

@@ -1,14 +1,17 @@
 // Tests of the three halftone methods and the mirrored dot placement.
-#include "filter/halftone.h"
+#include "imaging/halftone.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-namespace labelfilter {
+#include "imaging/label_imaging.h"
+
+namespace labelimaging {
 namespace {
 
 // Pixels that got a dot, by input index, read back through the mirror.
@@ -21,10 +24,10 @@ std::vector<int> DotsOf(const std::vector<uint8_t>& bits, int width) {
   return dots;
 }
 
-std::vector<int> Halftone(const std::vector<uint8_t>& row, int line, int method, DiffusionState* state) {
+std::vector<int> Halftone(const std::vector<uint8_t>& row, int line, Halftoner* halftoner) {
   const int width = static_cast<int>(row.size());
   std::vector<uint8_t> bits((width + 7) / 8, 0);
-  HalftoneRow(row.data(), bits.data(), line, width, method, state);
+  halftoner->HalftoneRows(row.data(), row.size(), width, line, 1, bits.data(), bits.size());
   return DotsOf(bits, width);
 }
 
@@ -45,13 +48,13 @@ void PlainSetDot(uint8_t* bits, int width, int j) {
   bits[p >> 3] |= static_cast<uint8_t>(0x80u >> (p & 7));
 }
 
-void PlainHalftone(const uint8_t* row, uint8_t* bits, int line, int width, int method,
+void PlainHalftone(const uint8_t* row, uint8_t* bits, int line, int width, HalftoneMethod method,
                    std::vector<int64_t>* cur, std::vector<int64_t>* nxt) {
   static const uint8_t kMatrix[4][4] = {
       {8, 40, 136, 232}, {104, 72, 168, 200}, {152, 248, 24, 56}, {184, 216, 120, 88}};
-  if (method == HALFTONE_BINARY || method == HALFTONE_DITHER) {
+  if (method != HalftoneMethod::kErrorDiffusion) {
     for (int j = 0; j < width; ++j) {
-      const int t = method == HALFTONE_BINARY ? 128 : kMatrix[line & 3][j & 3];
+      const int t = method == HalftoneMethod::kThreshold ? 128 : kMatrix[line & 3][j & 3];
       if (row[j] >= t) PlainSetDot(bits, width, j);
     }
     return;
@@ -107,9 +110,10 @@ std::vector<uint8_t> RandomRow(std::mt19937* rng, int width) {
 TEST(HalftoneTest, EveryMethodSetsTheSameBitsAsThePlainForm) {
   std::mt19937 rng(20261215);
   const int widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 50, 70, 112, 127, 128, 129, 1000, 1817};
-  for (int method : {HALFTONE_BINARY, HALFTONE_DITHER, HALFTONE_ERROR_DIFFUSION}) {
+  for (HalftoneMethod method :
+       {HalftoneMethod::kThreshold, HalftoneMethod::kOrderedDither, HalftoneMethod::kErrorDiffusion}) {
     for (int width : widths) {
-      DiffusionState state;
+      const std::unique_ptr<Halftoner> halftoner = MakeHalftoner(method);
       std::vector<int64_t> cur, nxt;
       const int rows = width > 200 ? 12 : 40;
       for (int line = 0; line < rows; ++line) {
@@ -118,9 +122,9 @@ TEST(HalftoneTest, EveryMethodSetsTheSameBitsAsThePlainForm) {
         std::vector<uint8_t> fast((width + 7) / 8);
         for (uint8_t& b : fast) b = (rng() % 4 == 0) ? static_cast<uint8_t>(rng()) : 0;
         std::vector<uint8_t> plain = fast;
-        HalftoneRow(row.data(), fast.data(), line, width, method, &state);
+        halftoner->HalftoneRows(row.data(), row.size(), width, line, 1, fast.data(), fast.size());
         PlainHalftone(row.data(), plain.data(), line, width, method, &cur, &nxt);
-        ASSERT_EQ(fast, plain) << "method " << method << " width " << width << " line " << line;
+        ASSERT_EQ(fast, plain) << "method " << static_cast<int>(method) << " width " << width << " line " << line;
       }
     }
   }
@@ -137,7 +141,7 @@ TEST(HalftoneTest, RowPairsGiveTheDotsAndStateOfSingleRows) {
       // Line 6 restarts, as a new sheet does; line 12 goes on with a single row.
       const int y = line == 6 ? 0 : line;
       if (line == 12) {
-        HalftoneRow(row0.data(), a0.data(), y, width, HALFTONE_ERROR_DIFFUSION, &paired);
+        DiffuseRow(row0.data(), a0.data(), y, width, &paired);
       } else {
         DiffuseRowPair(row0.data(), a0.data(), row1.data(), a1.data(), y, width, &paired);
       }
@@ -154,27 +158,27 @@ TEST(HalftoneTest, ThresholdMirrorsTheRow) {
   std::vector<uint8_t> row(10, 0);
   row[0] = 255;
   std::vector<uint8_t> bits(2, 0);
-  ThresholdRow(row.data(), bits.data(), 0, 10);
+  ThresholdRow(row.data(), bits.data(), 10);
   EXPECT_EQ(bits, (std::vector<uint8_t>{0x00, 0x40}));
 
   row.assign(10, 0);
   row[9] = 255;
   bits.assign(2, 0);
-  ThresholdRow(row.data(), bits.data(), 0, 10);
+  ThresholdRow(row.data(), bits.data(), 10);
   EXPECT_EQ(bits, (std::vector<uint8_t>{0x80, 0x00}));
 }
 
 TEST(HalftoneTest, ThresholdAt128) {
-  EXPECT_EQ(Halftone({127, 128, 0, 255}, 0, HALFTONE_BINARY, nullptr), (std::vector<int>{1, 3}));
+  EXPECT_EQ(Halftone({127, 128, 0, 255}, 0, MakeHalftoner(HalftoneMethod::kThreshold).get()), (std::vector<int>{1, 3}));
 }
 
 TEST(HalftoneTest, DitherUniformRowOf100) {
   const std::vector<uint8_t> row(12, 100);
-  EXPECT_EQ(Halftone(row, 0, HALFTONE_DITHER, nullptr), EveryJ(12, {0, 1}));
-  EXPECT_EQ(Halftone(row, 1, HALFTONE_DITHER, nullptr), EveryJ(12, {1}));
-  EXPECT_EQ(Halftone(row, 2, HALFTONE_DITHER, nullptr), EveryJ(12, {2, 3}));
-  EXPECT_EQ(Halftone(row, 3, HALFTONE_DITHER, nullptr), EveryJ(12, {3}));
-  EXPECT_EQ(Halftone(row, 4, HALFTONE_DITHER, nullptr), EveryJ(12, {0, 1}));
+  EXPECT_EQ(Halftone(row, 0, MakeHalftoner(HalftoneMethod::kOrderedDither).get()), EveryJ(12, {0, 1}));
+  EXPECT_EQ(Halftone(row, 1, MakeHalftoner(HalftoneMethod::kOrderedDither).get()), EveryJ(12, {1}));
+  EXPECT_EQ(Halftone(row, 2, MakeHalftoner(HalftoneMethod::kOrderedDither).get()), EveryJ(12, {2, 3}));
+  EXPECT_EQ(Halftone(row, 3, MakeHalftoner(HalftoneMethod::kOrderedDither).get()), EveryJ(12, {3}));
+  EXPECT_EQ(Halftone(row, 4, MakeHalftoner(HalftoneMethod::kOrderedDither).get()), EveryJ(12, {0, 1}));
 }
 
 TEST(HalftoneTest, DiffusionLineZeroPatterns) {
@@ -190,32 +194,45 @@ TEST(HalftoneTest, DiffusionLineZeroPatterns) {
       {64, 16, {}},
   };
   for (const Case& c : cases) {
-    DiffusionState state;
-    EXPECT_EQ(Halftone(std::vector<uint8_t>(c.width, c.value), 0, HALFTONE_ERROR_DIFFUSION, &state), c.dots)
+    const auto state = MakeHalftoner(HalftoneMethod::kErrorDiffusion);
+    EXPECT_EQ(Halftone(std::vector<uint8_t>(c.width, c.value), 0, state.get()), c.dots)
         << int(c.value);
   }
 }
 
 TEST(HalftoneTest, DiffusionCarriesErrorsToFollowingRows) {
-  DiffusionState state;
+  const auto state = MakeHalftoner(HalftoneMethod::kErrorDiffusion);
   const std::vector<uint8_t> row(16, 64);
-  EXPECT_EQ(Halftone(row, 0, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{}));
-  EXPECT_EQ(Halftone(row, 1, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 15}));
-  EXPECT_EQ(Halftone(row, 2, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{}));
+  EXPECT_EQ(Halftone(row, 0, state.get()), (std::vector<int>{}));
+  EXPECT_EQ(Halftone(row, 1, state.get()), (std::vector<int>{1, 3, 5, 7, 9, 11, 13, 15}));
+  EXPECT_EQ(Halftone(row, 2, state.get()), (std::vector<int>{}));
 }
 
 TEST(HalftoneTest, DiffusionMixedRowOnTwoLines) {
-  DiffusionState state;
+  const auto state = MakeHalftoner(HalftoneMethod::kErrorDiffusion);
   const std::vector<uint8_t> row = {10, 250, 3, 128, 129, 77, 0, 255, 30, 180};
-  EXPECT_EQ(Halftone(row, 0, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 3, 7, 9}));
-  EXPECT_EQ(Halftone(row, 1, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 4, 7, 9}));
+  EXPECT_EQ(Halftone(row, 0, state.get()), (std::vector<int>{1, 3, 7, 9}));
+  EXPECT_EQ(Halftone(row, 1, state.get()), (std::vector<int>{1, 4, 7, 9}));
   // Line 0 starts afresh: the same dots as the first time.
-  EXPECT_EQ(Halftone(row, 0, HALFTONE_ERROR_DIFFUSION, &state), (std::vector<int>{1, 3, 7, 9}));
+  EXPECT_EQ(Halftone(row, 0, state.get()), (std::vector<int>{1, 3, 7, 9}));
 }
 
-TEST(HalftoneTest, UnknownMethodCodeMeansDiffusion) {
+// A block of rows through the interface: pairs, then a single last row,
+// with the dots of one row at a time.
+TEST(HalftoneTest, DiffusionBlocksGiveTheDotsOfSingleRows) {
+  std::mt19937 rng(77);
+  const int width = 70;
+  const size_t bytes = (width + 7) / 8;
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 7; ++i) {
+    const std::vector<uint8_t> row = RandomRow(&rng, width);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  std::vector<uint8_t> block(7 * bytes, 0), single(7 * bytes, 0);
+  MakeHalftoner(HalftoneMethod::kErrorDiffusion)->HalftoneRows(rows.data(), width, width, 0, 7, block.data(), bytes);
   DiffusionState state;
-  EXPECT_EQ(Halftone(std::vector<uint8_t>(8, 128), 0, 0, &state), (std::vector<int>{1, 3, 5, 7}));
+  for (int i = 0; i < 7; ++i) DiffuseRow(rows.data() + i * width, single.data() + i * bytes, i, width, &state);
+  EXPECT_EQ(block, single);
 }
 
 TEST(HalftoneTest, DiffusionOfRowsWiderThanTheOldAccumulators) {
@@ -225,10 +242,12 @@ TEST(HalftoneTest, DiffusionOfRowsWiderThanTheOldAccumulators) {
   const int width = 3000;
   std::vector<int> expected;
   for (int j = 1; j < width; j += 2) expected.push_back(j);
-  EXPECT_EQ(Halftone(std::vector<uint8_t>(width, 128), 0, HALFTONE_ERROR_DIFFUSION, &state), expected);
+  std::vector<uint8_t> bits((width + 7) / 8, 0);
+  DiffuseRow(std::vector<uint8_t>(width, 128).data(), bits.data(), 0, width, &state);
+  EXPECT_EQ(DotsOf(bits, width), expected);
   EXPECT_GE(state.current.size(), static_cast<size_t>(width + 1));
   EXPECT_GE(state.next.size(), static_cast<size_t>(width + 1));
 }
 
 }  // namespace
-}  // namespace labelfilter
+}  // namespace labelimaging

@@ -1,5 +1,5 @@
 // Tests of the raster line commands and their run-length encoding.
-#include "filter/raster_encode.h"
+#include "imaging/raster_encode.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "imaging/tapes.h"
 #include "tests/testutil.h"
 
-namespace labelfilter {
+namespace labelimaging {
 namespace {
 
 using testutil::Hex;
@@ -70,34 +71,35 @@ TEST(IsBlankLineTest, Table) {
   EXPECT_TRUE(IsBlankLine(odd, 3));
 }
 
-class Collect : public LineSink {
+class Collect : public ByteSink {
  public:
-  void Append(const uint8_t* data, size_t length) override {
+  bool Write(const uint8_t* data, size_t length) override {
     out.append(reinterpret_cast<const char*>(data), length);
     ++calls;
+    return true;
   }
   std::string out;
   int calls = 0;
 };
 
 // The encoder as plainly written, one dot and one byte at a time.
-std::string PlainEncode(const BitmapView& bitmap, int line_count, const MediaInfo& media, bool compress) {
+std::string PlainEncode(const BitmapView& bitmap, int line_count, const LineLayout& layout, bool compress) {
   std::string out;
-  if (media.nSegmentCount == 0) return out;
-  const int line_bytes = media.nLineBytes <= kMaxLineBytes ? media.nLineBytes : kMaxLineBytes;
-  int dots = media.nSegmentDots < bitmap.nWidth ? media.nSegmentDots : bitmap.nWidth;
-  if (media.nLineOffset + dots > line_bytes * 8) dots = line_bytes * 8 - media.nLineOffset;
+  if (layout.line_bytes == 0) return out;
+  const int line_bytes = layout.line_bytes <= kMaxLineBytes ? layout.line_bytes : kMaxLineBytes;
+  int dots = layout.printable_dots < bitmap.width ? layout.printable_dots : bitmap.width;
+  if (layout.first_dot + dots > line_bytes * 8) dots = line_bytes * 8 - layout.first_dot;
   for (int y = 0; y < line_count; ++y) {
-    if (y >= bitmap.nHeight) {
+    if (y >= bitmap.height) {
       out += 'Z';
       continue;
     }
     uint8_t cmd[kLineCmdSize] = {kRasterLineCmd, static_cast<uint8_t>(line_bytes & 0xFF),
                                  static_cast<uint8_t>(line_bytes >> 8)};
-    const uint8_t* row = bitmap.pBits + static_cast<size_t>(y) * static_cast<size_t>(bitmap.nRowBytes);
+    const uint8_t* row = bitmap.bits + static_cast<size_t>(y) * bitmap.row_bytes;
     for (int x = 0; x < dots; ++x) {
       if (row[x >> 3] & (0x80u >> (x & 7))) {
-        const int d = media.nLineOffset + x;
+        const int d = layout.first_dot + x;
         cmd[3 + (d >> 3)] |= static_cast<uint8_t>(0x80u >> (d & 7));
       }
     }
@@ -114,15 +116,16 @@ std::string PlainEncode(const BitmapView& bitmap, int line_count, const MediaInf
   return out;
 }
 
-TEST(EncodeRasterLinesTest, SameCommandsAsThePlainFormForEveryMediaRow) {
+TEST(EncodeRasterLinesTest, SameCommandsAsThePlainFormForEveryTape) {
   std::mt19937 rng(7086);
-  std::vector<MediaInfo> media(MediaTable, MediaTable + kMediaRows);
-  // Rows of other shapes: offsets off the byte grid, odd and long lines.
-  const MediaInfo extra[] = {{"a", 0, 40, 1, 3, 16, 9},  {"b", 0, 13, 1, 115, 16, 9}, {"c", 0, 128, 1, 5, 16, 9},
-                             {"d", 0, 300, 1, 7, 70, 9}, {"e", 0, 9, 1, 1, 3, 9},     {"f", 0, 20, 1, 130, 16, 9},
-                             {"g", 0, 64, 1, 0, 1, 9},   {"h", 0, 8, 1, 60, 80, 9}};
-  media.insert(media.end(), std::begin(extra), std::end(extra));
-  for (const MediaInfo& m : media) {
+  std::vector<LineLayout> layouts;
+  for (const Tape& t : Tapes()) layouts.push_back(LayoutOf(t));
+  layouts.push_back(LayoutOf(kNoTape));
+  // Layouts of other shapes: offsets off the byte grid, odd and long lines.
+  const LineLayout extra[] = {{3, 40, 16}, {115, 13, 16}, {5, 128, 16}, {7, 300, 70},
+                              {1, 9, 3},   {130, 20, 16}, {0, 64, 1},   {60, 8, 80}};
+  layouts.insert(layouts.end(), std::begin(extra), std::end(extra));
+  for (const LineLayout& m : layouts) {
     for (int width : {1, 5, 8, 24, 31, 32, 33, 50, 70, 71, 112, 128, 129, 200, 560}) {
       const int height = 40;
       const int row_bytes = (width + 7) / 8;
@@ -135,9 +138,9 @@ TEST(EncodeRasterLinesTest, SameCommandsAsThePlainFormForEveryMediaRow) {
                             : kind == 2 ? static_cast<uint8_t>(rng()) : 0xFF;
         }
       }
-      const BitmapView view{bits.data(), width, height, row_bytes};
+      const BitmapView view{bits.data(), width, height, static_cast<size_t>(row_bytes)};
       for (bool compress : {true, false}) {
-        SCOPED_TRACE(std::string(m.szName) + " width " + std::to_string(width) + " compress " +
+        SCOPED_TRACE("first dot " + std::to_string(m.first_dot) + " dots " + std::to_string(m.printable_dots) + " width " + std::to_string(width) + " compress " +
                      std::to_string(compress));
         Collect sink;
         EncodeRasterLines(view, height + 3, m, compress, &sink);
@@ -152,7 +155,7 @@ TEST(EncodeRasterLinesTest, ThreePointFiveMmDotZero) {
   const uint8_t bits[3] = {0x80, 0, 0};
   BitmapView view{bits, 24, 1, 3};
   Collect sink;
-  EncodeRasterLines(view, 1, MediaTable[0], true, &sink);
+  EncodeRasterLines(view, 1, LayoutOf(Tapes()[0]), true, &sink);
   EXPECT_BYTES_EQ(Hex("47 06 00 FB 00 00 08 F8 00"), sink.out);
 }
 
@@ -160,7 +163,7 @@ TEST(EncodeRasterLinesTest, UncompressedLine) {
   const uint8_t bits[3] = {0x80, 0, 0};
   BitmapView view{bits, 24, 1, 3};
   Collect sink;
-  EncodeRasterLines(view, 1, MediaTable[0], false, &sink);
+  EncodeRasterLines(view, 1, LayoutOf(Tapes()[0]), false, &sink);
   EXPECT_BYTES_EQ(Hex("47 10 00 00 00 00 00 00 00 08 00 00 00 00 00 00 00 00 00"), sink.out);
 }
 
@@ -168,7 +171,7 @@ TEST(EncodeRasterLinesTest, WhitePageIsBlankCommands) {
   std::vector<uint8_t> bits(300 * 9, 0);
   BitmapView view{bits.data(), 70, 300, 9};
   Collect sink;
-  EncodeRasterLines(view, 300, MediaTable[3], true, &sink);
+  EncodeRasterLines(view, 300, LayoutOf(Tapes()[3]), true, &sink);
   EXPECT_BYTES_EQ(std::string(300, 'Z'), sink.out);
   EXPECT_EQ(sink.calls, 300);
 }
@@ -177,7 +180,7 @@ TEST(EncodeRasterLinesTest, LinesBeyondTheBitmapAreBlank) {
   const uint8_t bits[1] = {0xFF};
   BitmapView view{bits, 8, 1, 1};
   Collect sink;
-  EncodeRasterLines(view, 3, MediaTable[5], true, &sink);  // 24 mm: offset 0
+  EncodeRasterLines(view, 3, LayoutOf(Tapes()[5]), true, &sink);  // 24 mm: offset 0
   EXPECT_BYTES_EQ(Hex("47 04 00 00 FF F2 00 5A 5A"), sink.out);
 }
 
@@ -186,17 +189,17 @@ TEST(EncodeRasterLinesTest, DotsBeyondPrintableWidthAreDropped) {
   const uint8_t wide[4] = {0x00, 0x00, 0x00, 0xFF};
   BitmapView view{wide, 32, 1, 4};
   Collect sink;
-  EncodeRasterLines(view, 1, MediaTable[0], true, &sink);
+  EncodeRasterLines(view, 1, LayoutOf(Tapes()[0]), true, &sink);
   EXPECT_BYTES_EQ("Z", sink.out);
 }
 
-TEST(EncodeRasterLinesTest, EmptyMediaRowSendsNothing) {
+TEST(EncodeRasterLinesTest, TapeWithoutDotsSendsNothing) {
   const uint8_t bits[1] = {0xFF};
   BitmapView view{bits, 8, 1, 1};
   Collect sink;
-  EncodeRasterLines(view, 5, MediaTable[11], true, &sink);
+  EncodeRasterLines(view, 5, LayoutOf(kNoTape), true, &sink);
   EXPECT_EQ(sink.calls, 0);
 }
 
 }  // namespace
-}  // namespace labelfilter
+}  // namespace labelimaging

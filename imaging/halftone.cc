@@ -1,5 +1,5 @@
-// Halftoning of one row into the page bitmap.
-#include "filter/halftone.h"
+// The halftoning kernels.
+#include "imaging/halftone.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace labelfilter {
+namespace labelimaging {
 namespace {
 
 constexpr uint8_t kDither[4][4] = {
@@ -26,8 +26,8 @@ constexpr uint8_t kDither[4][4] = {
 // the bytes in reverse order; no bit has to be reversed.
 class MirroredRowWriter {
  public:
-  MirroredRowWriter(uint8_t* pBits, int nWidth)
-      : out_(pBits + (nWidth + 7) / 8 - 1), pad_(static_cast<unsigned>((8 - (nWidth & 7)) & 7)) {}
+  MirroredRowWriter(uint8_t* bits, int width)
+      : out_(bits + (width + 7) / 8 - 1), pad_(static_cast<unsigned>((8 - (width & 7)) & 7)) {}
 
   // The next eight pixels' dots (fewer at the end of the row).
   void Put(unsigned byte) {
@@ -43,38 +43,38 @@ class MirroredRowWriter {
 
 // Dots of pixels whose value is at least the threshold of their column
 // (thresholds repeat every four columns), eight pixels a byte.
-void ThresholdRowBits(const uint8_t* pRow, uint8_t* pBits, int nWidth, const uint8_t thresholds[4]) {
-  MirroredRowWriter out(pBits, nWidth);
+void ThresholdRowBits(const uint8_t* row, uint8_t* bits, int width, const uint8_t thresholds[4]) {
+  MirroredRowWriter out(bits, width);
   int j = 0;
 #if defined(__SSE2__)
   uint8_t pattern[16];
   for (int k = 0; k < 16; ++k) pattern[k] = thresholds[k & 3];
   const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
-  for (; j + 16 <= nWidth; j += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pRow + j));
+  for (; j + 16 <= width; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
     // v >= t for unsigned bytes: max(v, t) == v.
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, t), v)));
     out.Put(mask & 0xFF);
     out.Put(mask >> 8);
   }
 #endif
-  for (; j < nWidth; j += 8) {
+  for (; j < width; j += 8) {
     unsigned byte = 0;
-    const int n = std::min(8, nWidth - j);
-    for (int b = 0; b < n; ++b) byte |= static_cast<unsigned>(pRow[j + b] >= thresholds[(j + b) & 3]) << b;
+    const int n = std::min(8, width - j);
+    for (int b = 0; b < n; ++b) byte |= static_cast<unsigned>(row[j + b] >= thresholds[(j + b) & 3]) << b;
     out.Put(byte);
   }
 }
 
 }  // namespace
 
-void ThresholdRow(const uint8_t* pRow, uint8_t* pBits, int, int nWidth) {
+void ThresholdRow(const uint8_t* row, uint8_t* bits, int width) {
   static constexpr uint8_t kHalf[4] = {128, 128, 128, 128};
-  if (nWidth > 0) ThresholdRowBits(pRow, pBits, nWidth, kHalf);
+  if (width > 0) ThresholdRowBits(row, bits, width, kHalf);
 }
 
-void DitherRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth) {
-  if (nWidth > 0) ThresholdRowBits(pRow, pBits, nWidth, kDither[nLine & 3]);
+void DitherRow(const uint8_t* row, uint8_t* bits, int line, int width) {
+  if (width > 0) ThresholdRowBits(row, bits, width, kDither[line & 3]);
 }
 
 namespace {
@@ -94,8 +94,8 @@ struct DiffusionChain {
   int64_t below_right = 0;  // next[j + 1] so far: e(j)
   unsigned byte = 0;
 
-  DiffusionChain(const uint8_t* pRow, const int64_t* pCur, int64_t* pNext, uint8_t* pBits, int nWidth)
-      : row(pRow), cur(pCur), nxt(pNext), out(pBits, nWidth) {}
+  DiffusionChain(const uint8_t* pixels, const int64_t* current, int64_t* next, uint8_t* bits, int width)
+      : row(pixels), cur(current), nxt(next), out(bits, width) {}
 
   void Step(int j) {
     const int64_t v = row[j] + (cur[j] + right) / 16;
@@ -113,51 +113,51 @@ struct DiffusionChain {
     below_right = e;
   }
 
-  void Finish(int nWidth) {
-    if ((nWidth & 7) != 0) out.Put(byte);
-    nxt[nWidth - 1] = below;
-    nxt[nWidth] = below_right;
+  void Finish(int width) {
+    if ((width & 7) != 0) out.Put(byte);
+    nxt[width - 1] = below;
+    nxt[width] = below_right;
   }
 };
 
 // Sizes the error rows for the width; clears them at a sheet's line 0.
-void PrepareDiffusion(int nLine, size_t size, DiffusionState* pState) {
-  if (nLine == 0 || pState->current.size() < size || pState->next.size() < size) {
-    pState->current.assign(size, 0);
-    pState->next.assign(size, 0);
+void PrepareDiffusion(int line, size_t size, DiffusionState* state) {
+  if (line == 0 || state->current.size() < size || state->next.size() < size) {
+    state->current.assign(size, 0);
+    state->next.assign(size, 0);
   }
 }
 
 }  // namespace
 
-void DiffuseRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, DiffusionState* pState) {
-  if (nWidth <= 0) return;
-  // Index nWidth is touched by the last pixel's right-hand neighbours.
-  const size_t size = static_cast<size_t>(nWidth) + 1;
-  PrepareDiffusion(nLine, size, pState);
-  int64_t* nxt = pState->next.data();
-  DiffusionChain chain(pRow, pState->current.data(), nxt, pBits, nWidth);
-  for (int j = 0; j < nWidth; ++j) chain.Step(j);
-  chain.Finish(nWidth);
+void DiffuseRow(const uint8_t* row, uint8_t* bits, int line, int width, DiffusionState* state) {
+  if (width <= 0) return;
+  // Index width is touched by the last pixel's right-hand neighbours.
+  const size_t size = static_cast<size_t>(width) + 1;
+  PrepareDiffusion(line, size, state);
+  int64_t* nxt = state->next.data();
+  DiffusionChain chain(row, state->current.data(), nxt, bits, width);
+  for (int j = 0; j < width; ++j) chain.Step(j);
+  chain.Finish(width);
   // The next row becomes the current one. When the rows are longer than
   // this one (a wider row came before without a line 0), the entries beyond
   // it stay where they are, as a copy would leave them.
-  if (pState->current.size() == size && pState->next.size() == size) {
-    std::swap(pState->current, pState->next);
+  if (state->current.size() == size && state->next.size() == size) {
+    std::swap(state->current, state->next);
   } else {
-    std::copy(nxt, nxt + size, pState->current.data());
+    std::copy(nxt, nxt + size, state->current.data());
     std::fill(nxt, nxt + size, 0);
   }
 }
 
-void DiffuseRowPair(const uint8_t* pRow0, uint8_t* pBits0, const uint8_t* pRow1, uint8_t* pBits1, int nLine,
-                    int nWidth, DiffusionState* pState) {
-  if (nWidth <= 0) return;
-  const size_t size = static_cast<size_t>(nWidth) + 1;
-  PrepareDiffusion(nLine, size, pState);
-  if (nWidth < 2 || pState->current.size() != size || pState->next.size() != size) {
-    DiffuseRow(pRow0, pBits0, nLine, nWidth, pState);
-    DiffuseRow(pRow1, pBits1, nLine + 1, nWidth, pState);
+void DiffuseRowPair(const uint8_t* row0, uint8_t* bits0, const uint8_t* row1, uint8_t* bits1, int line,
+                    int width, DiffusionState* state) {
+  if (width <= 0) return;
+  const size_t size = static_cast<size_t>(width) + 1;
+  PrepareDiffusion(line, size, state);
+  if (width < 2 || state->current.size() != size || state->next.size() != size) {
+    DiffuseRow(row0, bits0, line, width, state);
+    DiffuseRow(row1, bits1, line + 1, width, state);
     return;
   }
   // The second row's pixel j needs the first row's errors up to pixel j + 1,
@@ -165,34 +165,20 @@ void DiffuseRowPair(const uint8_t* pRow0, uint8_t* pBits0, const uint8_t* pRow1,
   // and the processor works on both at once. The second row's next row is
   // written over the first row's current one, behind the first row's reads,
   // which leaves both rows where two calls of DiffuseRow would.
-  int64_t* cur = pState->current.data();
-  int64_t* mid = pState->next.data();
-  DiffusionChain first(pRow0, cur, mid, pBits0, nWidth);
-  DiffusionChain second(pRow1, mid, cur, pBits1, nWidth);
+  int64_t* cur = state->current.data();
+  int64_t* mid = state->next.data();
+  DiffusionChain first(row0, cur, mid, bits0, width);
+  DiffusionChain second(row1, mid, cur, bits1, width);
   first.Step(0);
   first.Step(1);
-  for (int j = 2; j < nWidth; ++j) {
+  for (int j = 2; j < width; ++j) {
     first.Step(j);
     second.Step(j - 2);
   }
-  first.Finish(nWidth);
-  second.Step(nWidth - 2);
-  second.Step(nWidth - 1);
-  second.Finish(nWidth);
+  first.Finish(width);
+  second.Step(width - 2);
+  second.Step(width - 1);
+  second.Finish(width);
 }
 
-void HalftoneRow(const uint8_t* pRow, uint8_t* pBits, int nLine, int nWidth, int nMethod, DiffusionState* pState) {
-  switch (nMethod) {
-    case HALFTONE_DITHER:
-      DitherRow(pRow, pBits, nLine, nWidth);
-      break;
-    case HALFTONE_BINARY:
-      ThresholdRow(pRow, pBits, nLine, nWidth);
-      break;
-    default:
-      DiffuseRow(pRow, pBits, nLine, nWidth, pState);
-      break;
-  }
-}
-
-}  // namespace labelfilter
+}  // namespace labelimaging

@@ -1,0 +1,163 @@
+// The SheetWriter of label_imaging.h: one sheet's bitmap, its command part,
+// raster lines and page end.
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "imaging/label_imaging.h"
+#include "imaging/raster_encode.h"
+
+namespace labelimaging {
+namespace {
+
+constexpr uint8_t ESC = 0x1B;
+constexpr uint32_t kJobInfoSize = 58;
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// Gathers the raster lines of a sheet written whole.
+class Collector final : public ByteSink {
+ public:
+  bool Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    return true;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+}  // namespace
+
+SheetWriter::SheetWriter(const SheetSettings& settings, HalftoneMethod method, const ToneCurve& tone)
+    : settings_(settings), tone_(tone), halftoner_(MakeHalftoner(method)) {}
+
+SheetWriter::~SheetWriter() { std::free(bitmap_); }
+
+bool SheetWriter::StartSheet(const PageGeometry& page) {
+  page_ = page;
+  rows_added_ = 0;
+  const size_t rows = page.height > 0 ? static_cast<size_t>(page.height) : 0;
+  size_t size = page.BitmapRowBytes() * rows;
+  if (size == 0) size = 1;
+  // The bitmap is kept from sheet to sheet; rows are cleared as they are
+  // added, and rows never added are never read.
+  if (size > bitmap_size_) {
+    std::free(bitmap_);
+    bitmap_size_ = 0;
+    bitmap_ = static_cast<uint8_t*>(std::calloc(size, 1));
+    if (bitmap_ == nullptr) return false;
+    bitmap_size_ = size;
+  }
+  const size_t width = page.width > 0 ? static_cast<size_t>(page.width) : 0;
+  if (row_.size() < width) row_.resize(width);
+  return true;
+}
+
+void SheetWriter::AddRows(uint8_t* rows, size_t stride, int count) {
+  const int top = rows_added_;
+  int lines = count;
+  if (top + lines > page_.height) lines = page_.height - top;
+  if (lines <= 0) return;
+  const size_t row_bytes = page_.BitmapRowBytes();
+  uint8_t* bits = bitmap_ + static_cast<size_t>(top) * row_bytes;
+  std::memset(bits, 0, static_cast<size_t>(lines) * row_bytes);
+  const int width = page_.width > 0 ? page_.width : 0;
+  // Two rows at a time: error diffusion works on pairs (the tone of a row
+  // does not depend on the dots of another).
+  for (int i = 0; i < lines; i += 2) {
+    const int n = i + 1 < lines ? 2 : 1;
+    uint8_t* row = rows + static_cast<size_t>(i) * stride;
+    tone_.Apply(row, width);
+    if (n == 2) tone_.Apply(row + stride, width);
+    halftoner_->HalftoneRows(row, stride, width, top + i, n, bits + static_cast<size_t>(i) * row_bytes, row_bytes);
+  }
+  rows_added_ = top + lines;
+}
+
+void SheetWriter::AddGreyRow(const uint8_t* row) {
+  if (page_.width <= 0) return;
+  std::memcpy(row_.data(), row, static_cast<size_t>(page_.width));
+  AddRows(row_.data(), row_.size(), 1);
+}
+
+void SheetWriter::AddBitRow(const uint8_t* bits) {
+  if (page_.width <= 0) return;
+  for (int j = 0; j < page_.width; ++j) row_[static_cast<size_t>(j)] = (bits[j >> 3] & (0x80 >> (j & 7))) ? 255 : 0;
+  AddRows(row_.data(), row_.size(), 1);
+}
+
+void SheetWriter::AddRowsFrom(RowSource* source) {
+  const size_t width = page_.width > 0 ? static_cast<size_t>(page_.width) : 0;
+  if (width == 0) return;
+  constexpr int kBlockRows = 64;
+  std::vector<uint8_t> block(width * kBlockRows);
+  while (rows_added_ < page_.height) {
+    const int n = page_.height - rows_added_ < kBlockRows ? page_.height - rows_added_ : kBlockRows;
+    if (!source->ReadRows(block.data(), width * static_cast<size_t>(n))) return;
+    AddRows(block.data(), width, n);
+  }
+}
+
+void SheetWriter::BuildCommandPart(uint32_t byte_count, uint8_t out[kCommandPartSize]) const {
+  std::memset(out, 0, kCommandPartSize);
+  const Tape& tape = *settings_.tape;
+
+  // Job information block.
+  Put32(out + 0, kJobInfoSize);
+  Put32(out + kByteCountOffset, byte_count);
+  const uint8_t version[4] = {0x02, 0x01, 0x00, 0x01};
+  std::memcpy(out + 8, version, 4);
+  Put32(out + 12, 1);
+  const char* dll = "LW12Ss.dll";
+  for (int i = 0; i < 10; ++i) out[16 + 2 * i] = static_cast<uint8_t>(dll[i]);
+  out[55] = tape.width_mm;
+  out[56] = 1;
+  out[57] = 0;
+
+  // ESC i c: media kind and tape width.
+  uint8_t* p = out + 58;
+  p[0] = ESC, p[1] = 0x69, p[2] = 0x63, p[3] = 0x84;
+  p[4] = settings_.high_resolution ? 0x09 : static_cast<uint8_t>(tape.kind);
+  p[5] = tape.width_mm;
+  p[6] = 0x00, p[7] = 0x00;
+
+  // ESC i M: mode.
+  p = out + 66;
+  p[0] = ESC, p[1] = 0x69, p[2] = 0x4D;
+  p[3] = static_cast<uint8_t>((settings_.mirror ? 0x80 : 0) | (settings_.auto_cut ? 0x40 : 0));
+
+  // ESC i K: advanced mode.
+  p = out + 70;
+  p[0] = ESC, p[1] = 0x69, p[2] = 0x4B;
+  p[3] = static_cast<uint8_t>((settings_.chain ? 0 : 0x08) | (settings_.no_cut ? 0x10 : 0) |
+                              (settings_.high_resolution ? 0x40 : 0));
+
+  // ESC i d: margin in dots.
+  p = out + 74;
+  const uint16_t margin = static_cast<uint16_t>(settings_.margin_dots);
+  p[0] = ESC, p[1] = 0x69, p[2] = 0x64;
+  p[3] = static_cast<uint8_t>(margin & 0xFF);
+  p[4] = static_cast<uint8_t>(margin >> 8);
+
+  // M: compression.
+  out[79] = 0x4D;
+  out[80] = settings_.compress ? 0x02 : 0x00;
+}
+
+size_t SheetWriter::WriteRasterLines(ByteSink* out) const {
+  const BitmapView view{bitmap_, page_.width, rows_added_, page_.BitmapRowBytes()};
+  return EncodeRasterLines(view, page_.LineCount(), LayoutOf(*settings_.tape), settings_.compress, out);
+}
+
+bool SheetWriter::FinishSheet(bool last, ByteSink* out) {
+  Collector lines;
+  (void)WriteRasterLines(&lines);
+  const uint8_t end = PageEnd(last);
+  uint8_t part[kCommandPartSize];
+  BuildCommandPart(static_cast<uint32_t>(kCommandPartSize + lines.bytes.size() + 1), part);
+  return out->Write(part, kCommandPartSize) && out->Write(lines.bytes.data(), lines.bytes.size()) &&
+         out->Write(&end, 1);
+}
+
+}  // namespace labelimaging
