@@ -13,6 +13,7 @@
 #include "common/debug_log.h"
 #include "common/file_util.h"
 #include "common/line_text.h"
+#include "common/replacement_file.h"
 #include "common/report.h"
 
 namespace tzstore {
@@ -120,17 +121,8 @@ std::string FormatRcFile(const RcInfo* pRcInfo, const char* pszMediaOverride) {
 int SaveRcFile(const char* pszPath, const RcInfo* pRcInfo, const char* pszMediaOverride) {
   const std::string text = FormatRcFile(pRcInfo, pszMediaOverride);
 
-  std::string temp_path = std::string(pszPath) + ".XXXXXX";
-  std::vector<char> temp(temp_path.begin(), temp_path.end());
-  temp.push_back('\0');
-  fileutil::UniqueFd fd(::mkstemp(temp.data()));
-  if (!fd.valid()) return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
-
-  bool ok = fileutil::WriteAll(fd.get(), text) && ::fchmod(fd.get(), 0666) == 0 && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  ok = ok && ::rename(temp.data(), pszPath) == 0;
-  if (!ok) {
-    ::unlink(temp.data());
+  fileutil::ReplacementFile file;
+  if (!file.Create(pszPath) || !file.Write(text) || !file.Commit(0666)) {
     return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
   }
   return 0;

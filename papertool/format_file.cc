@@ -100,86 +100,54 @@ void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::
 
 namespace {
 
-std::string CopyPath(const std::string& path) { return path + ".$$$"; }
-
-// Writes the copy; on any error removes it and gives false with errno.
-bool WriteRewrittenCopy(const std::string& path, const LineTransform& transform) {
+// Writes what the transform makes of the file into its "<path>.$$$" copy and
+// finishes the copy. False with errno; the copy is then removed.
+bool WriteRewrittenCopy(const std::string& path, const LineTransform& transform, fileutil::ReplacementFile* pCopy) {
   fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
   if (!in) return false;
-  const std::string tmpPath = CopyPath(path);
-  fileutil::UniqueFd out(fileutil::CreateFreshFile(tmpPath.c_str(), O_WRONLY, 0666));
-  if (!out.valid()) return false;
-
-  auto fail = [&tmpPath, &out]() {
-    int saved = errno;
-    out.Reset();
-    ::unlink(tmpPath.c_str());
-    errno = saved;
-    return false;
-  };
+  if (!pCopy->Create(path, path + ".$$$")) return false;
 
   std::string line, last, text;
-  bool ok = true;
-  while (ok) {
+  for (;;) {
     if (!ReadWholeLine(in.get(), &line)) {
       if (std::ferror(in.get())) {
-        errno = EIO;
-        return fail();
+        errno = EIO;  // the copy goes with its owner
+        return false;
       }
       break;
     }
     text.clear();
     transform(line, false, &text);
-    ok = fileutil::WriteAll(out.get(), text);
+    if (!pCopy->Write(text)) return false;
     last.swap(line);
   }
-  if (!ok) return fail();
   text.clear();
   transform(last, true, &text);
-  if (!fileutil::WriteAll(out.get(), text)) return fail();
   // Everybody who may print reads these files; the bits do not depend on the
   // caller's umask.
-  if (::fchmod(out.get(), 0666) != 0) return fail();
-  if (!out.Close()) return fail();
-  return true;
-}
-
-bool PutCopyInPlace(const std::string& path) {
-  const std::string tmpPath = CopyPath(path);
-  if (std::rename(tmpPath.c_str(), path.c_str()) == 0) return true;
-  int saved = errno;
-  ::unlink(tmpPath.c_str());
-  errno = saved;
-  return false;
+  return pCopy->Write(text) && pCopy->Finish(0666);
 }
 
 }  // namespace
 
 bool RewriteFile(const std::string& path, const LineTransform& transform) {
-  return WriteRewrittenCopy(path, transform) && PutCopyInPlace(path);
-}
-
-RewriteSet::~RewriteSet() {
-  for (const std::string& path : staged_) ::unlink(CopyPath(path).c_str());
+  fileutil::ReplacementFile copy;
+  return WriteRewrittenCopy(path, transform, &copy) && copy.PutInPlace();
 }
 
 bool RewriteSet::Stage(const std::string& path, const LineTransform& transform) {
-  if (!WriteRewrittenCopy(path, transform)) return false;
-  staged_.push_back(path);
+  auto copy = std::make_unique<fileutil::ReplacementFile>();
+  if (!WriteRewrittenCopy(path, transform, copy.get())) return false;
+  staged_.push_back(std::move(copy));
   return true;
 }
 
 bool RewriteSet::Commit() {
-  std::vector<std::string> staged;
-  staged.swap(staged_);
-  for (size_t k = 0; k < staged.size(); ++k) {
-    if (!PutCopyInPlace(staged[k])) {
-      int saved = errno;
-      for (size_t rest = k + 1; rest < staged.size(); ++rest) ::unlink(CopyPath(staged[rest]).c_str());
-      errno = saved;
-      return false;
-    }
+  // Copies not reached are removed with the set.
+  for (std::unique_ptr<fileutil::ReplacementFile>& copy : staged_) {
+    if (!copy->PutInPlace()) return false;
   }
+  staged_.clear();
   return true;
 }
 

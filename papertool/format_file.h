@@ -4,9 +4,12 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/replacement_file.h"
 
 namespace papertool {
 
@@ -54,7 +57,6 @@ using LineTransform = std::function<void(std::string_view line, bool bAtEnd, std
 class RewriteSet {
  public:
   RewriteSet() = default;
-  ~RewriteSet();
   RewriteSet(const RewriteSet&) = delete;
   RewriteSet& operator=(const RewriteSet&) = delete;
 
@@ -65,7 +67,7 @@ class RewriteSet {
   [[nodiscard]] bool Commit();
 
  private:
-  std::vector<std::string> staged_;
+  std::vector<std::unique_ptr<fileutil::ReplacementFile>> staged_;
 };
 
 // Appends a whole line to *pOut so that it starts a line of its own even when

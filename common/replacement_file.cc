@@ -1,0 +1,78 @@
+// Writing a file's new content beside it and renaming it into place.
+#include "common/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace fileutil {
+
+ReplacementFile::~ReplacementFile() {
+  // The caller may still be reading errno for the failure that abandoned
+  // the copy.
+  const int saved = errno;
+  fd_.Reset();
+  if (pending_) ::unlink(copyPath_.c_str());
+  errno = saved;
+}
+
+bool ReplacementFile::Fail() {
+  const int saved = errno;
+  fd_.Reset();
+  if (pending_) ::unlink(copyPath_.c_str());
+  pending_ = false;
+  errno = saved;
+  return false;
+}
+
+bool ReplacementFile::Create(const std::string& path, const std::string& copyPath) {
+  path_ = path;
+  if (!copyPath.empty()) {
+    copyPath_ = copyPath;
+    fd_.Reset(CreateFreshFile(copyPath_.c_str(), O_WRONLY, 0600));
+  } else {
+    std::vector<char> name(path.begin(), path.end());
+    const char kPattern[] = ".XXXXXX";
+    name.insert(name.end(), kPattern, kPattern + sizeof kPattern);
+    fd_.Reset(::mkostemp(name.data(), O_CLOEXEC));
+    copyPath_ = name.data();
+  }
+  if (!fd_.valid()) return false;
+  pending_ = true;
+  return true;
+}
+
+bool ReplacementFile::Write(std::string_view data) {
+  if (!fd_.valid()) {
+    errno = EBADF;
+    return false;
+  }
+  return WriteAll(fd_.get(), data) || Fail();
+}
+
+bool ReplacementFile::Finish(mode_t mode) {
+  if (!fd_.valid()) {
+    errno = EBADF;
+    return false;
+  }
+  // The mode does not depend on the caller's umask.
+  if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0 || !fd_.Close()) return Fail();
+  return true;
+}
+
+bool ReplacementFile::PutInPlace() {
+  if (!pending_ || fd_.valid()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (std::rename(copyPath_.c_str(), path_.c_str()) != 0) return Fail();
+  pending_ = false;
+  return true;
+}
+
+}  // namespace fileutil

@@ -1,0 +1,49 @@
+// A file's new content, written beside it and put in place with one rename:
+// a reader sees the old file or the new one, never a part, and a failure
+// leaves the old file as it was.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/file_util.h"
+
+namespace fileutil {
+
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  // Removes a copy that was not put in place.
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the copy for `path`: at `copyPath`, replacing whatever stands
+  // there and never through a link, or at a name of its own beside `path`
+  // when `copyPath` is empty. False with errno.
+  [[nodiscard]] bool Create(const std::string& path, const std::string& copyPath = "");
+  // Appends to the copy; short writes are continued. False with errno.
+  [[nodiscard]] bool Write(std::string_view data);
+  // Gives the copy its mode, flushes it to the disk and closes it. False
+  // with errno (the copy is removed).
+  [[nodiscard]] bool Finish(mode_t mode);
+  // Renames the finished copy over the file. False with errno (the copy is
+  // removed).
+  [[nodiscard]] bool PutInPlace();
+  // Finish and PutInPlace.
+  [[nodiscard]] bool Commit(mode_t mode) { return Finish(mode) && PutInPlace(); }
+
+  const std::string& copyPath() const { return copyPath_; }
+
+ private:
+  bool Fail();
+
+  std::string path_;
+  std::string copyPath_;
+  UniqueFd fd_;
+  bool pending_ = false;  // a copy exists that is not in place
+};
+
+}  // namespace fileutil
