@@ -29,7 +29,7 @@ void CheckRoundTrip(fuzzkit::ByteReader* in) {
   const int64_t width = in->Byte();
   const int64_t length = static_cast<int64_t>(in->Word()) * (in->Bool() ? 1 : 977);
   ClockReading clock{static_cast<int64_t>(in->Word()) << 16 | in->Word(), in->Word() % 1000000};
-  const std::string_view tape = tapePick < TapeWidthTable.size() ? TapeWidthTable[tapePick].pszTapeName : "";
+  const std::string_view tape = tapePick < TapeWidthTable.size() ? TapeWidthTable[tapePick].tapeName : "";
 
   const std::string id = FormLabelFormatId(tape, name.size(), width, length, clock);
   if (!IsSafeLabelName(name) || name.size() > static_cast<size_t>(kLabelNameMax)) return;
@@ -77,7 +77,7 @@ void CheckLookup(fuzzkit::ByteReader* in) {
   }
   std::string got;
   const int result = FindLabelFormat(file.path(), name, pageSizeOnly, &got);
-  if (result != (found ? FIND_FOUND : FIND_NOT_FOUND)) Fail("lookup disagrees with the lines");
+  if (result != (found ? FindResult::kFound : FindResult::kNotFound)) Fail("lookup disagrees with the lines");
   if (found && got != want) Fail("lookup gives another identifier");
   if (found && got.size() != 15 && got.size() != 25) Fail("identifier of odd length");
 }

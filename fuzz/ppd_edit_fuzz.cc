@@ -68,15 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string existing;
   file.Set(ppd);
-  const bool before = FindLabelFormat(file.path(), name, true, &existing) == FIND_FOUND;
+  const bool before = FindLabelFormat(file.path(), name, true, &existing) == FindResult::kFound;
   file.Set(added);
   std::string found;
   const int after = FindLabelFormat(file.path(), name, true, &found);
   // A format of the same name that was there before stays findable unless
   // the PPD lists page sizes after their CloseUI line (then the new entry
   // comes first); the tools delete a name before adding it again.
-  if (before && after != FIND_FOUND) Fail("adding hides the format found before");
-  if (!before && HasLineStartingWith(ppd, "*CloseUI: *PageSize") && (after != FIND_FOUND || found != id)) {
+  if (before && after != FindResult::kFound) Fail("adding hides the format found before");
+  if (!before && HasLineStartingWith(ppd, "*CloseUI: *PageSize") && (after != FindResult::kFound || found != id)) {
     Fail("added format not found by its name");
   }
 

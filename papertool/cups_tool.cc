@@ -32,43 +32,43 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 }
 
 // Copies the PPD file into a fresh edited copy, line by line through `edit`.
-// Gives CUPS_OK, or CUPS_CANNOT_OPEN with the reason in the context.
+// Gives CupsResult::kOk, or CupsResult::kCannotOpen with the reason in the context.
 template <typename Edit>
-int WriteEditedPpd(const std::string& ppdPath, CupsToolContext* pContext, Edit edit) {
+CupsResult WriteEditedPpd(const std::string& ppdPath, CupsToolContext* context, Edit edit) {
   fileutil::UniqueFile in(std::fopen(ppdPath.c_str(), "re"));
   if (!in) {
-    pContext->nOpenErrno = errno;
-    return CUPS_CANNOT_OPEN;
+    context->openErrno = errno;
+    return CupsResult::kCannotOpen;
   }
-  fileutil::UniqueFd out(fileutil::CreateFreshFile(pContext->tmpPpdPath.c_str(), O_WRONLY, 0600));
+  fileutil::UniqueFd out(fileutil::CreateFreshFile(context->tmpPpdPath.c_str(), O_WRONLY, 0600));
   if (!out.valid()) {
-    pContext->nOpenErrno = errno;
-    return CUPS_CANNOT_OPEN;
+    context->openErrno = errno;
+    return CupsResult::kCannotOpen;
   }
   std::string line, text;
   while (ReadWholeLine(in.get(), &line)) {
     text.clear();
     edit(line, &text);
     if (!fileutil::WriteAll(out.get(), text)) {
-      pContext->nOpenErrno = errno;
-      return CUPS_CANNOT_OPEN;
+      context->openErrno = errno;
+      return CupsResult::kCannotOpen;
     }
   }
   if (std::ferror(in.get())) {
-    pContext->nOpenErrno = EIO;
-    return CUPS_CANNOT_OPEN;
+    context->openErrno = EIO;
+    return CupsResult::kCannotOpen;
   }
   if (!out.Close()) {
-    pContext->nOpenErrno = errno;
-    return CUPS_CANNOT_OPEN;
+    context->openErrno = errno;
+    return CupsResult::kCannotOpen;
   }
-  return CUPS_OK;
+  return CupsResult::kOk;
 }
 
 // A queue that could not be updated is never reported as done.
-int QueueNotSetUp() {
+CupsResult QueueNotSetUp() {
   std::fputs("failed\n", stdout);
-  return CUPS_QUEUE_NOT_SET_UP;
+  return CupsResult::kQueueNotSetUp;
 }
 
 // Runs a CUPS client program; `output` receives its standard output and
@@ -86,14 +86,14 @@ bool RunCupsProgram(std::vector<std::string> args, int output = process::kInheri
 
 // Runs a CUPS client program with its words untranslated and gives its
 // standard output; false when it did not run or did not succeed.
-bool CaptureCupsProgram(std::vector<std::string> args, std::string* pOutput) {
+bool CaptureCupsProgram(std::vector<std::string> args, std::string* output) {
   fileutil::UniqueFd capture(::memfd_create("cups-client", MFD_CLOEXEC));
   if (!capture.valid()) return false;
   if (!RunCupsProgram(std::move(args), capture.get(), {"LC_ALL=C", "LANG=C"})) return false;
   const off_t size = ::lseek(capture.get(), 0, SEEK_END);
   if (size < 0 || ::lseek(capture.get(), 0, SEEK_SET) != 0) return false;
-  pOutput->resize(static_cast<size_t>(size));
-  return fileutil::ReadFull(capture.get(), pOutput->data(), pOutput->size()) == size;
+  output->resize(static_cast<size_t>(size));
+  return fileutil::ReadFull(capture.get(), output->data(), output->size()) == size;
 }
 
 // lpstat exits with 0 whether or not a scheduler runs; only its words tell.
@@ -114,124 +114,124 @@ bool IsSafeSpecId(std::string_view id) {
 }
 }  // namespace
 
-void DeletePpdLine(std::string_view line, std::string_view id, std::string* pOut) {
+void DeletePpdLine(std::string_view line, std::string_view id, std::string* out) {
   if (line.find(id) == std::string_view::npos) {
-    pOut->append(line);
+    out->append(line);
     return;
   }
   for (const char* keyword : kDefaultKeywords) {
     if (line.find(keyword) != std::string_view::npos) {
-      pOut->append(keyword).append("\t").append(kDefaultPageSizeName).append("\n");
+      out->append(keyword).append("\t").append(kDefaultPageSizeName).append("\n");
       return;
     }
   }
 }
 
-PpdAddEntries MakePpdAddEntries(std::string_view id, std::string_view name, int64_t nPrintableDots,
-                                int64_t nLengthMm) {
+PpdAddEntries MakePpdAddEntries(std::string_view id, std::string_view name, int64_t printableDots,
+                                int64_t lengthMm) {
   std::string key(id);
   key.append("/").append(name);
-  const double lengthPoints = LengthPoints(nLengthMm);
+  const double lengthPoints = LengthPoints(lengthMm);
   char values[256];
   PpdAddEntries entries;
   entries.pageSize = "*PageSize " + key + ":\t\"          \"\n";
   entries.pageRegion = "*PageRegion " + key + ":\t\t\"          \"\n";
   std::snprintf(values, sizeof values, ":\t\"%.2f %.2f %.2f %.2f\"\n", 0.0, 0.0,
-                PrintableWidthPoints(nPrintableDots), lengthPoints);
+                PrintableWidthPoints(printableDots), lengthPoints);
   entries.imageableArea = "*ImageableArea " + key + values;
-  std::snprintf(values, sizeof values, ":\t\"%.2f %.2f\"\n", PaperWidthPoints(nPrintableDots), lengthPoints);
+  std::snprintf(values, sizeof values, ":\t\"%.2f %.2f\"\n", PaperWidthPoints(printableDots), lengthPoints);
   entries.paperDimension = "*PaperDimension " + key + values;
   return entries;
 }
 
-void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState* pState, std::string* pOut) {
+void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState* state, std::string* out) {
   if (StartsWith(line, "*CloseUI: *PageSize")) {
-    pOut->append(entries.pageSize);
+    out->append(entries.pageSize);
   } else if (StartsWith(line, "*CloseUI: *PageRegion")) {
-    pOut->append(entries.pageRegion);
-  } else if (!pState->bImageableAreaWritten && StartsWith(line, "*ImageableArea")) {
-    pOut->append(entries.imageableArea);
-    pState->bImageableAreaWritten = true;
-  } else if (!pState->bPaperDimensionWritten && StartsWith(line, "*PaperDimension")) {
-    pOut->append(entries.paperDimension);
-    pState->bPaperDimensionWritten = true;
+    out->append(entries.pageRegion);
+  } else if (!state->imageableAreaWritten && StartsWith(line, "*ImageableArea")) {
+    out->append(entries.imageableArea);
+    state->imageableAreaWritten = true;
+  } else if (!state->paperDimensionWritten && StartsWith(line, "*PaperDimension")) {
+    out->append(entries.paperDimension);
+    state->paperDimensionWritten = true;
   }
-  pOut->append(line);
+  out->append(line);
 }
 
-int DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* pContext) {
+CupsResult DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* context) {
   std::string id;
   // A PPD file that cannot be opened is reported by the copy below.
-  if (FindLabelFormat(request.ppdPath, request.name, true, &id) == FIND_NOT_FOUND) return CUPS_NOT_FOUND;
-  int rc = WriteEditedPpd(request.ppdPath, pContext,
-                          [&id](std::string_view line, std::string* pOut) { DeletePpdLine(line, id, pOut); });
-  if (rc != CUPS_OK) return rc;
-  return ReplaceQueuePpd(pContext->tmpPpdPath, pContext);
+  if (FindLabelFormat(request.ppdPath, request.name, true, &id) == FindResult::kNotFound) return CupsResult::kNotFound;
+  CupsResult rc = WriteEditedPpd(request.ppdPath, context,
+                          [&id](std::string_view line, std::string* out) { DeletePpdLine(line, id, out); });
+  if (rc != CupsResult::kOk) return rc;
+  return ReplaceQueuePpd(context->tmpPpdPath, context);
 }
 
-int AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock, CupsToolContext* pContext) {
+CupsResult AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock, CupsToolContext* context) {
   // A format of the same name goes in the same edit, so the queue never
   // holds neither or both.
   std::string oldId;
-  const bool replacing = FindLabelFormat(request.ppdPath, request.name, true, &oldId) == FIND_FOUND;
+  const bool replacing = FindLabelFormat(request.ppdPath, request.name, true, &oldId) == FindResult::kFound;
   const std::string id = !request.givenId.empty()
                              ? request.givenId
-                             : FormLabelFormatId(request.tapeName, request.name.size(), request.nWidth, request.nLength, clock);
-  const PpdAddEntries entries = MakePpdAddEntries(id, request.name, request.nPrintableDots, request.nLength);
+                             : FormLabelFormatId(request.tapeName, request.name.size(), request.width, request.length, clock);
+  const PpdAddEntries entries = MakePpdAddEntries(id, request.name, request.printableDots, request.length);
   PpdAddState state;
   std::string kept;
-  int rc = WriteEditedPpd(request.ppdPath, pContext, [&](std::string_view line, std::string* pOut) {
+  CupsResult rc = WriteEditedPpd(request.ppdPath, context, [&](std::string_view line, std::string* out) {
     if (replacing) {
       kept.clear();
       DeletePpdLine(line, oldId, &kept);
-      if (!kept.empty()) AddPpdLine(kept, entries, &state, pOut);
+      if (!kept.empty()) AddPpdLine(kept, entries, &state, out);
     } else {
-      AddPpdLine(line, entries, &state, pOut);
+      AddPpdLine(line, entries, &state, out);
     }
   });
-  if (rc != CUPS_OK) return rc;
-  return ReplaceQueuePpd(pContext->tmpPpdPath, pContext);
+  if (rc != CupsResult::kOk) return rc;
+  return ReplaceQueuePpd(context->tmpPpdPath, context);
 }
 
-int ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* pContext) {
+CupsResult ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* context) {
   // lpadmin keeps the old PPD when it refuses the new one.
-  if (!RunCupsProgram({"lpadmin", "-p", pContext->printer, "-P", editedCopyPath})) return QueueNotSetUp();
+  if (!RunCupsProgram({"lpadmin", "-p", context->printer, "-P", editedCopyPath})) return QueueNotSetUp();
   // The scheduler clears a queue's state reasons with every new PPD, and
   // with them the "paused" of a disabled queue; disabling it again with its
   // message puts that back. The PPD is in place either way.
-  if (pContext->queueDisabled) {
+  if (context->queueDisabled) {
     std::vector<std::string> args = {"cupsdisable"};
-    if (!pContext->disabledMessage.empty()) args.insert(args.end(), {"-r", pContext->disabledMessage});
-    args.push_back(pContext->printer);
+    if (!context->disabledMessage.empty()) args.insert(args.end(), {"-r", context->disabledMessage});
+    args.push_back(context->printer);
     (void)RunCupsProgram(std::move(args));
   }
-  return CUPS_OK;
+  return CupsResult::kOk;
 }
 
-void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* pDisabled,
-                     std::string* pMessage) {
-  *pDisabled = false;
-  pMessage->clear();
+void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* disabled,
+                     std::string* message) {
+  *disabled = false;
+  message->clear();
   std::string_view first = lpstatOutput.substr(0, lpstatOutput.find('\n'));
-  const std::string disabled = "printer " + std::string(printer) + " disabled ";
-  if (first.substr(0, disabled.size()) != disabled) return;
-  *pDisabled = true;
+  const std::string disabledLine = "printer " + std::string(printer) + " disabled ";
+  if (first.substr(0, disabledLine.size()) != disabledLine) return;
+  *disabled = true;
   // The message follows on lines of its own, each behind a tab.
   std::string_view rest = lpstatOutput.substr(std::min(lpstatOutput.size(), first.size() + 1));
   while (!rest.empty() && rest[0] == '\t') {
     const size_t end = rest.find('\n');
-    if (!pMessage->empty()) pMessage->push_back('\n');
-    pMessage->append(rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
+    if (!message->empty()) message->push_back('\n');
+    message->append(rest.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
   // What lpstat says of a queue disabled without a message.
-  if (*pMessage == "reason unknown") pMessage->clear();
+  if (*message == "reason unknown") message->clear();
 }
 
-QueueState CheckQueue(CupsToolContext* pContext) {
+QueueState CheckQueue(CupsToolContext* context) {
   std::string status;
-  if (CaptureCupsProgram({"lpstat", "-p", pContext->printer}, &status)) {
-    ReadQueueStatus(pContext->printer, status, &pContext->queueDisabled, &pContext->disabledMessage);
+  if (CaptureCupsProgram({"lpstat", "-p", context->printer}, &status)) {
+    ReadQueueStatus(context->printer, status, &context->queueDisabled, &context->disabledMessage);
     return QueueState::kReady;
   }
   return SchedulerRuns() ? QueueState::kNoQueue : QueueState::kNoScheduler;
@@ -254,23 +254,23 @@ void ShowCupsUsage() {
 
 int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  bool bModel = false;
-  for (const char* model : kAcceptedModels) bModel = bModel || std::strstr(self, model) != nullptr;
-  if (!bModel) {
+  bool modelFound = false;
+  for (const char* model : kAcceptedModels) modelFound = modelFound || std::strstr(self, model) != nullptr;
+  if (!modelFound) {
     std::printf("%s is invalid.\n\n", self);
     return 0;
   }
 
-  int64_t nShow = 1;
-  auto argumentError = [&nShow]() {
-    if (nShow != 0) ShowCupsUsage();
+  int64_t show = 1;
+  auto argumentError = [&show]() {
+    if (show != 0) ShowCupsUsage();
     return 0;
   };
   if (argc - 1 == 0 || (argc - 1) % 2 != 0) return argumentError();
 
   CupsLabelRequest request;
   std::string printer;
-  bool bPrinter = false, bAdd = false, bDelete = false, bWidth = false, bLength = false;
+  bool printerGiven = false, adding = false, deleting = false, widthGiven = false, lengthGiven = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     const std::string_view value = argv[i + 1];
@@ -280,46 +280,46 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
       if (!IsSafeSpecId(value)) return argumentError();
       request.givenId.assign(value);
     } else if (StartsWith(option, "-show")) {
-      nShow = ParseLeadingDecimal(value);
+      show = ParseLeadingDecimal(value);
     } else if (StartsWith(option, "-P")) {
       if (!IsCupsPrinterName(value)) return argumentError();
       printer.assign(value);
-      bPrinter = true;
+      printerGiven = true;
     } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
       if (!IsSafeLabelName(value)) return argumentError();
       request.name.assign(value);
-      (option[1] == 'n' ? bAdd : bDelete) = true;
+      (option[1] == 'n' ? adding : deleting) = true;
     } else if (StartsWith(option, "-w")) {
-      request.nWidth = ParseLeadingDecimal(value);
+      request.width = ParseLeadingDecimal(value);
       // Three hex digits of width would shift the identifier's later fields.
-      if (request.nWidth <= 0 || request.nWidth >= 256) return argumentError();
-      bWidth = true;
+      if (request.width <= 0 || request.width >= 256) return argumentError();
+      widthGiven = true;
     } else if (StartsWith(option, "-h")) {
-      request.nLength = ParseLeadingDecimal(value);
-      if (request.nLength <= 0) return argumentError();
-      bLength = true;
+      request.length = ParseLeadingDecimal(value);
+      if (request.length <= 0) return argumentError();
+      lengthGiven = true;
     } else {
       return argumentError();
     }
   }
-  if (!bPrinter) return argumentError();
-  if (bAdd && (bDelete || !bWidth || !bLength)) return argumentError();
-  if (!bAdd && !bDelete) return argumentError();
+  if (!printerGiven) return argumentError();
+  if (adding && (deleting || !widthGiven || !lengthGiven)) return argumentError();
+  if (!adding && !deleting) return argumentError();
 
   if (request.givenId.empty()) {
     // Used alone the tool sizes the format on its tape, as the LPRng tool
     // does, so that the identifier names the tape the filter prints on.
-    if (bAdd) {
+    if (adding) {
       const bool heatShrink = IsHeatShrinkName(request.name);
-      const TapeWidthRow* row = FitWidthToTape(&request.nWidth, heatShrink);
+      const TapeWidthRow* row = FitWidthToTape(&request.width, heatShrink);
       if (row == nullptr) return argumentError();
-      request.tapeName = row->pszTapeName;
-      request.nPrintableDots = row->nPrintableDots;
-      request.nLength = FitLengthToTape(request.nLength, heatShrink);
+      request.tapeName = row->tapeName;
+      request.printableDots = row->printableDots;
+      request.length = FitLengthToTape(request.length, heatShrink);
     }
   } else {
-    request.nPrintableDots = DotsFromBareWidth(request.nWidth);
-    if (const TapeWidthRow* row = FindTapeInText(request.givenId)) request.nPrintableDots = row->nPrintableDots;
+    request.printableDots = DotsFromBareWidth(request.width);
+    if (const TapeWidthRow* row = FindTapeInText(request.givenId)) request.printableDots = row->printableDots;
   }
   request.ppdPath = paths.ppdPathFor(printer);
 
@@ -337,20 +337,20 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
       return kCupsExitNoQueue;
   }
 
-  auto cannotOpen = [&nShow, &context]() {
-    if (nShow != 0) std::printf("%s\n", std::strerror(context.nOpenErrno));
+  auto cannotOpen = [&show, &context]() {
+    if (show != 0) std::printf("%s\n", std::strerror(context.openErrno));
     return 1;
   };
-  int rc = CUPS_OK;
-  if (bAdd) {
+  CupsResult rc = CupsResult::kOk;
+  if (adding) {
     ClockReading clock;
     if (!ReadClock(&clock)) clock = ClockReading{};
     rc = AddLabelFormat(request, clock, &context);
   } else {
     rc = DeleteLabelFormat(request, &context);
   }
-  if (rc == CUPS_CANNOT_OPEN) return cannotOpen();
-  return rc == CUPS_QUEUE_NOT_SET_UP ? kCupsExitNotUpdated : kCupsExitDone;
+  if (rc == CupsResult::kCannotOpen) return cannotOpen();
+  return rc == CupsResult::kQueueNotSetUp ? kCupsExitNotUpdated : kCupsExitDone;
 }
 
 }  // namespace papertool

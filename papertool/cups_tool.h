@@ -12,65 +12,67 @@
 namespace papertool {
 
 struct CupsLabelRequest {
-  int32_t nModelClass = MODEL_CLASS_TAPE;
+  ModelClass modelClass = ModelClass::kTape;
   std::string ppdPath;
   std::string name;
   std::string givenId;  // "-specid", empty when not given
   std::string tapeName; // the tape the width fits, when no identifier is given
-  int64_t nWidth = 0;
-  int64_t nLength = 0;
-  int64_t nPrintableDots = 0;
+  int64_t width = 0;
+  int64_t length = 0;
+  int64_t printableDots = 0;
 };
 
-// Tool-wide values and the work file; nOpenErrno keeps why a file could not
+// Tool-wide values and the work file; openErrno keeps why a file could not
 // be opened, for the message main prints.
 struct CupsToolContext {
   std::string printer;
   std::string tmpPpdPath;  // the edited PPD copy ("/tmp/pTmpPPD")
   bool queueDisabled = false;  // disabled before the change, with this message
   std::string disabledMessage;
-  int nOpenErrno = 0;
+  int openErrno = 0;
 };
 
 // Operation results.
-inline constexpr int CUPS_OK = 0;
-inline constexpr int CUPS_NOT_FOUND = 1;
-inline constexpr int CUPS_CANNOT_OPEN = -1;
-inline constexpr int CUPS_QUEUE_NOT_SET_UP = -2;  // the queue kept its old PPD
+enum class CupsResult {
+  kOk,
+  kNotFound,
+  kCannotOpen,      // openErrno says why
+  kQueueNotSetUp,   // the queue kept its old PPD
+};
 
 // Delete, and add (which replaces a format of the same name), each make one
 // edited copy and one replacement of the queue's PPD.
-[[nodiscard]] int DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* pContext);
-[[nodiscard]] int AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock,
-                                 CupsToolContext* pContext);
+[[nodiscard]] CupsResult DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* context);
+[[nodiscard]] CupsResult AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock,
+                                 CupsToolContext* context);
 // Has lpadmin put the edited copy in place of the queue's PPD; everything
 // else about the queue (jobs, sharing, default status, users, state, device)
 // stays as it is.
-[[nodiscard]] int ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* pContext);
+[[nodiscard]] CupsResult ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* context);
 
 enum class QueueState { kReady, kNoScheduler, kNoQueue };
 // Asks the scheduler (through lpstat) whether it runs and has the queue, and
 // notes in the context whether the queue is disabled and why.
-[[nodiscard]] QueueState CheckQueue(CupsToolContext* pContext);
+[[nodiscard]] QueueState CheckQueue(CupsToolContext* context);
 
 // Reads lpstat -p's untranslated lines about one queue: whether it is
 // disabled, and the message it was disabled with.
-void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* pDisabled,
-                     std::string* pMessage);
+void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* disabled,
+                     std::string* message);
 
 // The PPD edits, one line at a time (pure, for the tests).
-void DeletePpdLine(std::string_view line, std::string_view id, std::string* pOut);
+void DeletePpdLine(std::string_view line, std::string_view id, std::string* out);
 
 struct PpdAddEntries {
   std::string pageSize, pageRegion, imageableArea, paperDimension;
 };
-PpdAddEntries MakePpdAddEntries(std::string_view id, std::string_view name, int64_t nPrintableDots,
-                                int64_t nLengthMm);
+PpdAddEntries MakePpdAddEntries(std::string_view id, std::string_view name, int64_t printableDots,
+                                int64_t lengthMm);
 struct PpdAddState {
-  bool bImageableAreaWritten = false;
-  bool bPaperDimensionWritten = false;
+  bool imageableAreaWritten = false;
+  bool paperDimensionWritten = false;
 };
-void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState* pState, std::string* pOut);
+void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState* state, std::string* out);
 
 // The whole tool: argv[0] names the model; gives the exit status.
 struct CupsToolPaths {

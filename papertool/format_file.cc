@@ -31,81 +31,81 @@ int HexPair(std::string_view text, size_t offset) {
 // Matches an entry whose identifier is `idLength` characters long, with the
 // name length `lengthOffset` characters after the marker.
 bool MatchEntry(std::string_view entry, std::string_view name, size_t lengthOffset, size_t idLength,
-                std::string* pId) {
+                std::string* id) {
   int n = HexPair(entry, lengthOffset);
   if (n < 0 || n > kLabelNameMax) return false;
   size_t nameStart = idLength + 1;
   if (entry.size() < nameStart + static_cast<size_t>(n)) return false;
   if (entry.substr(nameStart, static_cast<size_t>(n)) != name) return false;
-  pId->assign(entry.substr(0, idLength));
+  id->assign(entry.substr(0, idLength));
   return true;
 }
 
 }  // namespace
 
-int ReadFileLine(char* pszBuf, std::FILE* fp) {
+int ReadFileLine(char* buffer, std::FILE* fp) {
   int count = 0;
   while (count < kLineBufferSize - 1) {
     int c = std::getc(fp);
     if (c == EOF) break;
-    pszBuf[count++] = static_cast<char>(c);
+    buffer[count++] = static_cast<char>(c);
     if (c == '\n') break;
   }
-  pszBuf[count] = '\0';
+  buffer[count] = '\0';
   if (count == 0 && std::ferror(fp)) return -1;
   return count;
 }
 
-bool ReadWholeLine(std::FILE* fp, std::string* pLine) {
-  pLine->clear();
+bool ReadWholeLine(std::FILE* fp, std::string* line) {
+  line->clear();
   char buf[kLineBufferSize];
   for (;;) {
     int n = ReadFileLine(buf, fp);
     if (n < 0) return false;
     if (n == 0) break;
-    pLine->append(buf, static_cast<size_t>(n));
+    line->append(buf, static_cast<size_t>(n));
     if (buf[n - 1] == '\n') break;
   }
   if (std::ferror(fp)) return false;
-  return !pLine->empty();
+  return !line->empty();
 }
 
-bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::string* pId) {
+bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::string* id) {
   size_t marker = line.find("TzL");
   if (marker == std::string_view::npos) return false;
   std::string_view entry = line.substr(marker);
   // An identifier without a tape name has "/" right after its 15 characters;
   // one with a tape name has a width digit there.
   if (entry.size() > 15 && entry[15] == '/' && HexPair(entry, 3) >= 0) {
-    return MatchEntry(entry, name, 3, 15, pId);
+    return MatchEntry(entry, name, 3, 15, id);
   }
-  return MatchEntry(entry, name, 13, 25, pId);
+  return MatchEntry(entry, name, 13, 25, id);
 }
 
-int FindLabelFormat(const std::string& path, std::string_view name, bool bPageSizeLinesOnly, std::string* pId) {
+FindResult FindLabelFormat(const std::string& path, std::string_view name, bool pageSizeLinesOnly, std::string* id) {
   fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
-  if (!in) return FIND_CANNOT_OPEN;
+  if (!in) return FindResult::kCannotOpen;
   std::string line;
   while (ReadWholeLine(in.get(), &line)) {
-    if (bPageSizeLinesOnly && line.compare(0, 9, "*PageSize") != 0) continue;
-    if (MatchLabelFormatLine(line, name, pId)) return FIND_FOUND;
+    if (pageSizeLinesOnly && line.compare(0, 9, "*PageSize") != 0) continue;
+    if (MatchLabelFormatLine(line, name, id)) return FindResult::kFound;
   }
-  return FIND_NOT_FOUND;
+  return FindResult::kNotFound;
 }
 
-void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* pOut) {
-  if (!previousLine.empty() && previousLine.back() != '\n') pOut->push_back('\n');
-  pOut->append(line);
+void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* out) {
+  if (!previousLine.empty() && previousLine.back() != '\n') out->push_back('\n');
+  out->append(line);
 }
 
 namespace {
 
 // Writes what the transform makes of the file into its "<path>.$$$" copy and
 // finishes the copy. False with errno; the copy is then removed.
-bool WriteRewrittenCopy(const std::string& path, const LineTransform& transform, fileutil::ReplacementFile* pCopy) {
+bool WriteRewrittenCopy(const std::string& path, const LineTransform& transform, fileutil::ReplacementFile* copy) {
   fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
   if (!in) return false;
-  if (!pCopy->Create(path, path + ".$$$")) return false;
+  if (!copy->Create(path, path + ".$$$")) return false;
 
   std::string line, last, text;
   for (;;) {
@@ -118,14 +118,14 @@ bool WriteRewrittenCopy(const std::string& path, const LineTransform& transform,
     }
     text.clear();
     transform(line, false, &text);
-    if (!pCopy->Write(text)) return false;
+    if (!copy->Write(text)) return false;
     last.swap(line);
   }
   text.clear();
   transform(last, true, &text);
   // Everybody who may print reads these files; the bits do not depend on the
   // caller's umask.
-  return pCopy->Write(text) && pCopy->Finish(0666);
+  return copy->Write(text) && copy->Finish(0666);
 }
 
 }  // namespace

@@ -16,34 +16,32 @@ namespace papertool {
 // Reads the next line into a buffer of kLineBufferSize bytes, line end
 // included, at most kLineBufferSize - 1 bytes, and ends it with a NUL byte.
 // Gives the number of bytes read; 0 at end of file, -1 on a read error.
-[[nodiscard]] int ReadFileLine(char* pszBuf, std::FILE* fp);
+[[nodiscard]] int ReadFileLine(char* buffer, std::FILE* fp);
 
 // Reads the next whole line, line end included, however long it is. Gives
 // false at end of file or on a read error (tell them apart with ferror).
-[[nodiscard]] bool ReadWholeLine(std::FILE* fp, std::string* pLine);
+[[nodiscard]] bool ReadWholeLine(std::FILE* fp, std::string* line);
 
 // FindLabelFormat results.
-inline constexpr int FIND_FOUND = 1;
-inline constexpr int FIND_NOT_FOUND = 0;
-inline constexpr int FIND_CANNOT_OPEN = -1;
+enum class FindResult { kNotFound, kFound, kCannotOpen };
 
 // Looks the label format up by its name and gives its identifier. Finds the
 // 25-character identifiers that carry a tape name and the 15-character ones
 // without (name length right after "TzL", "/" and the name after the
-// identifier). With bPageSizeLinesOnly only "*PageSize" lines of a PPD file
+// identifier). With pageSizeLinesOnly only "*PageSize" lines of a PPD file
 // count. errno tells why a file could not be opened.
-[[nodiscard]] int FindLabelFormat(const std::string& path, std::string_view name, bool bPageSizeLinesOnly,
-                                  std::string* pId);
+[[nodiscard]] FindResult FindLabelFormat(const std::string& path, std::string_view name, bool pageSizeLinesOnly,
+                                  std::string* id);
 
 // Pure form of the lookup on one line: the identifier when the line names
 // the format.
-[[nodiscard]] bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::string* pId);
+[[nodiscard]] bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::string* id);
 
 // Gets every line of the file, line end included (the last line may lack
-// it), and appends what should stand in its place to *pOut. Called once more
-// after the last line with bAtEnd set and that last line again (empty for an
+// it), and appends what should stand in its place to *out. Called once more
+// after the last line with atEnd set and that last line again (empty for an
 // empty file), to append.
-using LineTransform = std::function<void(std::string_view line, bool bAtEnd, std::string* pOut)>;
+using LineTransform = std::function<void(std::string_view line, bool atEnd, std::string* out)>;
 
 // Replaces the file by what the transform makes of it, through the copy
 // "<path>.$$$" renamed into place, with permission bits 0666. On any error
@@ -70,8 +68,8 @@ class RewriteSet {
   std::vector<std::unique_ptr<fileutil::ReplacementFile>> staged_;
 };
 
-// Appends a whole line to *pOut so that it starts a line of its own even when
+// Appends a whole line to *out so that it starts a line of its own even when
 // the text before it lacks a final line end.
-void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* pOut);
+void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* out);
 
 }  // namespace papertool

@@ -86,13 +86,13 @@ TEST(FindLabelFormat, FirstMatchWinsAndPageSizeFilterApplies) {
                       "*PageSize TzL_tzS12mm__040A032A3333/Test:\t\"          \"\n"
                       "*PageSize TzL_tzS12mm__040A032A4444/Test:\t\"          \"\n");
   std::string id;
-  EXPECT_EQ(FindLabelFormat(path, "Test", true, &id), FIND_FOUND);
+  EXPECT_EQ(FindLabelFormat(path, "Test", true, &id), FindResult::kFound);
   EXPECT_EQ(id, "TzL_tzS12mm__040A032A3333");
-  EXPECT_EQ(FindLabelFormat(path, "Test", false, &id), FIND_FOUND);
+  EXPECT_EQ(FindLabelFormat(path, "Test", false, &id), FindResult::kFound);
   EXPECT_EQ(id, "TzL_tzS12mm__040A032A1111");
-  EXPECT_EQ(FindLabelFormat(path, "Other", false, &id), FIND_NOT_FOUND);
+  EXPECT_EQ(FindLabelFormat(path, "Other", false, &id), FindResult::kNotFound);
   errno = 0;
-  EXPECT_EQ(FindLabelFormat(dir / "missing", "Test", false, &id), FIND_CANNOT_OPEN);
+  EXPECT_EQ(FindLabelFormat(dir / "missing", "Test", false, &id), FindResult::kCannotOpen);
   EXPECT_EQ(errno, ENOENT);
 }
 
@@ -104,10 +104,10 @@ TEST(FindLabelFormat, SeesNamesBehindLongLines) {
   std::string longLine = "#" + std::string(1022, 'x') + "TzL_tzS12mm__040A032A5F3C/Test\n";
   testutil::WriteFile(path, longLine + "TzL_tzS12mm__040A032A6666/Test\n");
   std::string id;
-  EXPECT_EQ(FindLabelFormat(path, "Test", false, &id), FIND_FOUND);
+  EXPECT_EQ(FindLabelFormat(path, "Test", false, &id), FindResult::kFound);
   EXPECT_EQ(id, "TzL_tzS12mm__040A032A5F3C");
   testutil::WriteFile(path, longLine);
-  EXPECT_EQ(FindLabelFormat(path, "Test", true, &id), FIND_NOT_FOUND);
+  EXPECT_EQ(FindLabelFormat(path, "Test", true, &id), FindResult::kNotFound);
 }
 
 std::string Rewrite(const std::string& path, const LineTransform& transform, bool expectOk = true) {
@@ -120,14 +120,14 @@ TEST(RewriteFile, ReplacesTheFileThroughACopy) {
   const std::string path = dir / "paperinf";
   const std::string longLine = std::string(3000, 'y') + "\n";
   testutil::WriteFile(path, "a\n" + longLine + "drop me\nlast");
-  std::string out = Rewrite(path, [](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (bAtEnd) {
-      AppendOnOwnLine(line, "added\n", pOut);
+  std::string out = Rewrite(path, [](std::string_view line, bool atEnd, std::string* out) {
+    if (atEnd) {
+      AppendOnOwnLine(line, "added\n", out);
       return;
     }
     if (line.find("drop") != std::string_view::npos) return;
-    pOut->append(line);
-    if (line == "a\n") pOut->append("after a\n");
+    out->append(line);
+    if (line == "a\n") out->append("after a\n");
   });
   EXPECT_BYTES_EQ("a\nafter a\n" + longLine + "last\nadded\n", out);
   struct stat st;
@@ -139,11 +139,11 @@ TEST(RewriteFile, ReplacesTheFileThroughACopy) {
 TEST(RewriteFile, AppendsToAnEmptyFileAndAfterAFinalLineEnd) {
   testutil::TempDir dir;
   const std::string path = dir / "ImagingArea";
-  auto append = [](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (bAtEnd) {
-      AppendOnOwnLine(line, "new\n", pOut);
+  auto append = [](std::string_view line, bool atEnd, std::string* out) {
+    if (atEnd) {
+      AppendOnOwnLine(line, "new\n", out);
     } else {
-      pOut->append(line);
+      out->append(line);
     }
   };
   testutil::WriteFile(path, "");
@@ -153,8 +153,8 @@ TEST(RewriteFile, AppendsToAnEmptyFileAndAfterAFinalLineEnd) {
 
 TEST(RewriteFile, FailureLeavesTheFileAsItWas) {
   testutil::TempDir dir;
-  auto copy = [](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (!bAtEnd) pOut->append(line);
+  auto copy = [](std::string_view line, bool atEnd, std::string* out) {
+    if (!atEnd) out->append(line);
   };
   errno = 0;
   EXPECT_FALSE(RewriteFile(dir / "missing", copy));
@@ -195,8 +195,8 @@ TEST(RewriteFile, ReplacesALinkAtTheCopyNameInsteadOfWritingThroughIt) {
   testutil::WriteFile(victim, "untouched\n");
   testutil::WriteFile(path, "Media=tzS12mm\n");
   ASSERT_EQ(symlink(victim.c_str(), (path + ".$$$").c_str()), 0);
-  auto copy = [](std::string_view line, bool bAtEnd, std::string* pOut) {
-    if (!bAtEnd) pOut->append(line);
+  auto copy = [](std::string_view line, bool atEnd, std::string* out) {
+    if (!atEnd) out->append(line);
   };
   EXPECT_BYTES_EQ("Media=tzS12mm\n", Rewrite(path, copy));
   EXPECT_BYTES_EQ("untouched\n", testutil::ReadFile(victim));

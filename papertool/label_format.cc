@@ -23,9 +23,9 @@ int64_t CutToInt64(double value) {
 
 }  // namespace
 
-const TapeWidthRow* PickTapeWidthRow(int64_t nWidthMm, bool bHeatShrink) {
+const TapeWidthRow* PickTapeWidthRow(int64_t widthMm, bool heatShrink) {
   for (const TapeWidthRow& row : TapeWidthTable) {
-    if (row.bHeatShrink == bHeatShrink && row.nMaxRequestedMm >= nWidthMm) return &row;
+    if (row.heatShrink == heatShrink && row.maxRequestedMm >= widthMm) return &row;
   }
   return nullptr;
 }
@@ -34,68 +34,68 @@ bool IsHeatShrinkName(std::string_view name) {
   return name.find("HS") != std::string_view::npos || name.find("hs") != std::string_view::npos;
 }
 
-const TapeWidthRow* FitWidthToTape(int64_t* pWidthMm, bool bHeatShrink) {
-  const TapeWidthRow* row = PickTapeWidthRow(*pWidthMm, bHeatShrink);
-  if (row != nullptr && row->nPrintableMm < *pWidthMm) *pWidthMm = row->nPrintableMm;
+const TapeWidthRow* FitWidthToTape(int64_t* widthMm, bool heatShrink) {
+  const TapeWidthRow* row = PickTapeWidthRow(*widthMm, heatShrink);
+  if (row != nullptr && row->printableMm < *widthMm) *widthMm = row->printableMm;
   return row;
 }
 
-int64_t FitLengthToTape(int64_t nLengthMm, bool bHeatShrink) {
-  const int64_t nMax = bHeatShrink ? 500 : 1000;
-  if (nLengthMm < 4) return 4;
-  return nLengthMm > nMax ? nMax : nLengthMm;
+int64_t FitLengthToTape(int64_t lengthMm, bool heatShrink) {
+  const int64_t maxLength = heatShrink ? 500 : 1000;
+  if (lengthMm < 4) return 4;
+  return lengthMm > maxLength ? maxLength : lengthMm;
 }
 
 const TapeWidthRow* FindTapeInText(std::string_view text) {
   for (const TapeWidthRow& row : TapeWidthTable) {
-    if (text.find(row.pszTapeName) != std::string_view::npos) return &row;
+    if (text.find(row.tapeName) != std::string_view::npos) return &row;
   }
   return nullptr;
 }
 
-bool ReadClock(ClockReading* pClock) {
+bool ReadClock(ClockReading* clock) {
   struct timeval tv;
   if (gettimeofday(&tv, nullptr) != 0) return false;
-  pClock->nSeconds = tv.tv_sec;
-  pClock->nMicroseconds = tv.tv_usec;
+  clock->seconds = tv.tv_sec;
+  clock->microseconds = tv.tv_usec;
   return true;
 }
 
-std::string FormLabelFormatId(std::string_view tapeName, size_t nNameLength, int64_t nWidthMm,
-                              int64_t nLengthMm, const ClockReading& clock) {
+std::string FormLabelFormatId(std::string_view tapeName, size_t nameLength, int64_t widthMm,
+                              int64_t lengthMm, const ClockReading& clock) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "TzL%.*s%02" PRIX64 "%02" PRIX64 "%03" PRIX64 "%01" PRIX64 "%04" PRIX64,
-                static_cast<int>(tapeName.size()), tapeName.data(), static_cast<uint64_t>(nNameLength),
-                static_cast<uint64_t>(nWidthMm), static_cast<uint64_t>(nLengthMm) % 4096,
-                static_cast<uint64_t>(clock.nSeconds) % 16, static_cast<uint64_t>(clock.nMicroseconds) % 65536);
+                static_cast<int>(tapeName.size()), tapeName.data(), static_cast<uint64_t>(nameLength),
+                static_cast<uint64_t>(widthMm), static_cast<uint64_t>(lengthMm) % 4096,
+                static_cast<uint64_t>(clock.seconds) % 16, static_cast<uint64_t>(clock.microseconds) % 65536);
   return buf;
 }
 
-int64_t LengthDots180(int64_t nLengthMm) {
-  return CutToInt64(static_cast<double>(nLengthMm) / kLabelMmDivisor * 180.0);
+int64_t LengthDots180(int64_t lengthMm) {
+  return CutToInt64(static_cast<double>(lengthMm) / kLabelMmDivisor * 180.0);
 }
 
-int64_t KdWidthDots300(int64_t nWidthMm) {
-  return CutToInt64((static_cast<double>(nWidthMm) - 3.0) / kLabelMmDivisor * 300.0);
+int64_t KdWidthDots300(int64_t widthMm) {
+  return CutToInt64((static_cast<double>(widthMm) - 3.0) / kLabelMmDivisor * 300.0);
 }
 
-int64_t KdLengthDots300(int64_t nLengthMm) {
-  return CutToInt64((static_cast<double>(nLengthMm) - 6.0) / kLabelMmDivisor * 300.0);
+int64_t KdLengthDots300(int64_t lengthMm) {
+  return CutToInt64((static_cast<double>(lengthMm) - 6.0) / kLabelMmDivisor * 300.0);
 }
 
-double PrintableWidthPoints(int64_t nPrintableDots) {
-  return 72.0 * (static_cast<double>(nPrintableDots) / 180.0);
+double PrintableWidthPoints(int64_t printableDots) {
+  return 72.0 * (static_cast<double>(printableDots) / 180.0);
 }
 
-double LengthPoints(int64_t nLengthMm) { return static_cast<double>(nLengthMm) / kLabelMmDivisor * 72.0; }
+double LengthPoints(int64_t lengthMm) { return static_cast<double>(lengthMm) / kLabelMmDivisor * 72.0; }
 
-double PaperWidthPoints(int64_t nPrintableDots) {
-  return (static_cast<double>(nPrintableDots) + 20.0) / 180.0 * 72.0;
+double PaperWidthPoints(int64_t printableDots) {
+  return (static_cast<double>(printableDots) + 20.0) / 180.0 * 72.0;
 }
 
-int64_t DotsFromBareWidth(int64_t nWidthMm) {
+int64_t DotsFromBareWidth(int64_t widthMm) {
   // The product is taken as an integer first; callers keep widths small.
-  return CutToInt64(static_cast<double>(nWidthMm * 180) / 25.4);
+  return CutToInt64(static_cast<double>(widthMm * 180) / 25.4);
 }
 
 std::string FuncFileEntry(std::string_view id, std::string_view name) {
@@ -105,26 +105,26 @@ std::string FuncFileEntry(std::string_view id, std::string_view name) {
   return line;
 }
 
-std::string PaperInfEntry(std::string_view id, std::string_view name, int64_t nFirst, int64_t nSecond) {
+std::string PaperInfEntry(std::string_view id, std::string_view name, int64_t first, int64_t second) {
   char values[64];
-  std::snprintf(values, sizeof values, ":\t%" PRId64 "\t%" PRId64 "\n", nFirst, nSecond);
+  std::snprintf(values, sizeof values, ":\t%" PRId64 "\t%" PRId64 "\n", first, second);
   std::string line;
   line.append(id).append("/").append(name).append(values);
   return line;
 }
 
-std::string ImagingAreaEntry(std::string_view id, double dRight, double dTop) {
+std::string ImagingAreaEntry(std::string_view id, double right, double top) {
   // Points are written with a full stop whatever the locale; the tools never
   // call setlocale, so the C locale's "%.2f" gives exactly that.
   char values[160];
-  std::snprintf(values, sizeof values, ":\t%.2f\t%.2f\t%.2f\t%.2f\n", 0.0, 0.0, dRight, dTop);
+  std::snprintf(values, sizeof values, ":\t%.2f\t%.2f\t%.2f\t%.2f\n", 0.0, 0.0, right, top);
   std::string line(id);
   line.append(values);
   return line;
 }
 
-std::string RcDefaultLine(int32_t nModelClass) {
-  return nModelClass == MODEL_CLASS_TAPE ? "Media=tzS12mm\n" : "MediaSize=29X1\n";
+std::string RcDefaultLine(ModelClass modelClass) {
+  return modelClass == ModelClass::kTape ? "Media=tzS12mm\n" : "MediaSize=29X1\n";
 }
 
 bool HasControlCharacter(std::string_view text) {

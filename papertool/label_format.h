@@ -17,18 +17,15 @@ inline constexpr int kLineBufferSize = 1024;  // line buffer of the model files
 // not with 25.4; printers and queues already carry formats sized with it.
 inline constexpr double kLabelMmDivisor = 25.43859649;
 
-// ModelClass values: the three kd-series models, then every tape model.
-inline constexpr int32_t MODEL_CLASS_KD220 = 0;
-inline constexpr int32_t MODEL_CLASS_KD250 = 1;
-inline constexpr int32_t MODEL_CLASS_KD350EX = 2;
-inline constexpr int32_t MODEL_CLASS_TAPE = 3;
+// The kinds of model: the three kd-series models, then every tape model.
+enum class ModelClass : int32_t { kKd220 = 0, kKd250 = 1, kKd350ex = 2, kTape = 3 };
 
 struct TapeWidthRow {
-  const char* pszTapeName;  // ten characters, padded with "_"
-  bool bHeatShrink;         // kind HS (heat-shrink tube) rather than S
-  int64_t nMaxRequestedMm;  // largest requested width this tape takes
-  int64_t nPrintableMm;
-  int64_t nPrintableDots;
+  const char* tapeName;  // ten characters, padded with "_"
+  bool heatShrink;         // kind HS (heat-shrink tube) rather than S
+  int64_t maxRequestedMm;  // largest requested width this tape takes
+  int64_t printableMm;
+  int64_t printableDots;
 };
 
 inline constexpr std::array<TapeWidthRow, 11> TapeWidthTable = {{
@@ -47,7 +44,7 @@ inline constexpr std::array<TapeWidthRow, 11> TapeWidthTable = {{
 
 // The first row of the given kind, in table order, that takes the width;
 // nullptr when the width is wider than every tape of that kind.
-const TapeWidthRow* PickTapeWidthRow(int64_t nWidthMm, bool bHeatShrink);
+const TapeWidthRow* PickTapeWidthRow(int64_t widthMm, bool heatShrink);
 
 // A name that asks for heat-shrink tube ("HS" or "hs" in it).
 bool IsHeatShrinkName(std::string_view name);
@@ -55,11 +52,11 @@ bool IsHeatShrinkName(std::string_view name);
 // Fits a requested width to its tape: the row that takes it, with the width
 // cut down to the row's printable millimetres. nullptr, and the width left
 // alone, when no tape of that kind is that wide.
-const TapeWidthRow* FitWidthToTape(int64_t* pWidthMm, bool bHeatShrink);
+const TapeWidthRow* FitWidthToTape(int64_t* widthMm, bool heatShrink);
 
 // A requested length held within what a tape takes: 4 mm to 1000 mm, 500 mm
 // on heat-shrink tube.
-int64_t FitLengthToTape(int64_t nLengthMm, bool bHeatShrink);
+int64_t FitLengthToTape(int64_t lengthMm, bool heatShrink);
 
 // The first row, in table order, whose tape name occurs in the text.
 const TapeWidthRow* FindTapeInText(std::string_view text);
@@ -67,31 +64,31 @@ const TapeWidthRow* FindTapeInText(std::string_view text);
 // One reading of the wall clock; its low digits keep two formats of equal
 // name and size apart.
 struct ClockReading {
-  int64_t nSeconds = 0;
-  int64_t nMicroseconds = 0;
+  int64_t seconds = 0;
+  int64_t microseconds = 0;
 };
-[[nodiscard]] bool ReadClock(ClockReading* pClock);
+[[nodiscard]] bool ReadClock(ClockReading* clock);
 
 // "TzL", the tape name (may be empty), then the name length, width, length
 // modulo 4096 and the clock digits in upper-case hex. 25 characters with a
 // tape name, 15 without, as long as the width stays below 256.
-std::string FormLabelFormatId(std::string_view tapeName, size_t nNameLength, int64_t nWidthMm,
-                              int64_t nLengthMm, const ClockReading& clock);
+std::string FormLabelFormatId(std::string_view tapeName, size_t nameLength, int64_t widthMm,
+                              int64_t lengthMm, const ClockReading& clock);
 
 // Conversions; integers are cut towards zero (and held within int64 range).
-int64_t LengthDots180(int64_t nLengthMm);
-int64_t KdWidthDots300(int64_t nWidthMm);
-int64_t KdLengthDots300(int64_t nLengthMm);
-double PrintableWidthPoints(int64_t nPrintableDots);
-double LengthPoints(int64_t nLengthMm);
-double PaperWidthPoints(int64_t nPrintableDots);
-int64_t DotsFromBareWidth(int64_t nWidthMm);
+int64_t LengthDots180(int64_t lengthMm);
+int64_t KdWidthDots300(int64_t widthMm);
+int64_t KdLengthDots300(int64_t lengthMm);
+double PrintableWidthPoints(int64_t printableDots);
+double LengthPoints(int64_t lengthMm);
+double PaperWidthPoints(int64_t printableDots);
+int64_t DotsFromBareWidth(int64_t widthMm);
 
 // Line writers: each gives one whole line, line end included.
 std::string FuncFileEntry(std::string_view id, std::string_view name);
-std::string PaperInfEntry(std::string_view id, std::string_view name, int64_t nFirst, int64_t nSecond);
-std::string ImagingAreaEntry(std::string_view id, double dRight, double dTop);
-std::string RcDefaultLine(int32_t nModelClass);
+std::string PaperInfEntry(std::string_view id, std::string_view name, int64_t first, int64_t second);
+std::string ImagingAreaEntry(std::string_view id, double right, double top);
+std::string RcDefaultLine(ModelClass modelClass);
 
 // The default page size of the tape models' CUPS queues.
 inline constexpr char kDefaultPageSizeName[] = "tzS12mm";

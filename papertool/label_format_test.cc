@@ -40,9 +40,9 @@ TEST(LabelFormatId, ClockDigitsTellEqualFormatsApart) {
             FormLabelFormatId("_tzS12mm__", 4, 10, 50, {1, 101}));
   ClockReading clock;
   ASSERT_TRUE(ReadClock(&clock));
-  EXPECT_GT(clock.nSeconds, 1'600'000'000);
-  EXPECT_GE(clock.nMicroseconds, 0);
-  EXPECT_LT(clock.nMicroseconds, 1'000'000);
+  EXPECT_GT(clock.seconds, 1'600'000'000);
+  EXPECT_GE(clock.microseconds, 0);
+  EXPECT_LT(clock.microseconds, 1'000'000);
 }
 
 TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {
@@ -70,11 +70,11 @@ TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {
     }
     ASSERT_NE(row, nullptr) << c.width;
     EXPECT_EQ(fitted, std::min(c.width, c.printableMm)) << c.width;
-    EXPECT_STREQ(row->pszTapeName, c.tape) << c.width;
-    EXPECT_EQ(row->nPrintableMm, c.printableMm) << c.width;
-    EXPECT_EQ(row->nPrintableDots, c.dots) << c.width;
+    EXPECT_STREQ(row->tapeName, c.tape) << c.width;
+    EXPECT_EQ(row->printableMm, c.printableMm) << c.width;
+    EXPECT_EQ(row->printableDots, c.dots) << c.width;
   }
-  for (const TapeWidthRow& row : TapeWidthTable) EXPECT_EQ(std::string(row.pszTapeName).size(), 10u);
+  for (const TapeWidthRow& row : TapeWidthTable) EXPECT_EQ(std::string(row.tapeName).size(), 10u);
 }
 
 TEST(TapeWidthTable, LengthsAreHeldWithinWhatTheTapeTakes) {
@@ -91,8 +91,8 @@ TEST(TapeWidthTable, LengthsAreHeldWithinWhatTheTapeTakes) {
 }
 
 TEST(TapeWidthTable, FindsTheTapeNamedInsideAnIdentifier) {
-  EXPECT_EQ(FindTapeInText("TzL_tzS12mm__040A032A5F3C")->nPrintableDots, 70);
-  EXPECT_EQ(FindTapeInText("TzL_tzHS12mm_040A032A5F3C")->nPrintableDots, 66);
+  EXPECT_EQ(FindTapeInText("TzL_tzS12mm__040A032A5F3C")->printableDots, 70);
+  EXPECT_EQ(FindTapeInText("TzL_tzHS12mm_040A032A5F3C")->printableDots, 66);
   EXPECT_EQ(FindTapeInText("x_tzS24mm__"), &TapeWidthTable[5]);
   EXPECT_EQ(FindTapeInText("TzL041D046A5F3C"), nullptr);
   EXPECT_EQ(FindTapeInText(""), nullptr);
@@ -132,8 +132,8 @@ TEST(LineWriters, WriteTheExampleLinesExactly) {
   EXPECT_BYTES_EQ("TzL_tzS12mm__040A032A5F3C:\t0.00\t0.00\t28.00\t141.52\n",
                   ImagingAreaEntry(id, PrintableWidthPoints(70), LengthPoints(50)));
   EXPECT_BYTES_EQ("TzL101D046A5F3C/My Label 1:\t-11\t990\n", PaperInfEntry("TzL101D046A5F3C", "My Label 1", -11, 990));
-  EXPECT_EQ(RcDefaultLine(MODEL_CLASS_TAPE), "Media=tzS12mm\n");
-  for (int32_t kd : {MODEL_CLASS_KD220, MODEL_CLASS_KD250, MODEL_CLASS_KD350EX}) {
+  EXPECT_EQ(RcDefaultLine(ModelClass::kTape), "Media=tzS12mm\n");
+  for (ModelClass kd : {ModelClass::kKd220, ModelClass::kKd250, ModelClass::kKd350ex}) {
     EXPECT_EQ(RcDefaultLine(kd), "MediaSize=29X1\n");
   }
 }

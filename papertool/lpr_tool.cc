@@ -17,17 +17,17 @@ constexpr size_t kValueMax = 32;
 constexpr int kFailureStatus = 255;
 
 constexpr LprModel kModels[] = {
-    {"kd220", "kd220", MODEL_CLASS_KD220},      {"kd250", "kd250", MODEL_CLASS_KD250},
-    {"kd350ex", "kd350ex", MODEL_CLASS_KD350EX}, {"lw4100", "lw4100dx", MODEL_CLASS_TAPE},
-    {"lwv350", "lwv350", MODEL_CLASS_TAPE},      {"lwv300", "lwv300", MODEL_CLASS_TAPE},
-    {"lwv150a", "lwv150a", MODEL_CLASS_TAPE},    {"lwv110ax", "lwv110ax", MODEL_CLASS_TAPE},
-    {"lwv100", "lwv100", MODEL_CLASS_TAPE},      {"lwe500", "lwe500", MODEL_CLASS_TAPE},
-    {"lw12s", "lw12s", MODEL_CLASS_TAPE},
+    {"kd220", "kd220", ModelClass::kKd220},      {"kd250", "kd250", ModelClass::kKd250},
+    {"kd350ex", "kd350ex", ModelClass::kKd350ex}, {"lw4100", "lw4100dx", ModelClass::kTape},
+    {"lwv350", "lwv350", ModelClass::kTape},      {"lwv300", "lwv300", ModelClass::kTape},
+    {"lwv150a", "lwv150a", ModelClass::kTape},    {"lwv110ax", "lwv110ax", ModelClass::kTape},
+    {"lwv100", "lwv100", ModelClass::kTape},      {"lwe500", "lwe500", ModelClass::kTape},
+    {"lw12s", "lw12s", ModelClass::kTape},
 };
 
 struct DisplayNameRow {
-  const char* pszSearched;
-  const char* pszDisplay;
+  const char* searched;
+  const char* display;
 };
 constexpr DisplayNameRow kDisplayNames[] = {
     {"lw410", "LW-4100DX"}, {"lwv350", "LW-V350"},   {"lwv300", "LW-V300"}, {"lwv150a", "LWV150A"},
@@ -72,13 +72,13 @@ CupsStep RunCupsStep(const LprLabelRequest& request, const LprModelFiles& files,
 class DropAndAppend {
  public:
   DropAndAppend(std::string dropId, std::string entry) : dropId_(std::move(dropId)), entry_(std::move(entry)) {}
-  void operator()(std::string_view line, bool atEnd, std::string* pOut) {
+  void operator()(std::string_view line, bool atEnd, std::string* out) {
     if (atEnd) {
-      if (!entry_.empty()) AppendOnOwnLine(lastKept_, entry_, pOut);
+      if (!entry_.empty()) AppendOnOwnLine(lastKept_, entry_, out);
       return;
     }
     if (!dropId_.empty() && Contains(line, dropId_)) return;
-    pOut->append(line);
+    out->append(line);
     lastKept_.assign(line);
   }
 
@@ -91,107 +91,107 @@ class DropAndAppend {
 // The function file without the format `dropId`, with `entry` after every
 // "[CustomTape]" line.
 LineTransform FuncFileEdit(std::string dropId, std::string entry) {
-  return [dropId = std::move(dropId), entry = std::move(entry)](std::string_view line, bool atEnd, std::string* pOut) {
+  return [dropId = std::move(dropId), entry = std::move(entry)](std::string_view line, bool atEnd, std::string* out) {
     if (atEnd || (!dropId.empty() && Contains(line, dropId))) return;
-    pOut->append(line);
-    if (!entry.empty() && Contains(line, "[CustomTape]")) AppendOnOwnLine(line, entry, pOut);
+    out->append(line);
+    if (!entry.empty() && Contains(line, "[CustomTape]")) AppendOnOwnLine(line, entry, out);
   };
 }
 
 // The rc file with every line naming the format replaced by the default line.
 LineTransform RcFileEdit(std::string id, std::string defaultLine) {
   return [id = std::move(id), defaultLine = std::move(defaultLine)](std::string_view line, bool atEnd,
-                                                                    std::string* pOut) {
+                                                                    std::string* out) {
     if (atEnd) return;
-    pOut->append(Contains(line, id) ? std::string_view(defaultLine) : line);
+    out->append(Contains(line, id) ? std::string_view(defaultLine) : line);
   };
 }
 
 // Stages the removal of the format of the request's name from the model's
 // files. The function file names the format first; the paper information
-// file names the identifier used from there on. Gives LPR_NOT_FOUND when a
+// file names the identifier used from there on. Gives LprResult::kNotFound when a
 // file lacks the format, with what was staged up to there (the function
 // file's removal stands even when the paper information file lacks it).
-int StageDelete(const LprLabelRequest& request, const LprModelFiles& files, RewriteSet* pSet,
-                std::string* pPaperId) {
+LprResult StageDelete(const LprLabelRequest& request, const LprModelFiles& files, RewriteSet* set,
+                std::string* paperId) {
   std::string id;
-  if (FindLabelFormat(files.funcPath, request.name, false, &id) != FIND_FOUND) return LPR_NOT_FOUND;
-  if (!pSet->Stage(files.funcPath, FuncFileEdit(id, ""))) return LPR_CANNOT_OPEN;
-  if (FindLabelFormat(files.paperInfPath, request.name, false, &id) != FIND_FOUND) return LPR_NOT_FOUND;
-  *pPaperId = id;
-  if (!pSet->Stage(files.paperInfPath, DropAndAppend(id, ""))) return LPR_CANNOT_OPEN;
-  if (!pSet->Stage(files.rcPath, RcFileEdit(id, RcDefaultLine(request.nModelClass)))) return LPR_CANNOT_OPEN;
-  if (!pSet->Stage(files.imagingAreaPath, DropAndAppend(id, ""))) return LPR_CANNOT_OPEN;
-  return LPR_OK;
+  if (FindLabelFormat(files.funcPath, request.name, false, &id) != FindResult::kFound) return LprResult::kNotFound;
+  if (!set->Stage(files.funcPath, FuncFileEdit(id, ""))) return LprResult::kCannotOpen;
+  if (FindLabelFormat(files.paperInfPath, request.name, false, &id) != FindResult::kFound) return LprResult::kNotFound;
+  *paperId = id;
+  if (!set->Stage(files.paperInfPath, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
+  if (!set->Stage(files.rcPath, RcFileEdit(id, RcDefaultLine(request.modelClass)))) return LprResult::kCannotOpen;
+  if (!set->Stage(files.imagingAreaPath, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
+  return LprResult::kOk;
 }
 
 }  // namespace
 
-int DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* pErrno) {
+LprResult DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* errorNumber) {
   RewriteSet set;
   std::string paperId;
-  const int staged = StageDelete(request, files, &set, &paperId);
-  if (staged == LPR_CANNOT_OPEN) {
-    *pErrno = errno;
-    return LPR_CANNOT_OPEN;
+  const LprResult staged = StageDelete(request, files, &set, &paperId);
+  if (staged == LprResult::kCannotOpen) {
+    *errorNumber = errno;
+    return LprResult::kCannotOpen;
   }
-  if (RunCupsStep(request, files, {"-d", request.name}) == CupsStep::kFailed) return LPR_CUPS_TOOL_FAILED;
+  if (RunCupsStep(request, files, {"-d", request.name}) == CupsStep::kFailed) return LprResult::kCupsToolFailed;
   if (!set.Commit()) {
-    *pErrno = errno;
-    return LPR_CANNOT_OPEN;
+    *errorNumber = errno;
+    return LprResult::kCannotOpen;
   }
   return staged;
 }
 
-int AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, const ClockReading& clock,
-                   int* pErrno) {
+LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, const ClockReading& clock,
+                   int* errorNumber) {
   const std::string id =
-      FormLabelFormatId(request.tapeName, request.name.size(), request.nWidth, request.nLength, clock);
-  const bool tape = request.nModelClass == MODEL_CLASS_TAPE;
+      FormLabelFormatId(request.tapeName, request.name.size(), request.width, request.length, clock);
+  const bool tape = request.modelClass == ModelClass::kTape;
   const std::string paperEntry =
-      tape ? PaperInfEntry(id, request.name, request.nPrintableDots, LengthDots180(request.nLength))
-           : PaperInfEntry(id, request.name, KdWidthDots300(request.nWidth), KdLengthDots300(request.nLength));
+      tape ? PaperInfEntry(id, request.name, request.printableDots, LengthDots180(request.length))
+           : PaperInfEntry(id, request.name, KdWidthDots300(request.width), KdLengthDots300(request.length));
   const std::string areaEntry =
-      ImagingAreaEntry(id, PrintableWidthPoints(request.nPrintableDots), LengthPoints(request.nLength));
+      ImagingAreaEntry(id, PrintableWidthPoints(request.printableDots), LengthPoints(request.length));
 
   // A format of the same name is replaced: its lines go in the same rewrite
   // that adds the new ones, so the files hold the one or the other.
   std::string oldId, oldPaperId;
-  if (FindLabelFormat(files.funcPath, request.name, false, &oldId) == FIND_FOUND &&
-      FindLabelFormat(files.paperInfPath, request.name, false, &oldPaperId) != FIND_FOUND) {
+  if (FindLabelFormat(files.funcPath, request.name, false, &oldId) == FindResult::kFound &&
+      FindLabelFormat(files.paperInfPath, request.name, false, &oldPaperId) != FindResult::kFound) {
     oldPaperId.clear();
   }
   RewriteSet set;
   bool staged = set.Stage(files.funcPath, FuncFileEdit(oldId, FuncFileEntry(id, request.name))) &&
                 set.Stage(files.paperInfPath, DropAndAppend(oldPaperId, paperEntry)) &&
-                (oldPaperId.empty() || set.Stage(files.rcPath, RcFileEdit(oldPaperId, RcDefaultLine(request.nModelClass)))) &&
+                (oldPaperId.empty() || set.Stage(files.rcPath, RcFileEdit(oldPaperId, RcDefaultLine(request.modelClass)))) &&
                 set.Stage(files.imagingAreaPath, DropAndAppend(oldPaperId, areaEntry));
   if (!staged) {
-    *pErrno = errno;
-    return LPR_CANNOT_OPEN;
+    *errorNumber = errno;
+    return LprResult::kCannotOpen;
   }
   if (RunCupsStep(request, files,
-                  {"-n", request.name, "-w", std::to_string(request.nWidth), "-h", std::to_string(request.nLength),
+                  {"-n", request.name, "-w", std::to_string(request.width), "-h", std::to_string(request.length),
                    "-specid", id}) == CupsStep::kFailed) {
-    return LPR_CUPS_TOOL_FAILED;
+    return LprResult::kCupsToolFailed;
   }
   if (!set.Commit()) {
-    *pErrno = errno;
-    return LPR_CANNOT_OPEN;
+    *errorNumber = errno;
+    return LprResult::kCannotOpen;
   }
-  return LPR_OK;
+  return LprResult::kOk;
 }
 
 const LprModel* FindLprModel(std::string_view self) {
   for (const LprModel& model : kModels) {
-    if (Contains(self, model.pszSearched)) return &model;
+    if (Contains(self, model.searched)) return &model;
   }
   return nullptr;
 }
 
 const char* DisplayName(std::string_view modelCode) {
   for (const DisplayNameRow& row : kDisplayNames) {
-    if (Contains(modelCode, row.pszSearched)) return row.pszDisplay;
+    if (Contains(modelCode, row.searched)) return row.display;
   }
   return "";
 }
@@ -225,16 +225,16 @@ int RunLprTool(int argc, const char* const* argv,
     return 0;
   }
   LprLabelRequest request;
-  request.nModelClass = model->nModelClass;
-  request.modelCode = model->pszCode;
-  const bool bTape = request.nModelClass == MODEL_CLASS_TAPE;
+  request.modelClass = model->modelClass;
+  request.modelCode = model->code;
+  const bool isTape = request.modelClass == ModelClass::kTape;
   auto usage = [&request]() {
     ShowLprUsage(request.modelCode);
     return 0;
   };
   if (argc - 1 == 0 || (argc - 1) % 2 != 0) return usage();
 
-  bool bPrinter = false, bAdd = false, bDelete = false, bWidth = false, bLength = false;
+  bool printerGiven = false, adding = false, deleting = false, widthGiven = false, lengthGiven = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     const std::string_view value = argv[i + 1];
@@ -244,55 +244,55 @@ int RunLprTool(int argc, const char* const* argv,
       // The name reaches the CUPS tool and, through it, CUPS.
       if (HasControlCharacter(value)) return usage();
       request.printer.assign(value);
-      bPrinter = true;
+      printerGiven = true;
     } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
       if (!IsSafeLabelName(value)) return usage();
       request.name.assign(value);
-      (option[1] == 'n' ? bAdd : bDelete) = true;
+      (option[1] == 'n' ? adding : deleting) = true;
     } else if (StartsWith(option, "-w")) {
-      request.nWidth = ParseLeadingDecimal(value);
-      if (request.nWidth <= 0) return usage();
-      if (bTape) {
+      request.width = ParseLeadingDecimal(value);
+      if (request.width <= 0) return usage();
+      if (isTape) {
         // The name read so far decides the tape kind (kept for compatibility:
         // "-w" before "-n" always means standard tape).
-        const TapeWidthRow* row = FitWidthToTape(&request.nWidth, IsHeatShrinkName(request.name));
+        const TapeWidthRow* row = FitWidthToTape(&request.width, IsHeatShrinkName(request.name));
         if (row == nullptr) return usage();
-        request.tapeName = row->pszTapeName;
-        request.nPrintableDots = row->nPrintableDots;
-      } else if (request.nWidth >= 256) {
+        request.tapeName = row->tapeName;
+        request.printableDots = row->printableDots;
+      } else if (request.width >= 256) {
         // Three hex digits of width would shift the identifier's later fields.
         return usage();
       }
-      bWidth = true;
+      widthGiven = true;
     } else if (StartsWith(option, "-h")) {
-      request.nLength = ParseLeadingDecimal(value);
-      if (request.nLength <= 0) return usage();
-      if (bTape) request.nLength = FitLengthToTape(request.nLength, IsHeatShrinkName(request.name));
-      bLength = true;
+      request.length = ParseLeadingDecimal(value);
+      if (request.length <= 0) return usage();
+      if (isTape) request.length = FitLengthToTape(request.length, IsHeatShrinkName(request.name));
+      lengthGiven = true;
     } else {
       return usage();
     }
   }
-  if (!bPrinter) return usage();
-  if (bAdd && (bDelete || !bWidth || !bLength)) return usage();
-  if (!bAdd && !bDelete) return usage();
+  if (!printerGiven) return usage();
+  if (adding && (deleting || !widthGiven || !lengthGiven)) return usage();
+  if (!adding && !deleting) return usage();
 
   const LprModelFiles files = filesFor(request.modelCode);
-  int nErrno = 0;
-  int rc = LPR_OK;
-  if (bAdd) {
+  int errorNumber = 0;
+  LprResult rc = LprResult::kOk;
+  if (adding) {
     ClockReading clock;
     if (!ReadClock(&clock)) clock = ClockReading{};
-    rc = AddLabelFormat(request, files, clock, &nErrno);
+    rc = AddLabelFormat(request, files, clock, &errorNumber);
   } else {
-    rc = DeleteLabelFormat(request, files, &nErrno);
+    rc = DeleteLabelFormat(request, files, &errorNumber);
   }
-  if (rc == LPR_CANNOT_OPEN) {
-    std::printf("%s\n", std::strerror(nErrno));
+  if (rc == LprResult::kCannotOpen) {
+    std::printf("%s\n", std::strerror(errorNumber));
     return kFailureStatus;
   }
-  if (rc == LPR_CUPS_TOOL_FAILED) return kFailureStatus;
-  if (rc == LPR_NOT_FOUND) std::printf("Not found '%s'\n", request.name.c_str());
+  if (rc == LprResult::kCupsToolFailed) return kFailureStatus;
+  if (rc == LprResult::kNotFound) std::printf("Not found '%s'\n", request.name.c_str());
   return 0;
 }
 

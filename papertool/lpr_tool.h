@@ -13,14 +13,14 @@
 namespace papertool::lprng {
 
 struct LprLabelRequest {
-  int32_t nModelClass = MODEL_CLASS_TAPE;
+  ModelClass modelClass = ModelClass::kTape;
   std::string modelCode;
   std::string printer;   // only handed on to the CUPS tool
   std::string name;
   std::string tapeName;  // a TapeWidthTable name, or empty (kd-series)
-  int64_t nWidth = 0;
-  int64_t nLength = 0;
-  int64_t nPrintableDots = 0;
+  int64_t width = 0;
+  int64_t length = 0;
+  int64_t printableDots = 0;
 };
 
 struct LprModelFiles {
@@ -31,23 +31,20 @@ struct LprModelFiles {
   std::string cupsToolPath;
 };
 
-// Operation results; on LPR_CANNOT_OPEN *pErrno says why. Each operation
+// Operation results; on LprResult::kCannotOpen *errorNumber says why. Each operation
 // prepares all its file edits, runs the CUPS step, and only then puts the
 // edits in place, so a failed CUPS step or an unreadable file changes
 // nothing.
-inline constexpr int LPR_OK = 0;
-inline constexpr int LPR_NOT_FOUND = 1;
-inline constexpr int LPR_CANNOT_OPEN = -1;
-inline constexpr int LPR_CUPS_TOOL_FAILED = -2;
+enum class LprResult { kOk, kNotFound, kCannotOpen, kCupsToolFailed };
 
-[[nodiscard]] int DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* pErrno);
-[[nodiscard]] int AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files,
-                                 const ClockReading& clock, int* pErrno);
+[[nodiscard]] LprResult DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* errorNumber);
+[[nodiscard]] LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files,
+                                 const ClockReading& clock, int* errorNumber);
 
 struct LprModel {
-  const char* pszSearched;
-  const char* pszCode;
-  int32_t nModelClass;
+  const char* searched;
+  const char* code;
+  ModelClass modelClass;
 };
 // The model named in the tool's own name, nullptr for none.
 const LprModel* FindLprModel(std::string_view self);

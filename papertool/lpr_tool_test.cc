@@ -48,9 +48,9 @@ class LprToolFiles : public ::testing::Test {
   void Tape12(const std::string& name, int64_t length) {
     request_.name = name;
     request_.tapeName = "_tzS12mm__";
-    request_.nWidth = 10;
-    request_.nLength = length;
-    request_.nPrintableDots = 70;
+    request_.width = 10;
+    request_.length = length;
+    request_.printableDots = 70;
   }
 
   testutil::TempDir dir_;
@@ -61,7 +61,7 @@ class LprToolFiles : public ::testing::Test {
 
 TEST_F(LprToolFiles, AddWritesTheExampleLinesAndHandsTheIdentifierOn) {
   Tape12("Test", 50);
-  ASSERT_EQ(AddLabelFormat(request_, files_, {10, 0x5F3C}, &errno_), LPR_OK);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {10, 0x5F3C}, &errno_), LprResult::kOk);
   const std::string id = "TzL_tzS12mm__040A032A5F3C";
   EXPECT_BYTES_EQ(std::string(kFunc) + id + "/Test\n", testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(std::string(kPaper) + id + "/Test:\t70\t353\n", testutil::ReadFile(files_.paperInfPath));
@@ -76,7 +76,7 @@ TEST_F(LprToolFiles, EntryFollowsEveryHeaderAndStartsItsOwnLine) {
   testutil::WriteFile(files_.paperInfPath, "tzS12mm:\t70\t353");
   testutil::WriteFile(files_.imagingAreaPath, "");
   Tape12("New", 20);
-  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 2}, &errno_), LPR_OK);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 2}, &errno_), LprResult::kOk);
   const std::string id = "TzL_tzS12mm__030A01410002";
   EXPECT_BYTES_EQ("[CustomTape]\n" + id + "/New\nTzL_tzS12mm__030A014A0001/Old\n[x]\n[CustomTape]\n" + id + "/New\n",
                   testutil::ReadFile(files_.funcPath));
@@ -85,16 +85,16 @@ TEST_F(LprToolFiles, EntryFollowsEveryHeaderAndStartsItsOwnLine) {
 
   // Without a header the function file gets nothing; the others still do.
   testutil::WriteFile(files_.funcPath, "[SelectionItem]\n");
-  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 3}, &errno_), LPR_OK);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 3}, &errno_), LprResult::kOk);
   EXPECT_EQ(testutil::ReadFile(files_.funcPath), "[SelectionItem]\n");
   EXPECT_NE(testutil::ReadFile(files_.paperInfPath).find("TzL_tzS12mm__030A01410003/New"), std::string::npos);
 }
 
 TEST_F(LprToolFiles, DeleteTakesEveryLineOutAndResetsTheSelectedMedia) {
   Tape12("Test", 50);
-  ASSERT_EQ(AddLabelFormat(request_, files_, {10, 0x5F3C}, &errno_), LPR_OK);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {10, 0x5F3C}, &errno_), LprResult::kOk);
   testutil::WriteFile(files_.rcPath, "[lw12s]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=1\n");
-  ASSERT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_OK);
+  ASSERT_EQ(DeleteLabelFormat(request_, files_, &errno_), LprResult::kOk);
   EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
   EXPECT_BYTES_EQ(kArea, testutil::ReadFile(files_.imagingAreaPath));
@@ -102,40 +102,40 @@ TEST_F(LprToolFiles, DeleteTakesEveryLineOutAndResetsTheSelectedMedia) {
   EXPECT_NE(Calls().find("-P\nMy Printer\n-d\nTest\n-show\n1\n--\n"), std::string::npos);
 
   // kd-series models fall back to their own default line.
-  request_.nModelClass = MODEL_CLASS_KD250;
+  request_.modelClass = ModelClass::kKd250;
   request_.tapeName.clear();
-  request_.nWidth = 29;
-  request_.nLength = 90;
-  request_.nPrintableDots = 0;
-  ASSERT_EQ(AddLabelFormat(request_, files_, {0, 0}, &errno_), LPR_OK);
+  request_.width = 29;
+  request_.length = 90;
+  request_.printableDots = 0;
+  ASSERT_EQ(AddLabelFormat(request_, files_, {0, 0}, &errno_), LprResult::kOk);
   const std::string id = "TzL041D05A00000";
   EXPECT_BYTES_EQ(std::string(kPaper) + id + "/Test:\t306\t990\n", testutil::ReadFile(files_.paperInfPath));
   EXPECT_BYTES_EQ(std::string(kArea) + id + ":\t0.00\t0.00\t0.00\t254.73\n",
                   testutil::ReadFile(files_.imagingAreaPath));
   testutil::WriteFile(files_.rcPath, "MediaSize=" + id + "\n");
-  ASSERT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_OK);
+  ASSERT_EQ(DeleteLabelFormat(request_, files_, &errno_), LprResult::kOk);
   EXPECT_BYTES_EQ("MediaSize=29X1\n", testutil::ReadFile(files_.rcPath));
   EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
 }
 
 TEST_F(LprToolFiles, NotFoundAfterTheCupsToolRan) {
   request_.name = "Nothing";
-  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_NOT_FOUND);
+  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LprResult::kNotFound);
   EXPECT_EQ(Calls(), "-P\nMy Printer\n-d\nNothing\n-show\n1\n--\n");
   // Listed in the function file only: that file is rewritten, then not found.
   testutil::WriteFile(files_.funcPath, std::string(kFunc) + "TzL_tzS12mm__040A032A5F3C/Half\n");
   request_.name = "Half";
-  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_NOT_FOUND);
+  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LprResult::kNotFound);
   EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
 }
 
 TEST_F(LprToolFiles, FailingCupsToolTouchesNoFile) {
   StubCupsTool(1);
   Tape12("Test", 50);
-  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CUPS_TOOL_FAILED);
-  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_CUPS_TOOL_FAILED);
+  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LprResult::kCupsToolFailed);
+  EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LprResult::kCupsToolFailed);
   files_.cupsToolPath = dir_ / "missing";
-  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CUPS_TOOL_FAILED);
+  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LprResult::kCupsToolFailed);
   EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
   EXPECT_BYTES_EQ(kArea, testutil::ReadFile(files_.imagingAreaPath));
@@ -144,7 +144,7 @@ TEST_F(LprToolFiles, FailingCupsToolTouchesNoFile) {
 TEST_F(LprToolFiles, FileThatCannotBeRewrittenFailsWithItsReasonAndChangesNothing) {
   Tape12("Test", 50);
   testutil::MakeDirs(files_.paperInfPath + ".$$$/x");
-  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_CANNOT_OPEN);
+  EXPECT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LprResult::kCannotOpen);
   EXPECT_EQ(errno_, EISDIR);
   EXPECT_BYTES_EQ(kFunc, testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
@@ -154,7 +154,7 @@ TEST_F(LprToolFiles, FileThatCannotBeRewrittenFailsWithItsReasonAndChangesNothin
 
 TEST_F(LprToolFiles, ReplaceIsOneEditOrNone) {
   Tape12("Test", 50);
-  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LPR_OK);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {1, 1}, &errno_), LprResult::kOk);
   testutil::WriteFile(files_.rcPath, "[lw12s]\nMedia=TzL_tzS12mm__040A03210001\n");
   const std::string func = testutil::ReadFile(files_.funcPath), paper = testutil::ReadFile(files_.paperInfPath),
                     area = testutil::ReadFile(files_.imagingAreaPath), rc = testutil::ReadFile(files_.rcPath);
@@ -162,7 +162,7 @@ TEST_F(LprToolFiles, ReplaceIsOneEditOrNone) {
   // The CUPS queue refuses the change: every file stays as it was.
   StubCupsTool(1);
   Tape12("Test", 80);
-  EXPECT_EQ(AddLabelFormat(request_, files_, {2, 2}, &errno_), LPR_CUPS_TOOL_FAILED);
+  EXPECT_EQ(AddLabelFormat(request_, files_, {2, 2}, &errno_), LprResult::kCupsToolFailed);
   EXPECT_BYTES_EQ(func, testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(paper, testutil::ReadFile(files_.paperInfPath));
   EXPECT_BYTES_EQ(area, testutil::ReadFile(files_.imagingAreaPath));
@@ -173,7 +173,7 @@ TEST_F(LprToolFiles, ReplaceIsOneEditOrNone) {
 
   // Accepted: the old format gives way to the new one in every file.
   StubCupsTool(0);
-  ASSERT_EQ(AddLabelFormat(request_, files_, {2, 2}, &errno_), LPR_OK);
+  ASSERT_EQ(AddLabelFormat(request_, files_, {2, 2}, &errno_), LprResult::kOk);
   const std::string id = "TzL_tzS12mm__040A05020002";
   EXPECT_BYTES_EQ(std::string(kFunc) + id + "/Test\n", testutil::ReadFile(files_.funcPath));
   EXPECT_BYTES_EQ(std::string(kPaper) + id + "/Test:\t70\t566\n", testutil::ReadFile(files_.paperInfPath));
@@ -196,9 +196,9 @@ TEST_F(LprToolFiles, WithoutACupsQueueTheFilesAreStillEdited) {
     StubCupsTool(c.cupsStatus);
     request_.printer = c.printer;
     Tape12("Box", 50);
-    EXPECT_EQ(AddLabelFormat(request_, files_, {3, 3}, &errno_), LPR_OK) << c.cupsStatus;
+    EXPECT_EQ(AddLabelFormat(request_, files_, {3, 3}, &errno_), LprResult::kOk) << c.cupsStatus;
     EXPECT_NE(testutil::ReadFile(files_.paperInfPath).find("/Box:\t70\t353\n"), std::string::npos);
-    EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LPR_OK);
+    EXPECT_EQ(DeleteLabelFormat(request_, files_, &errno_), LprResult::kOk);
     EXPECT_BYTES_EQ(kPaper, testutil::ReadFile(files_.paperInfPath));
     EXPECT_EQ(testutil::FileExists(dir_ / "calls"), c.cupsToolRun) << c.printer.substr(0, 20);
     std::remove((dir_ / "calls").c_str());
@@ -228,9 +228,9 @@ TEST(LprModels, NamesAndDisplayNames) {
       continue;
     }
     ASSERT_NE(model, nullptr) << c.self;
-    EXPECT_STREQ(model->pszCode, c.code);
-    EXPECT_EQ(model->nModelClass, c.modelClass);
-    EXPECT_STREQ(DisplayName(model->pszCode), c.display);
+    EXPECT_STREQ(model->code, c.code);
+    EXPECT_EQ(static_cast<int32_t>(model->modelClass), c.modelClass);
+    EXPECT_STREQ(DisplayName(model->code), c.display);
   }
 }
 
