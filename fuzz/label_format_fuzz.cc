@@ -76,7 +76,7 @@ void CheckLookup(fuzzkit::ByteReader* in) {
     start = end;
   }
   std::string got;
-  const int result = FindLabelFormat(file.path(), name, pageSizeOnly, &got);
+  const FindResult result = FindLabelFormat(file.path(), name, pageSizeOnly, &got);
   if (result != (found ? FindResult::kFound : FindResult::kNotFound)) Fail("lookup disagrees with the lines");
   if (found && got != want) Fail("lookup gives another identifier");
   if (found && got.size() != 15 && got.size() != 25) Fail("identifier of odd length");

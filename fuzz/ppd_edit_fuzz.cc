@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool before = FindLabelFormat(file.path(), name, true, &existing) == FindResult::kFound;
   file.Set(added);
   std::string found;
-  const int after = FindLabelFormat(file.path(), name, true, &found);
+  const FindResult after = FindLabelFormat(file.path(), name, true, &found);
   // A format of the same name that was there before stays findable unless
   // the PPD lists page sizes after their CloseUI line (then the new entry
   // comes first); the tools delete a name before adding it again.
