@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -458,3 +461,23 @@ TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
 }
 
 }  // namespace
+
+// Not a check: the wall time of a single-label job and of a 100-label job
+// through the scheduler, submission to completion, the median of 5 runs.
+// Run with --gtest_also_run_disabled_tests --gtest_filter='*Timing*'.
+TEST_F(CupsPrintE2e, DISABLED_TimingSingleAnd100Labels) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += PortraitPage(std::to_string(i), i);
+  const std::string one = MakePdf("time1", PortraitPage("T1", 0));
+  const std::string many = MakePdf("time100", hundred);
+  for (const auto& [name, pdf] : {std::pair<std::string, std::string>{"1 label", one}, {"100 labels", many}}) {
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_EQ(PrintAndWait(pdf, {}), cupsfiltertest::kJobCompleted) << Log();
+      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("TIMING %s: median %.3f s (min %.3f, max %.3f)\n", name.c_str(), times[2], times[0], times[4]);
+  }
+}
