@@ -16,6 +16,7 @@
 
 #include "common/model_paths.h"
 #include "cupsfilter/gs_command.h"
+#include "cupsfilter/page_placement.h"
 #include "cupsfilter/print_server.h"
 #include "fixed_paths.h"
 #include "tests/testutil.h"
@@ -45,10 +46,12 @@ std::string MakePdf(const std::string& name, const std::string& postscript) {
   return pdf;
 }
 
-// A portrait page: a line of text and a barcode-like run of bars.
+// A portrait page of a 12 x 50 mm label: a line of text and a
+// barcode-like run of bars (drawn on 100 x 400 units).
 std::string PortraitPage(const std::string& text, int seed) {
   std::ostringstream ps;
-  ps << "<< /PageSize [100 400] >> setpagedevice\n"
+  ps << "<< /PageSize [34.02 141.73] >> setpagedevice\n"
+     << "34.02 100 div 141.73 400 div scale\n"
      << "/Helvetica-Bold findfont 40 scalefont setfont\n"
      << "10 330 moveto (" << text << ") show\n";
   for (int i = 0; i < 18; ++i) {
@@ -59,9 +62,11 @@ std::string PortraitPage(const std::string& text, int seed) {
   return ps.str();
 }
 
+// A landscape page of a 24 x 50 mm label (drawn on 360 x 90 units).
 std::string LandscapePage() {
   std::ostringstream ps;
-  ps << "<< /PageSize [360 90] >> setpagedevice\n"
+  ps << "<< /PageSize [141.73 68.03] >> setpagedevice\n"
+     << "141.73 360 div dup scale\n"
      << "/Helvetica findfont 36 scalefont setfont\n"
      << "20 45 moveto (SHELF 42) show\n";
   for (int i = 0; i < 30; ++i) {
@@ -80,51 +85,43 @@ struct Picture {
   std::vector<bool> dark;
 };
 
-// Reads Ghostscript's P6 pages (with its comment lines).
-std::vector<Picture> ParsePpmPages(const std::string& data) {
+// What labelfilter should get for each page: the document rendered by
+// Ghostscript at its own size and placed by the placement rule.
+std::vector<Picture> RenderDirect(const std::string& pdf, const cupsfilter::LabelGeometry& label) {
+  cupsfilter::GsRequest request;
+  request.program = "gs";
+  request.document = pdf;
+  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/gs", args);
+  EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Picture> pages;
   size_t pos = 0;
-  auto token = [&]() {
-    for (;;) {
-      while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-      if (pos < data.size() && data[pos] == '#') {
-        while (pos < data.size() && data[pos] != '\n') ++pos;
-        continue;
-      }
-      break;
-    }
-    const size_t start = pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return data.substr(start, pos - start);
-  };
-  while (pos < data.size()) {
-    if (token() != "P6") break;
-    Picture p;
-    p.width = std::stoi(token());
-    p.height = std::stoi(token());
-    token();  // maximum value
-    ++pos;
-    const size_t bytes = static_cast<size_t>(p.width) * p.height * 3;
-    if (pos + bytes > data.size()) break;
-    for (size_t i = 0; i < bytes; i += 3) {
-      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + pos + i);
-      p.dark.push_back(px[0] + px[1] + px[2] < 3 * 128);
-    }
-    pos += bytes;
+  while (pos < r.out.size()) {
+    int width = 0, height = 0, length = 0;
+    if (r.out.compare(pos, 3, "P5\n") != 0) break;
+    pos += 3;
+    while (r.out[pos] == '#') pos = r.out.find('\n', pos) + 1;  // Ghostscript's comment
+    if (std::sscanf(r.out.c_str() + pos, "%d %d 255%n", &width, &height, &length) != 2) break;
+    pos += static_cast<size_t>(length) + 1;
+    cupsfilter::GrayImage page{width, height, {}};
+    page.pixels.assign(r.out.begin() + static_cast<long>(pos), r.out.begin() + static_cast<long>(pos) + width * height);
+    pos += static_cast<size_t>(width) * height;
+    cupsfilter::GrayImage placed;
+    cupsfilter::RenderPlacement(page, cupsfilter::PlacePage(width, height, label, {}), label, &placed);
+    Picture p{placed.width, placed.height, {}};
+    for (uint8_t v : placed.pixels) p.dark.push_back(v < 128);
     pages.push_back(std::move(p));
   }
   return pages;
 }
 
-std::vector<Picture> RenderDirect(const std::string& pdf, int width, int height) {
-  cupsfilter::GsRequest request;
-  request.program = "gs";
-  request.document = pdf;
-  request.page = {width, height};
-  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
-  testutil::RunResult r = testutil::RunProgram("/usr/bin/gs", args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return ParsePpmPages(r.out);
+cupsfilter::LabelGeometry Label(double widthMm, double lengthMm, int dots, int lines) {
+  cupsfilter::LabelGeometry label;
+  label.widthMm = widthMm;
+  label.lengthMm = lengthMm;
+  label.dots = dots;
+  label.lines = lines;
+  return label;
 }
 
 // A sheet as labelpreview writes it: lines of 128 dots.
@@ -305,7 +302,7 @@ TEST_F(CupsPrintE2e, PpdNamesTheFilter) {
   const std::string ppd = testutil::ReadFile(ModelPpd());
   EXPECT_NE(ppd.find("*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
             std::string::npos);
-  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 50 labelcupsfilter\"\n"),
+  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n"),
             std::string::npos);
 }
 
@@ -319,7 +316,7 @@ TEST_F(CupsPrintE2e, PortraitPagesWithUncollatedCopies) {
   EXPECT_NE(d.summary.find("margin:      14 dots"), std::string::npos) << d.summary;
 
   // Default page size tzS12mm: 70 dots from dot 29, 353 lines.
-  const std::vector<Picture> pages = RenderDirect(pdf, 70, 353);
+  const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 50, 70, 353));
   ASSERT_EQ(pages.size(), 2u);
   ASSERT_EQ(d.sheets.size(), 4u);
   const int order[] = {0, 0, 1, 1};  // uncollated: page 1, page 1, page 2, page 2
@@ -345,7 +342,7 @@ TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
   EXPECT_NE(d.summary.find("margin:      71 dots"), std::string::npos) << d.summary;
   EXPECT_NE(d.summary.find("auto cut:    on"), std::string::npos) << d.summary;
 
-  const std::vector<Picture> pages = RenderDirect(pdf, 128, 353);
+  const std::vector<Picture> pages = RenderDirect(pdf, Label(24, 50, 128, 353));
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(d.sheets.size(), 3u);
   for (const Picture& sheet : d.sheets) EXPECT_EQ(Differences(pages[0], sheet, 0), 0);
@@ -383,7 +380,11 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
   const std::string id = ppd.substr(start + 10, name - start - 10);
   ASSERT_TRUE(id.starts_with("TzL") && id.find_first_of(" \t\n") == std::string::npos) << id;
 
-  const std::string pdf = MakePdf("custom", PortraitPage("C3", 1));
+  // A portrait page of the format's size, 12 x 30 mm.
+  std::string page = PortraitPage("C3", 1);
+  page.replace(page.find("141.73"), 6, "85.04");
+  page.replace(page.find("141.73"), 6, "85.04");
+  const std::string pdf = MakePdf("custom", page);
   ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
   Decoded d = Decode(device_, kWork + "/custom");
   ASSERT_EQ(d.status, 0) << d.summary;
@@ -393,7 +394,7 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
   EXPECT_NE(d.summary.find("tape, 18 mm"), std::string::npos) << d.summary;
   ASSERT_EQ(d.sheets.size(), 1u);
   EXPECT_EQ(d.sheets[0].height, 212);
-  const std::vector<Picture> pages = RenderDirect(pdf, 85, 212);
+  const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 30, 85, 212));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Differences(pages[0], d.sheets[0], 8), 0);
   EXPECT_EQ(DotsOutside(d.sheets[0], 8, 85), 0);
