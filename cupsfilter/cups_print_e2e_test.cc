@@ -482,3 +482,225 @@ TEST_F(CupsPrintE2e, DISABLED_TimingSingleAnd100Labels) {
     std::printf("TIMING %s: median %.3f s (min %.3f, max %.3f)\n", name.c_str(), times[2], times[0], times[4]);
   }
 }
+
+namespace {
+
+// --- geometry: a label of known features, decoded --------------------------
+
+// A label page in PostScript, in millimetres, with two features placed in the
+// label's view (x along the tape from the end printed first, y across from
+// the edge at the low dots): bar B across (x 5..7, y 2..10) and stripe S along
+// (x 10..40, y 2..3). A landscape page draws them as they stand; a portrait
+// page (width x length) draws them turned the way the rule reads it (its top
+// row first, its right edge at the low dots).
+std::string FeaturePage(double widthMm, double lengthMm, bool portrait) {
+  char ps[512];
+  const double w = widthMm, l = lengthMm;
+  if (portrait) {
+    std::snprintf(ps, sizeof ps,
+                  "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
+                  "%.3f %.3f 8 2 rectfill\n%.3f %.3f 1 30 rectfill\nshowpage\n",
+                  w * 72 / 25.4, l * 72 / 25.4, w - 10, l - 7, w - 3, l - 40);
+  } else {
+    std::snprintf(ps, sizeof ps,
+                  "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
+                  "5 %.3f 2 8 rectfill\n10 %.3f 30 1 rectfill\nshowpage\n",
+                  l * 72 / 25.4, w * 72 / 25.4, w - 10, w - 3);
+  }
+  return ps;
+}
+
+// An A4 page with a black 100 x 100 mm square in its middle.
+std::string A4Square() {
+  return "<< /PageSize [595.28 841.89] >> setpagedevice\n72 25.4 div dup scale\n55 98.5 100 100 rectfill\nshowpage\n";
+}
+
+// The same landscape label drawn by cairo (python3-cairo), as a PDF.
+std::string CairoFeaturePdf(const std::string& name, double widthMm, double lengthMm) {
+  const std::string pdf = kWork + "/" + name + ".pdf";
+  const std::string py = kWork + "/" + name + ".py";
+  char script[1024];
+  std::snprintf(script, sizeof script,
+                "import cairo\npt = 72 / 25.4\n"
+                "s = cairo.PDFSurface('%s', %.4f * pt, %.4f * pt)\nc = cairo.Context(s)\nc.scale(pt, pt)\n"
+                "c.rectangle(5, 2, 2, 8)\nc.rectangle(10, 2, 30, 1)\nc.fill()\ns.finish()\n",
+                pdf.c_str(), lengthMm, widthMm);
+  testutil::WriteFile(py, script);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/python3", {"python3", py});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::chmod(pdf.c_str(), 0644);
+  return pdf;
+}
+
+// Where the features landed on a sheet (lines and head dots).
+struct Features {
+  int barFirstLine = -1, barLastLine = -1, barFirstDot = 999, barLastDot = -1;
+  int stripeFirstLine = -1, stripeLastLine = -1, stripeFirstDot = 999, stripeLastDot = -1;
+  int darkLines = 0, firstDark = -1, lastDark = -1, firstDot = 999, lastDot = -1;  // all ink
+};
+
+Features FindFeatures(const Picture& sheet) {
+  Features f;
+  for (int r = 0; r < sheet.height; ++r) {
+    int count = 0, lo = 999, hi = -1;
+    for (int c = 0; c < sheet.width; ++c) {
+      if (!sheet.dark[static_cast<size_t>(r) * sheet.width + c]) continue;
+      ++count;
+      lo = std::min(lo, c);
+      hi = std::max(hi, c);
+    }
+    if (count == 0) continue;
+    ++f.darkLines;
+    if (f.firstDark < 0) f.firstDark = r;
+    f.lastDark = r;
+    f.firstDot = std::min(f.firstDot, lo);
+    f.lastDot = std::max(f.lastDot, hi);
+    if (count > 30) {
+      if (f.barFirstLine < 0) f.barFirstLine = r;
+      f.barLastLine = r;
+      f.barFirstDot = std::min(f.barFirstDot, lo);
+      f.barLastDot = std::max(f.barLastDot, hi);
+    } else if (count <= 15) {
+      if (f.stripeFirstLine < 0) f.stripeFirstLine = r;
+      f.stripeLastLine = r;
+      f.stripeFirstDot = std::min(f.stripeFirstDot, lo);
+      f.stripeLastDot = std::max(f.stripeLastDot, hi);
+    }
+  }
+  return f;
+}
+
+// The printable window labelpreview reports: "(printable N dots, dots A to B)".
+bool Window(const std::string& summary, int* pFirst, int* pLast) {
+  const size_t at = summary.find(" dots, dots ");
+  return at != std::string::npos && std::sscanf(summary.c_str() + at, " dots, dots %d to %d", pFirst, pLast) == 2;
+}
+
+constexpr double kDotsPerMm = 180 / 25.4;
+
+// Checks a decoded sheet of a feature page against the rule: 1:1 along (S
+// is 30 mm long) and across (B is 8 mm across), B centred on the printable
+// dots, B before S (the left edge first) and S at the low dots; `turned`
+// expects all of it turned by 180 degrees.
+void ExpectFeatures(const Decoded& d, bool turned, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(d.status, 0) << d.summary;
+  ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
+  int first = 0, last = 0;
+  ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
+  const Features f = FindFeatures(d.sheets[0]);
+  ASSERT_GE(f.barFirstLine, 0);
+  ASSERT_GE(f.stripeFirstLine, 0);
+  EXPECT_NEAR(f.stripeLastLine - f.stripeFirstLine + 1, 30 * kDotsPerMm, 2.5) << "1:1 along";
+  EXPECT_NEAR(f.barLastDot - f.barFirstDot + 1, 8 * kDotsPerMm, 2.5) << "1:1 across";
+  EXPECT_NEAR(f.barLastLine - f.barFirstLine + 1, 2 * kDotsPerMm, 2.5);
+  EXPECT_NEAR((f.barFirstDot + f.barLastDot) / 2.0, (first + last) / 2.0, 1.5) << "centred across";
+  const int lines = d.sheets[0].height;
+  const int barFrom = turned ? lines - 1 - f.barLastLine : f.barFirstLine;
+  EXPECT_NEAR(barFrom, 5 * kDotsPerMm, 2.5) << "B 5 mm from the end printed first";
+  if (!turned) {
+    EXPECT_LT(f.barLastLine, f.stripeFirstLine) << "the left edge prints first";
+    EXPECT_LT(f.stripeLastDot, (first + last) / 2) << "the top edge at the low dots";
+    EXPECT_NEAR(f.stripeFirstDot, f.barFirstDot, 1.5);
+  } else {
+    EXPECT_GT(f.barFirstLine, f.stripeLastLine) << "turned: the left edge prints last";
+    EXPECT_GT(f.stripeFirstDot, (first + last) / 2) << "turned: the top edge at the high dots";
+    EXPECT_NEAR(f.stripeLastDot, f.barLastDot, 1.5);
+  }
+}
+
+}  // namespace
+
+TEST_F(CupsPrintE2e, PlacementTable) {
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH})) << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+
+  const std::string landscape = MakePdf("geo_land", FeaturePage(12, 50, false));
+  const std::string portrait = MakePdf("geo_port", FeaturePage(12, 50, true));
+  const std::string cairo = CairoFeaturePdf("geo_cairo", 12, 50);
+  const std::string custom = MakePdf("geo_custom", FeaturePage(12, 80, false));
+  const std::string tube = MakePdf("geo_tube", FeaturePage(12, 50, false));
+  struct Case {
+    const char* what;
+    std::string pdf;
+    std::vector<std::string> lp;
+    bool turned;
+    const char* kind;  // in labelpreview's summary
+    int lines;
+  } cases[] = {
+      {"landscape 50 x 12 mm", landscape, {}, false, "tape, 12 mm", 353},
+      {"portrait 12 x 50 mm", portrait, {}, false, "tape, 12 mm", 353},
+      {"landscape by cairo", cairo, {}, false, "tape, 12 mm", 353},
+      {"landscape, orientation 3", landscape, {"-o", "orientation-requested=3"}, false, "tape, 12 mm", 353},
+      {"landscape, orientation 4", landscape, {"-o", "orientation-requested=4"}, false, "tape, 12 mm", 353},
+      {"landscape, -o landscape", landscape, {"-o", "landscape"}, false, "tape, 12 mm", 353},
+      {"landscape, orientation 5", landscape, {"-o", "orientation-requested=5"}, true, "tape, 12 mm", 353},
+      {"landscape, orientation 6", landscape, {"-o", "orientation-requested=6"}, true, "tape, 12 mm", 353},
+      {"portrait, orientation 3", portrait, {"-o", "orientation-requested=3"}, false, "tape, 12 mm", 353},
+      {"portrait, orientation 4", portrait, {"-o", "orientation-requested=4"}, false, "tape, 12 mm", 353},
+      {"portrait, orientation 5", portrait, {"-o", "orientation-requested=5"}, true, "tape, 12 mm", 353},
+      {"portrait, orientation 6", portrait, {"-o", "orientation-requested=6"}, true, "tape, 12 mm", 353},
+      {"custom 12 x 80 mm (media)", custom, {"-o", "media=Custom.12x80mm"}, false, "tape, 12 mm", 566},
+      {"custom 12 x 80 mm (PageSize)", custom, {"-o", "PageSize=Custom.12x80mm"}, false, "tape, 12 mm", 566},
+      {"custom 11.99 mm snaps to 12 mm", custom, {"-o", "media=Custom.11.99x80mm"}, false, "tape, 12 mm", 566},
+      {"custom given landscape, 80 x 12 mm", custom, {"-o", "media=Custom.80x12mm"}, false, "tape, 12 mm", 566},
+      {"heat-shrink 12 mm", tube, {"-o", "media=Custom.12x50mm", "-o", "MediaType=HeatShrinkTube"}, false,
+       "heat-shrink tube, 12 mm", 353},
+      {"built-in heat-shrink 12 mm", tube, {"-o", "PageSize=tzHS12mm"}, false, "heat-shrink tube, 12 mm", 353},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(c.pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << c.what << Log();
+    Decoded d = Decode(device_, kWork + "/geo" + std::to_string(++n));
+    EXPECT_NE(d.summary.find(c.kind), std::string::npos) << c.what << d.summary;
+    ASSERT_FALSE(d.sheets.empty()) << c.what;
+    EXPECT_EQ(d.sheets[0].height, c.lines) << c.what;
+    ExpectFeatures(d, c.turned, c.what);
+    EXPECT_EQ(Log().find("[Job " + std::to_string(job) + "] Page 1 is"), std::string::npos) << c.what << Log();
+  }
+
+  // A4: scaled by print-scaling, with one INFO line naming both sizes. The
+  // 100 mm square: fit 70/1488 of it, fill 353/2105 (cut across), none 1:1.
+  const std::string a4 = MakePdf("geo_a4", A4Square());
+  struct ScaleCase {
+    const char* scaling;
+    double lines, dots;  // the square's ink
+    const char* info;
+  } scales[] = {
+      {nullptr, 100 * kDotsPerMm * 70 / 1488, 100 * kDotsPerMm * 70 / 1488, "scaled to 4.7 %, centred"},
+      {"auto", 100 * kDotsPerMm * 70 / 1488, 100 * kDotsPerMm * 70 / 1488, "scaled to 4.7 %, centred"},
+      {"fit", 100 * kDotsPerMm * 70 / 1488, 100 * kDotsPerMm * 70 / 1488, "scaled to 4.7 %, centred"},
+      {"fill", 100 * kDotsPerMm * 353 / 2105, 70, "scaled to 16.8 %, centred"},
+      {"none", 353, 70, "printed at 1:1, centred and cut"},
+  };
+  for (const ScaleCase& c : scales) {
+    std::vector<std::string> lp;
+    if (c.scaling != nullptr) lp = {"-o", std::string("print-scaling=") + c.scaling};
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(a4, lp, &job), cupsfiltertest::kJobCompleted) << Log();
+    Decoded d = Decode(device_, kWork + "/geo" + std::to_string(++n));
+    ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
+    const Features f = FindFeatures(d.sheets[0]);
+    SCOPED_TRACE(c.scaling ? c.scaling : "default");
+    EXPECT_NEAR(f.lastDark - f.firstDark + 1, c.lines, 2.5);
+    EXPECT_NEAR(f.lastDot - f.firstDot + 1, c.dots, 2.5);
+    EXPECT_NEAR((f.firstDark + f.lastDark) / 2.0, 176, 1.5) << "centred along";
+    EXPECT_NEAR((f.firstDot + f.lastDot) / 2.0, 63.5, 1.5) << "centred across";
+    const std::string info = "[Job " + std::to_string(job) +
+                             "] Page 1 is 210.0 x 297.0 mm, not the label size 12.0 x 50.0 mm (tzS12mm): " + c.info;
+    EXPECT_NE(Log().find(info), std::string::npos) << info << "\n" << Log();
+  }
+
+  // Sizes no tape of the model prints fail the job with an ERROR line.
+  for (const char* size : {"media=Custom.50x50mm", "media=A4", "PageSize=Custom.30x50mm"}) {
+    int job = 0;
+    EXPECT_EQ(PrintAndWait(landscape, {"-o", size}, &job), cupsfiltertest::kJobStopped) << size;
+    const std::string name = std::string(size).substr(std::string(size).find('=') + 1);
+    EXPECT_NE(Log().find("[Job " + std::to_string(job) + "] The label size "), std::string::npos) << Log();
+    EXPECT_NE(Log().find(name), std::string::npos) << Log();
+    EXPECT_FALSE(testutil::FileExists(device_) && !testutil::ReadFile(device_).empty()) << size;
+  }
+}

@@ -132,11 +132,25 @@ bool PlanPaper(const std::string& media, bool heatShrink, const std::string& mod
   // width of its PPD paper size.
   auto describe = [&](const PaperSize& page, std::string_view item) {
     pPlan->label.widthMm = ItemWidthMm(item) > 0 ? ItemWidthMm(item) : PixelsToMm(page.width);
-    pPlan->label.lengthMm = page.height * kToolMmPerInch / 180.0;
+    pPlan->label.lengthMm = (page.height + 0.5) * kToolMmPerInch / 180.0;  // the middle of the lengths giving these lines
     if (const PpdArea* area = FindPpdArea(ppd, media)) {
       if (area->paperWidth > 0) pPlan->label.otherWidthsMm.push_back(area->paperWidth * 25.4 / 72.0);
     }
   };
+  // Heat-shrink asked for (MediaType) on a tape size: the tube of that width.
+  if (heatShrink && media.starts_with("tzS")) {
+    const std::string tube = "tzHS" + media.substr(3);
+    PaperSize size;
+    if (LookupPaperSize(text, tube, &size) == PAPER_FOUND) {
+      pPlan->page = size;
+      pPlan->paperInfPath = modelPaperInf;
+      pPlan->rcMedia = tube;
+      describe(size, tube);
+      return true;
+    }
+    Message("ERROR: The label size " + media + " as heat-shrink tube cannot be printed: no tube of this printer is that wide");
+    return false;
+  }
   const PaperLookup found = LookupPaperSize(text, media, &pPlan->page);
   if (found == PAPER_FOUND) {
     pPlan->paperInfPath = modelPaperInf;

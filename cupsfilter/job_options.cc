@@ -121,6 +121,12 @@ std::string ChooseMedia(const PpdInfo& ppd, const std::vector<CupsOption>& optio
                         std::string* pError) {
   const PpdOption* pageSizes = FindPpdOption(ppd, "PageSize");
   if (pageSizes == nullptr) return RcMediaName(rcInfo);
+  // A custom size in media is exact; the PageSize CUPS derives from it is
+  // rounded to whole points.
+  if (const std::string* value = FindOption(options, "media")) {
+    std::string size;
+    if (SizeOfMedia(*pageSizes, *value, &size) && IsCustomSize(size)) return size;
+  }
   for (const char* name : {"PageSize", "PageRegion"}) {
     if (const std::string* value = FindOption(options, name)) {
       if (const std::string* choice = FindPpdChoice(*pageSizes, *value)) return *choice;

@@ -62,13 +62,17 @@ bool PageStage::Feed(const char* data, size_t size, std::string* pOut) {
     page.height = height;
     page.pixels.assign(buffer_.begin() + static_cast<long>(header), buffer_.begin() + static_cast<long>(header + bytes));
     const Placement placement = PlacePage(width, height, config_.label, config_.placement);
-    if (placement.scale != 1.0 && !told_) {
+    if (!placement.labelSized && !told_) {
       told_ = true;
-      char scale[32];
-      std::snprintf(scale, sizeof scale, "%.1f %%", placement.scale * 100);
+      char how[64];
+      if (placement.scale == 1.0) {
+        std::snprintf(how, sizeof how, "printed at 1:1, centred and cut");
+      } else {
+        std::snprintf(how, sizeof how, "scaled to %.1f %%, centred", placement.scale * 100);
+      }
       message_("INFO: Page " + std::to_string(pagesRead_) + " is " + SizeText(PixelsToMm(width), PixelsToMm(height)) +
-               ", not the label's " + SizeText(config_.label.widthMm, config_.label.lengthMm) + " (" +
-               config_.labelName + "): " + (placement.scale < 1 ? "scaled down to " : "scaled up to ") + scale);
+               ", not the label size " + SizeText(config_.label.widthMm, config_.label.lengthMm) + " (" +
+               config_.labelName + "): " + how);
     }
     GrayImage label;
     RenderPlacement(page, placement, config_.label, &label);

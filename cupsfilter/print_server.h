@@ -21,6 +21,9 @@ class PrintServer {
   // Starts the scheduler with `filters` (paths) as its filters.
   [[nodiscard]] bool Start(const std::vector<std::string>& filters) { return sched_.StartWithFilters(filters); }
   void Stop() { sched_.Stop(); }
+  void SetLogLevel(std::string level) { sched_.set_log_level(std::move(level)); }
+  const std::string& socketPath() const { return sched_.socket_path(); }
+  const std::string& serverRoot() const { return sched_.server_root(); }
   const std::string& error() const { return error_.empty() ? sched_.error() : error_; }
 
   std::vector<std::string> Env() const { return sched_.Env(); }

@@ -174,7 +174,7 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   WriteFile(conf,
             "Listen " + socket_ +
                 "\n"
-                "LogLevel warn\n"
+                "LogLevel " + log_level_ + "\n"
                 "MaxLogSize 0\n"
                 "Browsing No\n"
                 "WebInterface No\n"
