@@ -704,3 +704,111 @@ TEST_F(CupsPrintE2e, PlacementTable) {
     EXPECT_FALSE(testutil::FileExists(device_) && !testutil::ReadFile(device_).empty()) << size;
   }
 }
+
+namespace {
+
+// Three label pages, each with 1 to 3 bars across, so a sheet tells which
+// page it was.
+std::string NumberedPages(int count) {
+  std::string ps;
+  for (int page = 1; page <= count; ++page) {
+    ps += "<< /PageSize [141.73 34.02] >> setpagedevice\n72 25.4 div dup scale\n";
+    for (int i = 0; i < page; ++i) ps += std::to_string(5 + 6 * i) + " 2 2 8 rectfill\n";
+    ps += "showpage\n";
+  }
+  return ps;
+}
+
+// Bars across on a sheet (runs of lines with ink).
+int Bars(const Picture& sheet) {
+  int bars = 0;
+  bool inBar = false;
+  for (int r = 0; r < sheet.height; ++r) {
+    bool ink = false;
+    for (int c = 0; c < sheet.width && !ink; ++c) ink = sheet.dark[static_cast<size_t>(r) * sheet.width + c];
+    if (ink && !inBar) ++bars;
+    inBar = ink;
+  }
+  return bars;
+}
+
+}  // namespace
+
+// Page ranges and page accounting, with the PDF straight to the filter and
+// through cups-filters' pdftopdf (when installed).
+TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
+  const std::string pdftopdf = "/usr/lib/cups/filter/pdftopdf";
+  const std::string pdf = MakePdf("numbered", NumberedPages(3));
+  for (bool withPdftopdf : {false, true}) {
+    SCOPED_TRACE(withPdftopdf ? "through pdftopdf" : "straight to the filter");
+    if (withPdftopdf && !testutil::FileExists(pdftopdf)) {
+      ADD_FAILURE() << "cups-filters is not installed (scripts/deps.sh installs it)";
+      continue;
+    }
+    server_->Stop();
+    server_->SetLogLevel("debug");
+    std::vector<std::string> filters = {LABELCUPSFILTER_PATH};
+    if (withPdftopdf) filters.push_back(pdftopdf);
+    ASSERT_TRUE(server_->Start(filters)) << server_->error();
+    ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+
+    struct Case {
+      std::vector<std::string> lp;
+      std::vector<int> bars;  // bars of each sheet: the page printed
+      int impressions;
+    } cases[] = {
+        {{}, {1, 2, 3}, 3},
+        {{"-P", "2-3"}, {2, 3}, 2},
+        {{"-o", "page-ranges=1,3"}, {1, 3}, 2},
+        {{"-P", "1-2", "-n", "2"}, {1, 1, 2, 2}, 4},
+        {{"-P", "1-2", "-n", "2", "-o", "Collate=ON"}, {1, 2, 1, 2}, 4},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+      std::string what;
+      for (const std::string& a : c.lp) what += a + " ";
+      int job = 0;
+      ASSERT_EQ(PrintAndWait(pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << what << Log();
+      Decoded d = Decode(device_, kWork + "/ranges" + std::to_string(withPdftopdf) + std::to_string(++n));
+      ASSERT_EQ(d.status, 0) << d.summary;
+      std::vector<int> bars;
+      for (const Picture& sheet : d.sheets) bars.push_back(Bars(sheet));
+      EXPECT_EQ(bars, c.bars) << what;
+      EXPECT_EQ(server_->JobImpressions(job), c.impressions) << what;
+      // page_log: one line per PAGE: report, naming the job.
+      const std::string pageLog = testutil::ReadFile(server_->base() + "/log/page_log");
+      EXPECT_NE(pageLog.find(std::string(kQueue) + " root " + std::to_string(job) + " "), std::string::npos)
+          << pageLog;
+    }
+    const std::string log = Log();
+    EXPECT_EQ(log.find("pdftopdf (PID") != std::string::npos, withPdftopdf) << log;
+
+    // The geometry holds through pdftopdf too.
+    const std::string landscape = MakePdf("geo_land2", FeaturePage(12, 50, false));
+    const std::string portrait = MakePdf("geo_port2", FeaturePage(12, 50, true));
+    struct GeoCase {
+      std::string pdf;
+      std::vector<std::string> lp;
+      bool turned;
+    } geo[] = {
+        {landscape, {}, false},
+        {portrait, {}, false},
+        {landscape, {"-o", "orientation-requested=3"}, false},
+        // pdftopdf turns landscape pages with 4 and 5 itself, its own way
+        // round: 4 comes out turned, 5 not (the filter cannot tell them
+        // from portrait pages after pdftopdf).
+        {landscape, {"-o", "orientation-requested=4"}, withPdftopdf},
+        {landscape, {"-o", "orientation-requested=5"}, !withPdftopdf},
+        {landscape, {"-o", "orientation-requested=6"}, true},
+        {portrait, {"-o", "orientation-requested=3"}, false},
+        {portrait, {"-o", "orientation-requested=4"}, false},
+        {portrait, {"-o", "orientation-requested=5"}, true},
+        {portrait, {"-o", "orientation-requested=6"}, true},
+    };
+    for (const GeoCase& g : geo) {
+      ASSERT_EQ(PrintAndWait(g.pdf, g.lp), cupsfiltertest::kJobCompleted) << Log();
+      Decoded d = Decode(device_, kWork + "/rgeo" + std::to_string(++n));
+      ExpectFeatures(d, g.turned, g.pdf + (g.lp.empty() ? "" : " " + g.lp[1]));
+    }
+  }
+}

@@ -46,6 +46,24 @@ int PrintServer::JobState(int jobId) const {
   return state;
 }
 
+int PrintServer::JobImpressions(int jobId) const {
+  http_t* http =
+      httpConnect2(sched_.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+  if (http == nullptr) return -1;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  int impressions = -1;
+  if (ipp_attribute_t* attr = ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER)) {
+    impressions = ippGetInteger(attr, 0);
+  }
+  ippDelete(response);
+  httpClose(http);
+  return impressions;
+}
+
 int PrintServer::WaitJobEnd(int jobId) const {
   for (int i = 0; i < 3000; ++i) {
     const int state = JobState(jobId);

@@ -45,6 +45,9 @@ class PrintServer {
   // or -1 when the scheduler does not know it.
   int JobState(int jobId) const;
 
+  // The job's job-impressions-completed, or -1.
+  int JobImpressions(int jobId) const;
+
   // Waits until the job has ended (stopped by a filter's failure, canceled,
   // aborted or completed) and gives its state; -1 when it does not end
   // within a generous bound.

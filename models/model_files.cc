@@ -296,7 +296,9 @@ std::string PpdText(const ModelSpec& model) {
   ppd += "*DefaultColorSpace: Gray\n";
   ppd += "*FileSystem: False\n";
   ppd += "*Throughput: \"1\"\n";
-  ppd += "*LandscapeOrientation: Plus90\n";
+  // pdftopdf turns a landscape page onto the label's portrait page this way,
+  // so that its left edge comes first, as the filter's placement rule has it.
+  ppd += "*LandscapeOrientation: Minus90\n";
   ppd += "*TTRasterizer: Type42\n";
   ppd += "*cupsVersion: 2.4\n";
   // The filter prints copies itself; pdftopdf leaves them to it.
