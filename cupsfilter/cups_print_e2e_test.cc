@@ -500,12 +500,12 @@ std::string FeaturePage(double widthMm, double lengthMm, bool portrait) {
     std::snprintf(ps, sizeof ps,
                   "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
                   "%.3f %.3f 8 2 rectfill\n%.3f %.3f 1 30 rectfill\nshowpage\n",
-                  w * 72 / 25.4, l * 72 / 25.4, w - 10, l - 7, w - 3, l - 40);
+                  w * 72 / 25.4, l * 72 / 25.4, w / 2 - 4, l - 7, w / 2 + 3, l - 40);
   } else {
     std::snprintf(ps, sizeof ps,
                   "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
                   "5 %.3f 2 8 rectfill\n10 %.3f 30 1 rectfill\nshowpage\n",
-                  l * 72 / 25.4, w * 72 / 25.4, w - 10, w - 3);
+                  l * 72 / 25.4, w * 72 / 25.4, w / 2 - 4, w / 2 + 3);
   }
   return ps;
 }
@@ -810,5 +810,86 @@ TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
       Decoded d = Decode(device_, kWork + "/rgeo" + std::to_string(++n));
       ExpectFeatures(d, g.turned, g.pdf + (g.lp.empty() ? "" : " " + g.lp[1]));
     }
+  }
+}
+
+namespace {
+
+// "%2F"-escaped socket path: ipptool reaches a Unix socket as the URI's host.
+std::string SocketUri(const std::string& socket, const std::string& resource) {
+  std::string host;
+  for (char c : socket) host += c == '/' ? std::string("%2F") : std::string(1, c);
+  return "ipp://" + host + resource;
+}
+
+}  // namespace
+
+// What IPP clients see. CUPS 2.4 names a PPD's sizes by their dimensions
+// and keeps one of each: every tape width is its own size (the tape's real
+// width, not the old anonymous 12.7 x 49.93 mm), and tape or heat-shrink
+// tube is the media-type. A media-col of 24 x 50 mm with media-type
+// heat-shrink-tube prints on the 24 mm tube; one of 12 x 80 mm prints 80 mm.
+TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH})) << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+  const std::string test = kWork + "/media.test";
+  testutil::WriteFile(test,
+                      "{\n  OPERATION Get-Printer-Attributes\n  GROUP operation-attributes-tag\n"
+                      "  ATTR charset attributes-charset utf-8\n  ATTR naturalLanguage attributes-natural-language en\n"
+                      "  ATTR uri printer-uri $uri\n"
+                      "  ATTR keyword requested-attributes media-supported,media-col-database,media-type-supported\n"
+                      "  STATUS successful-ok\n  DISPLAY media-supported\n  DISPLAY media-type-supported\n}\n");
+  const std::string uri = SocketUri(server_->socketPath(), "/printers/" + std::string(kQueue));
+  testutil::RunResult r = server_->RunClient({"ipptool", "-t", "-v", uri, test});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* size : {"custom_3.5x50mm_3.5x50mm", "custom_6x50mm_6x50mm", "custom_9x50mm_9x50mm",
+                           "custom_12x50mm_12x50mm", "custom_18x50mm_18x50mm", "custom_24x50mm_24x50mm",
+                           "custom_21x45mm_21x45mm", "custom_max_25x1000mm"}) {
+    EXPECT_NE(r.out.find(size), std::string::npos) << size << "\n" << r.out;
+  }
+  EXPECT_NE(r.out.find("media-type-supported (1setOf keyword) = tape,heat-shrink-tube"), std::string::npos) << r.out;
+
+  const std::string pdf = MakePdf("ipp_label", FeaturePage(24, 50, false));
+  const std::string custom = MakePdf("ipp_custom", FeaturePage(12, 80, false));
+  struct Case {
+    const char* what;
+    std::string pdf;
+    int width, length;  // media-size, hundredths of mm
+    const char* type;
+    const char* kind;
+    int lines;
+  } cases[] = {
+      {"24 mm tape", pdf, 2400, 5000, "tape", "tape, 24 mm", 353},
+      {"24 mm heat-shrink tube", pdf, 2400, 5000, "heat-shrink-tube", "heat-shrink tube, 24 mm", 353},
+      {"12 x 80 mm", custom, 1200, 8000, "tape", "tape, 12 mm", 566},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    char job[1024];
+    std::snprintf(job, sizeof job,
+                  "{\n  OPERATION Print-Job\n  GROUP operation-attributes-tag\n"
+                  "  ATTR charset attributes-charset utf-8\n  ATTR naturalLanguage attributes-natural-language en\n"
+                  "  ATTR uri printer-uri $uri\n  ATTR name requesting-user-name root\n"
+                  "  ATTR mimeMediaType document-format application/pdf\n"
+                  "  GROUP job-attributes-tag\n  ATTR collection media-col {\n"
+                  "    MEMBER collection media-size {\n      MEMBER integer x-dimension %d\n"
+                  "      MEMBER integer y-dimension %d\n    }\n    MEMBER keyword media-type %s\n  }\n"
+                  "  FILE %s\n  STATUS successful-ok\n  DISPLAY job-id\n}\n",
+                  c.width, c.length, c.type, c.pdf.c_str());
+    testutil::WriteFile(kWork + "/print.test", job);
+    ::unlink(device_.c_str());
+    testutil::RunResult p = server_->RunClient({"ipptool", "-t", "-v", uri, kWork + "/print.test"});
+    ASSERT_EQ(p.status, 0) << p.out << p.err;
+    const size_t at = p.out.find("job-id (integer) = ");
+    ASSERT_NE(at, std::string::npos) << p.out;
+    const int id = std::atoi(p.out.c_str() + at + 19);
+    ASSERT_EQ(server_->WaitJobEnd(id), cupsfiltertest::kJobCompleted) << c.what << Log();
+    Decoded d = Decode(device_, kWork + "/ipp" + std::to_string(++n));
+    EXPECT_NE(d.summary.find(c.kind), std::string::npos) << c.what << d.summary;
+    ASSERT_EQ(d.sheets.size(), 1u) << c.what;
+    EXPECT_EQ(d.sheets[0].height, c.lines) << c.what;
+    ExpectFeatures(d, false, c.what);
   }
 }

@@ -147,6 +147,17 @@ bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm)
   }
   *pWidthMm = values[0] * factor;
   *pLengthMm = values[1] * factor;
+  // CUPS turns an IPP media-size (hundredths of mm) into whole points, cut
+  // down: a whole number of points stands for the whole millimetre that
+  // lies within that point, if one does (226 pt -> 80 mm).
+  if (factor == 25.4 / 72.0) {
+    for (int i = 0; i < 2; ++i) {
+      if (values[i] != std::floor(values[i])) continue;
+      const double mm = std::round(values[i] * factor);
+      const double pt = mm / factor;
+      if (pt >= values[i] - 1e-6 && pt < values[i] + 1) (i == 0 ? *pWidthMm : *pLengthMm) = mm;
+    }
+  }
   return true;
 }
 

@@ -43,7 +43,9 @@ std::string NarrowestTapeFor(std::string_view paperinf, int width);
 double ItemWidthMm(std::string_view item);
 
 // A custom size "Custom.WxH[unit]" (unit mm, cm, in or pt; points without
-// one) in millimetres: width across, length along. False when malformed.
+// one) in millimetres: width across, length along. A whole number of points
+// (what CUPS makes of an IPP media-size) is taken as the whole millimetre
+// within that point ("Custom.34x226" is 12 x 80 mm). False when malformed.
 bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm);
 
 // The media item of the paper information text whose real width is nearest
