@@ -2,7 +2,10 @@
 // PPD and a file: device, real PDFs made with Ghostscript, each job waited
 // for and its printer stream checked with labelpreview against a direct
 // Ghostscript rendering of the same document.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -891,5 +894,98 @@ TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
     ASSERT_EQ(d.sheets.size(), 1u) << c.what;
     EXPECT_EQ(d.sheets[0].height, c.lines) << c.what;
     ExpectFeatures(d, false, c.what);
+  }
+}
+
+namespace {
+
+// A free TCP port on the loopback interface.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+}  // namespace
+
+// An office's shared label printer: this scheduler shares the driver's queue
+// over IPP (with cups-filters' pdftopdf, rastertopdf and gstopdf for what
+// clients send); a second scheduler's queue, set up driverless with
+// "-m everywhere", prints a PDF through it. PWG and Apple raster sent to the
+// shared queue print too.
+TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
+  const std::string cf = "/usr/lib/cups/filter/";
+  for (const char* f : {"pdftopdf", "rastertopdf", "gstopdf"}) {
+    ASSERT_TRUE(testutil::FileExists(cf + f)) << "cups-filters is not installed (scripts/deps.sh installs it)";
+  }
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  server_->SetExtraConf("Listen 127.0.0.1:" + std::to_string(port) + "\nServerAlias *\n");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, cf + "pdftopdf", cf + "rastertopdf", cf + "gstopdf"}))
+      << server_->error();
+  ASSERT_TRUE(server_->AddQueueWith(kQueue, {"-v", "file://" + device_, "-P", ModelPpd(), "-o",
+                                             "printer-is-shared=true"}))
+      << server_->error();
+
+  PrintServer client(kWork + "/client", kWork + "/client_root");
+  client.SetLogLevel("debug");
+  ASSERT_TRUE(client.Start({cf + "pdftopdf"})) << client.error();
+  const std::string uri = "ipp://127.0.0.1:" + std::to_string(port) + "/printers/" + kQueue;
+  ASSERT_TRUE(client.AddQueueWith("Office", {"-v", uri, "-m", "everywhere"})) << client.error();
+
+  // Portrait and landscape label PDFs from the client.
+  int serverJobs = 0;
+  for (bool portrait : {true, false}) {
+    const std::string pdf = MakePdf(portrait ? "srv_port" : "srv_land", FeaturePage(12, 50, portrait));
+    ::unlink(device_.c_str());
+    const int clientJob = client.Print("Office", pdf, {});
+    ASSERT_GT(clientJob, 0) << client.error();
+    EXPECT_EQ(client.WaitJobEnd(clientJob), cupsfiltertest::kJobCompleted)
+        << testutil::ReadFile(client.errorLog()).substr(0, 20000);
+    // The server's job for it, printed on the label.
+    std::vector<int> jobs;
+    ++serverJobs;
+    for (int i = 0; i < 200 && static_cast<int>(jobs.size()) < serverJobs; ++i) {
+      jobs = server_->Jobs();
+      if (static_cast<int>(jobs.size()) < serverJobs) cupsfiltertest::SleepMs(50);
+    }
+    ASSERT_EQ(static_cast<int>(jobs.size()), serverJobs) << Log();
+    ASSERT_EQ(server_->WaitJobEnd(jobs.back()), cupsfiltertest::kJobCompleted) << Log();
+    Decoded d = Decode(device_, kWork + "/srv" + std::string(portrait ? "p" : "l"));
+    EXPECT_NE(d.summary.find("tape, 12 mm"), std::string::npos) << d.summary;
+    ExpectFeatures(d, false, portrait ? "portrait PDF from the driverless client" : "landscape PDF from the client");
+  }
+  client.Stop();
+
+  // PWG raster and Apple raster, as driverless clients send them, made by
+  // Ghostscript at the label's size.
+  const std::string ps = kWork + "/srv_land.ps";
+  testutil::WriteFile(ps, FeaturePage(12, 50, false));
+  int n = 1;
+  for (const auto& [device, format] : {std::pair<std::string, std::string>{"pwgraster", "image/pwg-raster"},
+                                       {"appleraster", "image/urf"}}) {
+    const std::string raster = kWork + "/srv." + device;
+    testutil::RunResult r = testutil::RunProgram(
+        "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device, "-r300",
+                        // 8-bit grey (sGray): Apple raster has no 1-bit pixels.
+                        "-dcupsColorSpace=18", "-dcupsBitsPerColor=8", "-sOutputFile=" + raster, ps});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ::chmod(raster.c_str(), 0644);
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(raster, {"-o", "document-format=" + format}, &job), cupsfiltertest::kJobCompleted)
+        << format << Log();
+    Decoded raw = Decode(device_, kWork + "/srv" + std::to_string(++n));
+    ExpectFeatures(raw, false, format);
   }
 }

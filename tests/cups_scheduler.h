@@ -34,6 +34,9 @@ class CupsScheduler {
   // The LogLevel of the next Start() ("warn" by default; "info" logs the
   // filters' INFO: lines).
   void set_log_level(std::string level) { log_level_ = std::move(level); }
+  // Lines added to cupsd.conf at the next Start() (e.g. a TCP Listen line
+  // for a scheduler that shares its queues with another one).
+  void set_extra_conf(std::string lines) { extra_conf_ = std::move(lines); }
   bool running() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
 
@@ -67,6 +70,7 @@ class CupsScheduler {
   std::string socket_;
   std::string error_;
   std::string log_level_ = "warn";
+  std::string extra_conf_;
   pid_t pid_ = -1;
 };
 
