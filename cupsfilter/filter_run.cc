@@ -309,7 +309,6 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   gs.program = config.ghostscript;
   gs.document = document;
   gs.passes = choices.collate ? choices.copies : 1;
-  gs.page = paper.page;
   gs.pageList = pageList;
   PageStageConfig stageConfig;
   stageConfig.label = paper.label;
