@@ -535,6 +535,34 @@ std::string CairoFeaturePdf(const std::string& name, double widthMm, double leng
   return pdf;
 }
 
+// The same landscape label as a gLabels document, made into a PDF by
+// gLabels' batch tool.
+std::string GlabelsFeaturePdf(const std::string& name, double widthMm, double lengthMm) {
+  const std::string pdf = kWork + "/" + name + ".pdf";
+  const std::string doc = kWork + "/" + name + ".glabels";
+  char xml[2048];
+  std::snprintf(xml, sizeof xml,
+                "<?xml version=\"1.0\"?>\n<Glabels-document xmlns=\"http://glabels.org/xmlns/3.0/\">\n"
+                "  <Template brand=\"User\" part=\"Tape\" size=\"Other\" width=\"%gmm\" height=\"%gmm\" "
+                "description=\"tape label\">\n"
+                "    <Label-rectangle id=\"0\" width=\"%gmm\" height=\"%gmm\" round=\"0mm\" x_waste=\"0mm\" "
+                "y_waste=\"0mm\">\n      <Markup-margin size=\"0mm\"/>\n"
+                "      <Layout nx=\"1\" ny=\"1\" x0=\"0mm\" y0=\"0mm\" dx=\"%gmm\" dy=\"%gmm\"/>\n"
+                "    </Label-rectangle>\n  </Template>\n  <Objects id=\"0\" rotate=\"False\">\n"
+                "    <Object-box x=\"5mm\" y=\"%gmm\" w=\"2mm\" h=\"8mm\" line_width=\"0pt\" "
+                "line_color=\"0x00000000\" fill_color=\"0x000000ff\" "
+                "a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"/>\n"
+                "    <Object-box x=\"10mm\" y=\"%gmm\" w=\"30mm\" h=\"1mm\" line_width=\"0pt\" "
+                "line_color=\"0x00000000\" fill_color=\"0x000000ff\" "
+                "a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"/>\n  </Objects>\n</Glabels-document>\n",
+                lengthMm, widthMm, lengthMm, widthMm, lengthMm, widthMm, widthMm / 2 - 4, widthMm / 2 - 4);
+  testutil::WriteFile(doc, xml);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/glabels-3-batch", {"glabels-3-batch", "-o", pdf, doc});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  ::chmod(pdf.c_str(), 0644);
+  return pdf;
+}
+
 // Where the features landed on a sheet (lines and head dots).
 struct Features {
   int barFirstLine = -1, barLastLine = -1, barFirstDot = 999, barLastDot = -1;
@@ -623,6 +651,8 @@ TEST_F(CupsPrintE2e, PlacementTable) {
   const std::string landscape = MakePdf("geo_land", FeaturePage(12, 50, false));
   const std::string portrait = MakePdf("geo_port", FeaturePage(12, 50, true));
   const std::string cairo = CairoFeaturePdf("geo_cairo", 12, 50);
+  ASSERT_TRUE(testutil::FileExists("/usr/bin/glabels-3-batch")) << "gLabels is not installed (scripts/deps.sh installs it)";
+  const std::string glabels = GlabelsFeaturePdf("geo_glabels", 12, 50);
   const std::string custom = MakePdf("geo_custom", FeaturePage(12, 80, false));
   const std::string tube = MakePdf("geo_tube", FeaturePage(12, 50, false));
   struct Case {
@@ -636,6 +666,7 @@ TEST_F(CupsPrintE2e, PlacementTable) {
       {"landscape 50 x 12 mm", landscape, {}, false, "tape, 12 mm", 353},
       {"portrait 12 x 50 mm", portrait, {}, false, "tape, 12 mm", 353},
       {"landscape by cairo", cairo, {}, false, "tape, 12 mm", 353},
+      {"landscape by gLabels", glabels, {}, false, "tape, 12 mm", 353},
       {"landscape, orientation 3", landscape, {"-o", "orientation-requested=3"}, false, "tape, 12 mm", 353},
       {"landscape, orientation 4", landscape, {"-o", "orientation-requested=4"}, false, "tape, 12 mm", 353},
       {"landscape, -o landscape", landscape, {"-o", "landscape"}, false, "tape, 12 mm", 353},
