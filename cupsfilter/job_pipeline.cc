@@ -110,7 +110,8 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
     ::fcntl(gsOutWrite.get(), F_SETFL, 0);  // Ghostscript writes as usual
     ::fcntl(pageWrite.get(), F_SETFL, O_NONBLOCK);
   }
-  std::string pending;  // labelfilter's input not yet written
+  std::string pending;  // labelfilter's input; its first `written` bytes are written
+  size_t written = 0;
   bool stageFailed = false;
   const std::vector<std::string> env = {"TMPDIR=" + request.tmpDir};
 
@@ -149,7 +150,7 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
   };
 
   // Stage output held back before reading more of Ghostscript's.
-  constexpr size_t kPendingLimit = 1 << 22;
+  constexpr size_t kPendingLimit = 1 << 20;
   while (gs.running || filter.running || errRead.valid() || gsOutRead.valid()) {
     if (CancelRequested() && !cancelled) {
       cancelled = true;
@@ -157,8 +158,8 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
     }
     pollfd fds[4] = {{WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
     if (errRead.valid()) fds[1].fd = errRead.get();
-    if (gsOutRead.valid() && pending.size() < kPendingLimit && !stopping) fds[2].fd = gsOutRead.get();
-    if (!pending.empty() && pageWrite.valid() && !stopping) fds[3].fd = pageWrite.get();
+    if (gsOutRead.valid() && pending.size() - written < kPendingLimit && !stopping) fds[2].fd = gsOutRead.get();
+    if (written < pending.size() && pageWrite.valid() && !stopping) fds[3].fd = pageWrite.get();
     const bool children = gs.running || filter.running;
     const int n = ::poll(fds, 4, stopping && children ? 1000 : -1);
     if (n < 0 && errno != EINTR) break;
@@ -189,11 +190,19 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
       }
     }
     if (fds[3].fd >= 0 && fds[3].revents != 0) {
-      ssize_t put = ::write(pageWrite.get(), pending.data(), pending.size());
+      ssize_t put = ::write(pageWrite.get(), pending.data() + written, pending.size() - written);
       if (put > 0) {
-        pending.erase(0, static_cast<size_t>(put));
+        written += static_cast<size_t>(put);
+        if (written == pending.size()) {
+          pending.clear();
+          written = 0;
+        } else if (written > (1 << 20)) {
+          pending.erase(0, written);  // now and then, not for every write
+          written = 0;
+        }
       } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
         pending.clear();  // labelfilter is gone; its status tells
+        written = 0;
         pageWrite.Reset();
       }
     }

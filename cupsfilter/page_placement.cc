@@ -100,6 +100,28 @@ void RenderPlacement(const GrayImage& page, const Placement& placement, const La
     }
   };
 
+  if (s == 1.0) {
+    // 1:1 with whole-pixel offsets: copy pixels (the same as the general
+    // path below, in integers).
+    const int ox = static_cast<int>(placement.offsetX), oy = static_cast<int>(placement.offsetY);
+    const int iw = static_cast<int>(vw), ih = static_cast<int>(vh);
+    for (int x = 0; x < label.lines; ++x) {
+      int u = x - ox;
+      if (placement.turned) u = iw - 1 - u;
+      if (u < 0 || u >= iw) continue;
+      uint8_t* row = pOut->pixels.data() + static_cast<size_t>(x) * label.dots;
+      for (int j = 0; j < label.dots; ++j) {
+        int v = label.dots - 1 - j - oy;
+        if (placement.turned) v = ih - 1 - v;
+        if (v < 0 || v >= ih) continue;
+        const int px = placement.portrait ? page.width - 1 - v : u;
+        const int py = placement.portrait ? u : v;
+        row[j] = page.pixels[static_cast<size_t>(py) * page.width + px];
+      }
+    }
+    return;
+  }
+
   const bool shrink = s < 0.999;
   std::vector<uint64_t> sums;  // summed area table, (width + 1) x (height + 1)
   const size_t stride = static_cast<size_t>(page.width) + 1;
