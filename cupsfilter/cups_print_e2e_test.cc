@@ -651,7 +651,8 @@ TEST_F(CupsPrintE2e, PlacementTable) {
   const std::string landscape = MakePdf("geo_land", FeaturePage(12, 50, false));
   const std::string portrait = MakePdf("geo_port", FeaturePage(12, 50, true));
   const std::string cairo = CairoFeaturePdf("geo_cairo", 12, 50);
-  ASSERT_TRUE(testutil::FileExists("/usr/bin/glabels-3-batch")) << "gLabels is not installed (scripts/deps.sh installs it)";
+  ASSERT_TRUE(testutil::FileExists("/usr/bin/glabels-3-batch"))
+      << "gLabels is not installed (scripts/deps.sh installs it)";
   const std::string glabels = GlabelsFeaturePdf("geo_glabels", 12, 50);
   const std::string custom = MakePdf("geo_custom", FeaturePage(12, 80, false));
   const std::string tube = MakePdf("geo_tube", FeaturePage(12, 50, false));

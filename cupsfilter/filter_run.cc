@@ -53,7 +53,8 @@ bool FromPdftopdf(const std::string& path) {
   ssize_t got;
   while ((got = ::read(fd.get(), buf, sizeof buf)) < 0 && errno == EINTR) {
   }
-  return got > 0 && std::string_view(buf, static_cast<size_t>(got)).find("%%PDFTOPDFNumCopies") != std::string_view::npos;
+  return got > 0 &&
+         std::string_view(buf, static_cast<size_t>(got)).find("%%PDFTOPDFNumCopies") != std::string_view::npos;
 }
 
 bool IsModelCode(std::string_view code) {
@@ -132,7 +133,8 @@ bool PlanPaper(const std::string& media, bool heatShrink, const std::string& mod
   // width of its PPD paper size.
   auto describe = [&](const PaperSize& page, std::string_view item) {
     pPlan->label.widthMm = ItemWidthMm(item) > 0 ? ItemWidthMm(item) : PixelsToMm(page.width);
-    pPlan->label.lengthMm = (page.height + 0.5) * kToolMmPerInch / 180.0;  // the middle of the lengths giving these lines
+    // The middle of the lengths that give these lines.
+    pPlan->label.lengthMm = (page.height + 0.5) * kToolMmPerInch / 180.0;
     if (const PpdArea* area = FindPpdArea(ppd, media)) {
       if (area->paperWidth > 0) pPlan->label.otherWidthsMm.push_back(area->paperWidth * 25.4 / 72.0);
     }
@@ -148,7 +150,8 @@ bool PlanPaper(const std::string& media, bool heatShrink, const std::string& mod
       describe(size, tube);
       return true;
     }
-    Message("ERROR: The label size " + media + " as heat-shrink tube cannot be printed: no tube of this printer is that wide");
+    Message("ERROR: The label size " + media +
+            " as heat-shrink tube cannot be printed: no tube of this printer is that wide");
     return false;
   }
   const PaperLookup found = LookupPaperSize(text, media, &pPlan->page);

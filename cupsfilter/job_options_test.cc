@@ -116,8 +116,8 @@ TEST(ApplyJobOptions, Table) {
       {kPpd, "media=A4", 1, "Halftone=Dither;Margin=2;Media=;", "", false, 0},
       {kPpd, "PageSize=Custom.12x80mm", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;", "Custom.12x80mm",
        false, 0},
-      {kPpd, "media=Custom.12x80mm PageSize=Custom.34x226", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;", "Custom.12x80mm", false,
-       0},
+      {kPpd, "media=Custom.12x80mm PageSize=Custom.34x226", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;",
+       "Custom.12x80mm", false, 0},
       {kPpd, "PageSize=TzL_tzS12mm__0405032A5F3C", 1,
        "Halftone=Dither;Margin=2;Media=TzL_tzS12mm__0405032A5F3C;", "TzL_tzS12mm__0405032A5F3C", false, 0},
   };

@@ -130,9 +130,11 @@ TEST_F(FilterE2e, RefusalsTable) {
       // A size the printer does not print fails the job, naming the size.
       {{"1", "u", "t", "1", "PageSize=tzS36mm", pdf}, ModelPpd(),
        "ERROR: The label size PageSize=tzS36mm is not one this printer prints\n"},
-      {{"1", "u", "t", "1", "media=A4", pdf}, ModelPpd(), "ERROR: The label size media=A4 is not one this printer prints\n"},
+      {{"1", "u", "t", "1", "media=A4", pdf}, ModelPpd(),
+       "ERROR: The label size media=A4 is not one this printer prints\n"},
       {{"1", "u", "t", "1", "media=Custom.50x50mm", pdf}, ModelPpd(),
-       "ERROR: The label size Custom.50x50mm (50.0 x 50.0 mm) cannot be printed: no tape of this printer is that wide\n"},
+       "ERROR: The label size Custom.50x50mm (50.0 x 50.0 mm) cannot be printed: no tape of this printer is that "
+       "wide\n"},
       {{"1", "u", "t", "1", "", dir_ / "missing.pdf"}, ModelPpd(), "ERROR: Ghostscript could not read the document"},
   };
   for (const Case& c : cases) {

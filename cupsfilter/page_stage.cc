@@ -60,7 +60,8 @@ bool PageStage::Feed(const char* data, size_t size, std::string* pOut) {
     GrayImage page;
     page.width = width;
     page.height = height;
-    page.pixels.assign(buffer_.begin() + static_cast<long>(header), buffer_.begin() + static_cast<long>(header + bytes));
+    const auto pixels = buffer_.begin() + static_cast<long>(header);
+    page.pixels.assign(pixels, pixels + static_cast<long>(bytes));
     const Placement placement = PlacePage(width, height, config_.label, config_.placement);
     if (!placement.labelSized && !told_) {
       told_ = true;
