@@ -2,17 +2,24 @@
 // PPD and a file: device, real PDFs made with Ghostscript, each job waited
 // for and its printer stream checked with labelpreview against a direct
 // Ghostscript rendering of the same document.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
 #include "common/model_paths.h"
 #include "cupsfilter/gs_command.h"
+#include "cupsfilter/page_placement.h"
 #include "cupsfilter/print_server.h"
 #include "fixed_paths.h"
 #include "tests/testutil.h"
@@ -42,10 +49,12 @@ std::string MakePdf(const std::string& name, const std::string& postscript) {
   return pdf;
 }
 
-// A portrait page: a line of text and a barcode-like run of bars.
+// A portrait page of a 12 x 50 mm label: a line of text and a
+// barcode-like run of bars (drawn on 100 x 400 units).
 std::string PortraitPage(const std::string& text, int seed) {
   std::ostringstream ps;
-  ps << "<< /PageSize [100 400] >> setpagedevice\n"
+  ps << "<< /PageSize [34.02 141.73] >> setpagedevice\n"
+     << "34.02 100 div 141.73 400 div scale\n"
      << "/Helvetica-Bold findfont 40 scalefont setfont\n"
      << "10 330 moveto (" << text << ") show\n";
   for (int i = 0; i < 18; ++i) {
@@ -56,9 +65,11 @@ std::string PortraitPage(const std::string& text, int seed) {
   return ps.str();
 }
 
+// A landscape page of a 24 x 50 mm label (drawn on 360 x 90 units).
 std::string LandscapePage() {
   std::ostringstream ps;
-  ps << "<< /PageSize [360 90] >> setpagedevice\n"
+  ps << "<< /PageSize [141.73 68.03] >> setpagedevice\n"
+     << "141.73 360 div dup scale\n"
      << "/Helvetica findfont 36 scalefont setfont\n"
      << "20 45 moveto (SHELF 42) show\n";
   for (int i = 0; i < 30; ++i) {
@@ -77,51 +88,43 @@ struct Picture {
   std::vector<bool> dark;
 };
 
-// Reads Ghostscript's P6 pages (with its comment lines).
-std::vector<Picture> ParsePpmPages(const std::string& data) {
+// What labelfilter should get for each page: the document rendered by
+// Ghostscript at its own size and placed by the placement rule.
+std::vector<Picture> RenderDirect(const std::string& pdf, const cupsfilter::LabelGeometry& label) {
+  cupsfilter::GsRequest request;
+  request.program = "gs";
+  request.document = pdf;
+  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/gs", args);
+  EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Picture> pages;
   size_t pos = 0;
-  auto token = [&]() {
-    for (;;) {
-      while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-      if (pos < data.size() && data[pos] == '#') {
-        while (pos < data.size() && data[pos] != '\n') ++pos;
-        continue;
-      }
-      break;
-    }
-    const size_t start = pos;
-    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    return data.substr(start, pos - start);
-  };
-  while (pos < data.size()) {
-    if (token() != "P6") break;
-    Picture p;
-    p.width = std::stoi(token());
-    p.height = std::stoi(token());
-    token();  // maximum value
-    ++pos;
-    const size_t bytes = static_cast<size_t>(p.width) * p.height * 3;
-    if (pos + bytes > data.size()) break;
-    for (size_t i = 0; i < bytes; i += 3) {
-      const auto* px = reinterpret_cast<const unsigned char*>(data.data() + pos + i);
-      p.dark.push_back(px[0] + px[1] + px[2] < 3 * 128);
-    }
-    pos += bytes;
+  while (pos < r.out.size()) {
+    int width = 0, height = 0, length = 0;
+    if (r.out.compare(pos, 3, "P5\n") != 0) break;
+    pos += 3;
+    while (r.out[pos] == '#') pos = r.out.find('\n', pos) + 1;  // Ghostscript's comment
+    if (std::sscanf(r.out.c_str() + pos, "%d %d 255%n", &width, &height, &length) != 2) break;
+    pos += static_cast<size_t>(length) + 1;
+    cupsfilter::GrayImage page{width, height, {}};
+    page.pixels.assign(r.out.begin() + static_cast<long>(pos), r.out.begin() + static_cast<long>(pos) + width * height);
+    pos += static_cast<size_t>(width) * height;
+    cupsfilter::GrayImage placed;
+    cupsfilter::RenderPlacement(page, cupsfilter::PlacePage(width, height, label, {}), label, &placed);
+    Picture p{placed.width, placed.height, {}};
+    for (uint8_t v : placed.pixels) p.dark.push_back(v < 128);
     pages.push_back(std::move(p));
   }
   return pages;
 }
 
-std::vector<Picture> RenderDirect(const std::string& pdf, int width, int height) {
-  cupsfilter::GsRequest request;
-  request.program = "gs";
-  request.document = pdf;
-  request.page = {width, height};
-  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
-  testutil::RunResult r = testutil::RunProgram("/usr/bin/gs", args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  return ParsePpmPages(r.out);
+cupsfilter::LabelGeometry Label(double widthMm, double lengthMm, int dots, int lines) {
+  cupsfilter::LabelGeometry label;
+  label.widthMm = widthMm;
+  label.lengthMm = lengthMm;
+  label.dots = dots;
+  label.lines = lines;
+  return label;
 }
 
 // A sheet as labelpreview writes it: lines of 128 dots.
@@ -302,7 +305,7 @@ TEST_F(CupsPrintE2e, PpdNamesTheFilter) {
   const std::string ppd = testutil::ReadFile(ModelPpd());
   EXPECT_NE(ppd.find("*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
             std::string::npos);
-  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 50 labelcupsfilter\"\n"),
+  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n"),
             std::string::npos);
 }
 
@@ -316,7 +319,7 @@ TEST_F(CupsPrintE2e, PortraitPagesWithUncollatedCopies) {
   EXPECT_NE(d.summary.find("margin:      14 dots"), std::string::npos) << d.summary;
 
   // Default page size tzS12mm: 70 dots from dot 29, 353 lines.
-  const std::vector<Picture> pages = RenderDirect(pdf, 70, 353);
+  const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 50, 70, 353));
   ASSERT_EQ(pages.size(), 2u);
   ASSERT_EQ(d.sheets.size(), 4u);
   const int order[] = {0, 0, 1, 1};  // uncollated: page 1, page 1, page 2, page 2
@@ -342,7 +345,7 @@ TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
   EXPECT_NE(d.summary.find("margin:      71 dots"), std::string::npos) << d.summary;
   EXPECT_NE(d.summary.find("auto cut:    on"), std::string::npos) << d.summary;
 
-  const std::vector<Picture> pages = RenderDirect(pdf, 128, 353);
+  const std::vector<Picture> pages = RenderDirect(pdf, Label(24, 50, 128, 353));
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(d.sheets.size(), 3u);
   for (const Picture& sheet : d.sheets) EXPECT_EQ(Differences(pages[0], sheet, 0), 0);
@@ -380,7 +383,11 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
   const std::string id = ppd.substr(start + 10, name - start - 10);
   ASSERT_TRUE(id.starts_with("TzL") && id.find_first_of(" \t\n") == std::string::npos) << id;
 
-  const std::string pdf = MakePdf("custom", PortraitPage("C3", 1));
+  // A portrait page of the format's size, 12 x 30 mm.
+  std::string page = PortraitPage("C3", 1);
+  page.replace(page.find("141.73"), 6, "85.04");
+  page.replace(page.find("141.73"), 6, "85.04");
+  const std::string pdf = MakePdf("custom", page);
   ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
   Decoded d = Decode(device_, kWork + "/custom");
   ASSERT_EQ(d.status, 0) << d.summary;
@@ -390,7 +397,7 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
   EXPECT_NE(d.summary.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << d.summary;
   ASSERT_EQ(d.sheets.size(), 1u);
   EXPECT_EQ(d.sheets[0].height, 212);
-  const std::vector<Picture> pages = RenderDirect(pdf, 70, 212);
+  const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 30, 70, 212));
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(Differences(pages[0], d.sheets[0], 29), 0);
   EXPECT_EQ(DotsOutside(d.sheets[0], 29, 70), 0);
@@ -458,3 +465,559 @@ TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
 }
 
 }  // namespace
+
+// Not a check: the wall time of a single-label job and of a 100-label job
+// through the scheduler, submission to completion, the median of 5 runs.
+// Run with --gtest_also_run_disabled_tests --gtest_filter='*Timing*'.
+TEST_F(CupsPrintE2e, DISABLED_TimingSingleAnd100Labels) {
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += PortraitPage(std::to_string(i), i);
+  const std::string one = MakePdf("time1", PortraitPage("T1", 0));
+  const std::string many = MakePdf("time100", hundred);
+  for (const auto& [name, pdf] : {std::pair<std::string, std::string>{"1 label", one}, {"100 labels", many}}) {
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_EQ(PrintAndWait(pdf, {}), cupsfiltertest::kJobCompleted) << Log();
+      times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("TIMING %s: median %.3f s (min %.3f, max %.3f)\n", name.c_str(), times[2], times[0], times[4]);
+  }
+}
+
+namespace {
+
+// --- geometry: a label of known features, decoded --------------------------
+
+// A label page in PostScript, in millimetres, with two features placed in the
+// label's view (x along the tape from the end printed first, y across from
+// the edge at the low dots): bar B across (x 5..7, y 2..10) and stripe S along
+// (x 10..40, y 2..3). A landscape page draws them as they stand; a portrait
+// page (width x length) draws them turned the way the rule reads it (its top
+// row first, its right edge at the low dots).
+std::string FeaturePage(double widthMm, double lengthMm, bool portrait) {
+  char ps[512];
+  const double w = widthMm, l = lengthMm;
+  if (portrait) {
+    std::snprintf(ps, sizeof ps,
+                  "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
+                  "%.3f %.3f 8 2 rectfill\n%.3f %.3f 1 30 rectfill\nshowpage\n",
+                  w * 72 / 25.4, l * 72 / 25.4, w / 2 - 4, l - 7, w / 2 + 3, l - 40);
+  } else {
+    std::snprintf(ps, sizeof ps,
+                  "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
+                  "5 %.3f 2 8 rectfill\n10 %.3f 30 1 rectfill\nshowpage\n",
+                  l * 72 / 25.4, w * 72 / 25.4, w / 2 - 4, w / 2 + 3);
+  }
+  return ps;
+}
+
+// An A4 page with a black 100 x 100 mm square in its middle.
+std::string A4Square() {
+  return "<< /PageSize [595.28 841.89] >> setpagedevice\n72 25.4 div dup scale\n55 98.5 100 100 rectfill\nshowpage\n";
+}
+
+// The same landscape label drawn by cairo (python3-cairo), as a PDF.
+std::string CairoFeaturePdf(const std::string& name, double widthMm, double lengthMm) {
+  const std::string pdf = kWork + "/" + name + ".pdf";
+  const std::string py = kWork + "/" + name + ".py";
+  char script[1024];
+  std::snprintf(script, sizeof script,
+                "import cairo\npt = 72 / 25.4\n"
+                "s = cairo.PDFSurface('%s', %.4f * pt, %.4f * pt)\nc = cairo.Context(s)\nc.scale(pt, pt)\n"
+                "c.rectangle(5, 2, 2, 8)\nc.rectangle(10, 2, 30, 1)\nc.fill()\ns.finish()\n",
+                pdf.c_str(), lengthMm, widthMm);
+  testutil::WriteFile(py, script);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/python3", {"python3", py});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ::chmod(pdf.c_str(), 0644);
+  return pdf;
+}
+
+// The same landscape label as a gLabels document, made into a PDF by
+// gLabels' batch tool.
+std::string GlabelsFeaturePdf(const std::string& name, double widthMm, double lengthMm) {
+  const std::string pdf = kWork + "/" + name + ".pdf";
+  const std::string doc = kWork + "/" + name + ".glabels";
+  char xml[2048];
+  std::snprintf(xml, sizeof xml,
+                "<?xml version=\"1.0\"?>\n<Glabels-document xmlns=\"http://glabels.org/xmlns/3.0/\">\n"
+                "  <Template brand=\"User\" part=\"Tape\" size=\"Other\" width=\"%gmm\" height=\"%gmm\" "
+                "description=\"tape label\">\n"
+                "    <Label-rectangle id=\"0\" width=\"%gmm\" height=\"%gmm\" round=\"0mm\" x_waste=\"0mm\" "
+                "y_waste=\"0mm\">\n      <Markup-margin size=\"0mm\"/>\n"
+                "      <Layout nx=\"1\" ny=\"1\" x0=\"0mm\" y0=\"0mm\" dx=\"%gmm\" dy=\"%gmm\"/>\n"
+                "    </Label-rectangle>\n  </Template>\n  <Objects id=\"0\" rotate=\"False\">\n"
+                "    <Object-box x=\"5mm\" y=\"%gmm\" w=\"2mm\" h=\"8mm\" line_width=\"0pt\" "
+                "line_color=\"0x00000000\" fill_color=\"0x000000ff\" "
+                "a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"/>\n"
+                "    <Object-box x=\"10mm\" y=\"%gmm\" w=\"30mm\" h=\"1mm\" line_width=\"0pt\" "
+                "line_color=\"0x00000000\" fill_color=\"0x000000ff\" "
+                "a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"/>\n  </Objects>\n</Glabels-document>\n",
+                lengthMm, widthMm, lengthMm, widthMm, lengthMm, widthMm, widthMm / 2 - 4, widthMm / 2 - 4);
+  testutil::WriteFile(doc, xml);
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/glabels-3-batch", {"glabels-3-batch", "-o", pdf, doc});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  ::chmod(pdf.c_str(), 0644);
+  return pdf;
+}
+
+// Where the features landed on a sheet (lines and head dots).
+struct Features {
+  int barFirstLine = -1, barLastLine = -1, barFirstDot = 999, barLastDot = -1;
+  int stripeFirstLine = -1, stripeLastLine = -1, stripeFirstDot = 999, stripeLastDot = -1;
+  int darkLines = 0, firstDark = -1, lastDark = -1, firstDot = 999, lastDot = -1;  // all ink
+};
+
+Features FindFeatures(const Picture& sheet) {
+  Features f;
+  for (int r = 0; r < sheet.height; ++r) {
+    int count = 0, lo = 999, hi = -1;
+    for (int c = 0; c < sheet.width; ++c) {
+      if (!sheet.dark[static_cast<size_t>(r) * sheet.width + c]) continue;
+      ++count;
+      lo = std::min(lo, c);
+      hi = std::max(hi, c);
+    }
+    if (count == 0) continue;
+    ++f.darkLines;
+    if (f.firstDark < 0) f.firstDark = r;
+    f.lastDark = r;
+    f.firstDot = std::min(f.firstDot, lo);
+    f.lastDot = std::max(f.lastDot, hi);
+    if (count > 30) {
+      if (f.barFirstLine < 0) f.barFirstLine = r;
+      f.barLastLine = r;
+      f.barFirstDot = std::min(f.barFirstDot, lo);
+      f.barLastDot = std::max(f.barLastDot, hi);
+    } else if (count <= 15) {
+      if (f.stripeFirstLine < 0) f.stripeFirstLine = r;
+      f.stripeLastLine = r;
+      f.stripeFirstDot = std::min(f.stripeFirstDot, lo);
+      f.stripeLastDot = std::max(f.stripeLastDot, hi);
+    }
+  }
+  return f;
+}
+
+// The printable window labelpreview reports: "(printable N dots, dots A to B)".
+bool Window(const std::string& summary, int* pFirst, int* pLast) {
+  const size_t at = summary.find(" dots, dots ");
+  return at != std::string::npos && std::sscanf(summary.c_str() + at, " dots, dots %d to %d", pFirst, pLast) == 2;
+}
+
+constexpr double kDotsPerMm = 180 / 25.4;
+
+// Checks a decoded sheet of a feature page against the rule: 1:1 along (S
+// is 30 mm long) and across (B is 8 mm across), B centred on the printable
+// dots, B before S (the left edge first) and S at the low dots; `turned`
+// expects all of it turned by 180 degrees.
+void ExpectFeatures(const Decoded& d, bool turned, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_EQ(d.status, 0) << d.summary;
+  ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
+  int first = 0, last = 0;
+  ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
+  const Features f = FindFeatures(d.sheets[0]);
+  ASSERT_GE(f.barFirstLine, 0);
+  ASSERT_GE(f.stripeFirstLine, 0);
+  EXPECT_NEAR(f.stripeLastLine - f.stripeFirstLine + 1, 30 * kDotsPerMm, 2.5) << "1:1 along";
+  EXPECT_NEAR(f.barLastDot - f.barFirstDot + 1, 8 * kDotsPerMm, 2.5) << "1:1 across";
+  EXPECT_NEAR(f.barLastLine - f.barFirstLine + 1, 2 * kDotsPerMm, 2.5);
+  EXPECT_NEAR((f.barFirstDot + f.barLastDot) / 2.0, (first + last) / 2.0, 1.5) << "centred across";
+  const int lines = d.sheets[0].height;
+  const int barFrom = turned ? lines - 1 - f.barLastLine : f.barFirstLine;
+  EXPECT_NEAR(barFrom, 5 * kDotsPerMm, 2.5) << "B 5 mm from the end printed first";
+  if (!turned) {
+    EXPECT_LT(f.barLastLine, f.stripeFirstLine) << "the left edge prints first";
+    EXPECT_LT(f.stripeLastDot, (first + last) / 2) << "the top edge at the low dots";
+    EXPECT_NEAR(f.stripeFirstDot, f.barFirstDot, 1.5);
+  } else {
+    EXPECT_GT(f.barFirstLine, f.stripeLastLine) << "turned: the left edge prints last";
+    EXPECT_GT(f.stripeFirstDot, (first + last) / 2) << "turned: the top edge at the high dots";
+    EXPECT_NEAR(f.stripeLastDot, f.barLastDot, 1.5);
+  }
+}
+
+}  // namespace
+
+TEST_F(CupsPrintE2e, PlacementTable) {
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH})) << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+
+  const std::string landscape = MakePdf("geo_land", FeaturePage(12, 50, false));
+  const std::string portrait = MakePdf("geo_port", FeaturePage(12, 50, true));
+  const std::string cairo = CairoFeaturePdf("geo_cairo", 12, 50);
+  ASSERT_TRUE(testutil::FileExists("/usr/bin/glabels-3-batch"))
+      << "gLabels is not installed (scripts/deps.sh installs it)";
+  const std::string glabels = GlabelsFeaturePdf("geo_glabels", 12, 50);
+  const std::string custom = MakePdf("geo_custom", FeaturePage(12, 80, false));
+  const std::string tube = MakePdf("geo_tube", FeaturePage(12, 50, false));
+  struct Case {
+    const char* what;
+    std::string pdf;
+    std::vector<std::string> lp;
+    bool turned;
+    const char* kind;  // in labelpreview's summary
+    int lines;
+  } cases[] = {
+      {"landscape 50 x 12 mm", landscape, {}, false, "tape, 12 mm", 353},
+      {"portrait 12 x 50 mm", portrait, {}, false, "tape, 12 mm", 353},
+      {"landscape by cairo", cairo, {}, false, "tape, 12 mm", 353},
+      {"landscape by gLabels", glabels, {}, false, "tape, 12 mm", 353},
+      {"landscape, orientation 3", landscape, {"-o", "orientation-requested=3"}, false, "tape, 12 mm", 353},
+      {"landscape, orientation 4", landscape, {"-o", "orientation-requested=4"}, false, "tape, 12 mm", 353},
+      {"landscape, -o landscape", landscape, {"-o", "landscape"}, false, "tape, 12 mm", 353},
+      {"landscape, orientation 5", landscape, {"-o", "orientation-requested=5"}, true, "tape, 12 mm", 353},
+      {"landscape, orientation 6", landscape, {"-o", "orientation-requested=6"}, true, "tape, 12 mm", 353},
+      {"portrait, orientation 3", portrait, {"-o", "orientation-requested=3"}, false, "tape, 12 mm", 353},
+      {"portrait, orientation 4", portrait, {"-o", "orientation-requested=4"}, false, "tape, 12 mm", 353},
+      {"portrait, orientation 5", portrait, {"-o", "orientation-requested=5"}, true, "tape, 12 mm", 353},
+      {"portrait, orientation 6", portrait, {"-o", "orientation-requested=6"}, true, "tape, 12 mm", 353},
+      {"custom 12 x 80 mm (media)", custom, {"-o", "media=Custom.12x80mm"}, false, "tape, 12 mm", 566},
+      {"custom 12 x 80 mm (PageSize)", custom, {"-o", "PageSize=Custom.12x80mm"}, false, "tape, 12 mm", 566},
+      {"custom 11.99 mm snaps to 12 mm", custom, {"-o", "media=Custom.11.99x80mm"}, false, "tape, 12 mm", 566},
+      {"custom given landscape, 80 x 12 mm", custom, {"-o", "media=Custom.80x12mm"}, false, "tape, 12 mm", 566},
+      {"heat-shrink 12 mm", tube, {"-o", "media=Custom.12x50mm", "-o", "MediaType=HeatShrinkTube"}, false,
+       "heat-shrink tube, 12 mm", 353},
+      {"built-in heat-shrink 12 mm", tube, {"-o", "PageSize=tzHS12mm"}, false, "heat-shrink tube, 12 mm", 353},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(c.pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << c.what << Log();
+    Decoded d = Decode(device_, kWork + "/geo" + std::to_string(++n));
+    EXPECT_NE(d.summary.find(c.kind), std::string::npos) << c.what << d.summary;
+    ASSERT_FALSE(d.sheets.empty()) << c.what;
+    EXPECT_EQ(d.sheets[0].height, c.lines) << c.what;
+    ExpectFeatures(d, c.turned, c.what);
+    EXPECT_EQ(Log().find("[Job " + std::to_string(job) + "] Page 1 is"), std::string::npos) << c.what << Log();
+  }
+
+  // A4: scaled by print-scaling, with one INFO line naming both sizes. The
+  // 100 mm square: fit 70/1488 of it, fill 353/2105 (cut across), none 1:1.
+  const std::string a4 = MakePdf("geo_a4", A4Square());
+  struct ScaleCase {
+    const char* scaling;
+    double lines, dots;  // the square's ink
+    const char* info;
+  } scales[] = {
+      {nullptr, 100 * kDotsPerMm * 70 / 1488, 100 * kDotsPerMm * 70 / 1488, "scaled to 4.7 %, centred"},
+      {"auto", 100 * kDotsPerMm * 70 / 1488, 100 * kDotsPerMm * 70 / 1488, "scaled to 4.7 %, centred"},
+      {"fit", 100 * kDotsPerMm * 70 / 1488, 100 * kDotsPerMm * 70 / 1488, "scaled to 4.7 %, centred"},
+      {"fill", 100 * kDotsPerMm * 353 / 2105, 70, "scaled to 16.8 %, centred"},
+      {"none", 353, 70, "printed at 1:1, centred and cut"},
+  };
+  for (const ScaleCase& c : scales) {
+    std::vector<std::string> lp;
+    if (c.scaling != nullptr) lp = {"-o", std::string("print-scaling=") + c.scaling};
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(a4, lp, &job), cupsfiltertest::kJobCompleted) << Log();
+    Decoded d = Decode(device_, kWork + "/geo" + std::to_string(++n));
+    ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
+    const Features f = FindFeatures(d.sheets[0]);
+    SCOPED_TRACE(c.scaling ? c.scaling : "default");
+    EXPECT_NEAR(f.lastDark - f.firstDark + 1, c.lines, 2.5);
+    EXPECT_NEAR(f.lastDot - f.firstDot + 1, c.dots, 2.5);
+    EXPECT_NEAR((f.firstDark + f.lastDark) / 2.0, 176, 1.5) << "centred along";
+    EXPECT_NEAR((f.firstDot + f.lastDot) / 2.0, 63.5, 1.5) << "centred across";
+    const std::string info = "[Job " + std::to_string(job) +
+                             "] Page 1 is 210.0 x 297.0 mm, not the label size 12.0 x 50.0 mm (tzS12mm): " + c.info;
+    EXPECT_NE(Log().find(info), std::string::npos) << info << "\n" << Log();
+  }
+
+  // Sizes no tape of the model prints fail the job with an ERROR line.
+  for (const char* size : {"media=Custom.50x50mm", "media=A4", "PageSize=Custom.30x50mm"}) {
+    int job = 0;
+    EXPECT_EQ(PrintAndWait(landscape, {"-o", size}, &job), cupsfiltertest::kJobStopped) << size;
+    const std::string name = std::string(size).substr(std::string(size).find('=') + 1);
+    EXPECT_NE(Log().find("[Job " + std::to_string(job) + "] The label size "), std::string::npos) << Log();
+    EXPECT_NE(Log().find(name), std::string::npos) << Log();
+    EXPECT_FALSE(testutil::FileExists(device_) && !testutil::ReadFile(device_).empty()) << size;
+  }
+}
+
+namespace {
+
+// Three label pages, each with 1 to 3 bars across, so a sheet tells which
+// page it was.
+std::string NumberedPages(int count) {
+  std::string ps;
+  for (int page = 1; page <= count; ++page) {
+    ps += "<< /PageSize [141.73 34.02] >> setpagedevice\n72 25.4 div dup scale\n";
+    for (int i = 0; i < page; ++i) ps += std::to_string(5 + 6 * i) + " 2 2 8 rectfill\n";
+    ps += "showpage\n";
+  }
+  return ps;
+}
+
+// Bars across on a sheet (runs of lines with ink).
+int Bars(const Picture& sheet) {
+  int bars = 0;
+  bool inBar = false;
+  for (int r = 0; r < sheet.height; ++r) {
+    bool ink = false;
+    for (int c = 0; c < sheet.width && !ink; ++c) ink = sheet.dark[static_cast<size_t>(r) * sheet.width + c];
+    if (ink && !inBar) ++bars;
+    inBar = ink;
+  }
+  return bars;
+}
+
+}  // namespace
+
+// Page ranges and page accounting, with the PDF straight to the filter and
+// through cups-filters' pdftopdf (when installed).
+TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
+  const std::string pdftopdf = "/usr/lib/cups/filter/pdftopdf";
+  const std::string pdf = MakePdf("numbered", NumberedPages(3));
+  for (bool withPdftopdf : {false, true}) {
+    SCOPED_TRACE(withPdftopdf ? "through pdftopdf" : "straight to the filter");
+    if (withPdftopdf && !testutil::FileExists(pdftopdf)) {
+      ADD_FAILURE() << "cups-filters is not installed (scripts/deps.sh installs it)";
+      continue;
+    }
+    server_->Stop();
+    server_->SetLogLevel("debug");
+    std::vector<std::string> filters = {LABELCUPSFILTER_PATH};
+    if (withPdftopdf) filters.push_back(pdftopdf);
+    ASSERT_TRUE(server_->Start(filters)) << server_->error();
+    ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+
+    struct Case {
+      std::vector<std::string> lp;
+      std::vector<int> bars;  // bars of each sheet: the page printed
+      int impressions;
+    } cases[] = {
+        {{}, {1, 2, 3}, 3},
+        {{"-P", "2-3"}, {2, 3}, 2},
+        {{"-o", "page-ranges=1,3"}, {1, 3}, 2},
+        {{"-P", "1-2", "-n", "2"}, {1, 1, 2, 2}, 4},
+        {{"-P", "1-2", "-n", "2", "-o", "Collate=ON"}, {1, 2, 1, 2}, 4},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+      std::string what;
+      for (const std::string& a : c.lp) what += a + " ";
+      int job = 0;
+      ASSERT_EQ(PrintAndWait(pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << what << Log();
+      Decoded d = Decode(device_, kWork + "/ranges" + std::to_string(withPdftopdf) + std::to_string(++n));
+      ASSERT_EQ(d.status, 0) << d.summary;
+      std::vector<int> bars;
+      for (const Picture& sheet : d.sheets) bars.push_back(Bars(sheet));
+      EXPECT_EQ(bars, c.bars) << what;
+      EXPECT_EQ(server_->JobImpressions(job), c.impressions) << what;
+      // page_log: one line per PAGE: report, naming the job.
+      const std::string pageLog = testutil::ReadFile(server_->base() + "/log/page_log");
+      EXPECT_NE(pageLog.find(std::string(kQueue) + " root " + std::to_string(job) + " "), std::string::npos)
+          << pageLog;
+    }
+    const std::string log = Log();
+    EXPECT_EQ(log.find("pdftopdf (PID") != std::string::npos, withPdftopdf) << log;
+
+    // The geometry holds through pdftopdf too.
+    const std::string landscape = MakePdf("geo_land2", FeaturePage(12, 50, false));
+    const std::string portrait = MakePdf("geo_port2", FeaturePage(12, 50, true));
+    struct GeoCase {
+      std::string pdf;
+      std::vector<std::string> lp;
+      bool turned;
+    } geo[] = {
+        {landscape, {}, false},
+        {portrait, {}, false},
+        {landscape, {"-o", "orientation-requested=3"}, false},
+        // pdftopdf turns landscape pages with 4 and 5 itself, its own way
+        // round: 4 comes out turned, 5 not (the filter cannot tell them
+        // from portrait pages after pdftopdf).
+        {landscape, {"-o", "orientation-requested=4"}, withPdftopdf},
+        {landscape, {"-o", "orientation-requested=5"}, !withPdftopdf},
+        {landscape, {"-o", "orientation-requested=6"}, true},
+        {portrait, {"-o", "orientation-requested=3"}, false},
+        {portrait, {"-o", "orientation-requested=4"}, false},
+        {portrait, {"-o", "orientation-requested=5"}, true},
+        {portrait, {"-o", "orientation-requested=6"}, true},
+    };
+    for (const GeoCase& g : geo) {
+      ASSERT_EQ(PrintAndWait(g.pdf, g.lp), cupsfiltertest::kJobCompleted) << Log();
+      Decoded d = Decode(device_, kWork + "/rgeo" + std::to_string(++n));
+      ExpectFeatures(d, g.turned, g.pdf + (g.lp.empty() ? "" : " " + g.lp[1]));
+    }
+  }
+}
+
+namespace {
+
+// "%2F"-escaped socket path: ipptool reaches a Unix socket as the URI's host.
+std::string SocketUri(const std::string& socket, const std::string& resource) {
+  std::string host;
+  for (char c : socket) host += c == '/' ? std::string("%2F") : std::string(1, c);
+  return "ipp://" + host + resource;
+}
+
+}  // namespace
+
+// What IPP clients see. CUPS 2.4 names a PPD's sizes by their dimensions
+// and keeps one of each: every tape width is its own size (the tape's real
+// width, not the old anonymous 12.7 x 49.93 mm), and tape or heat-shrink
+// tube is the media-type. A media-col of 24 x 50 mm with media-type
+// heat-shrink-tube prints on the 24 mm tube; one of 12 x 80 mm prints 80 mm.
+TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH})) << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+  const std::string test = kWork + "/media.test";
+  testutil::WriteFile(test,
+                      "{\n  OPERATION Get-Printer-Attributes\n  GROUP operation-attributes-tag\n"
+                      "  ATTR charset attributes-charset utf-8\n  ATTR naturalLanguage attributes-natural-language en\n"
+                      "  ATTR uri printer-uri $uri\n"
+                      "  ATTR keyword requested-attributes media-supported,media-col-database,media-type-supported\n"
+                      "  STATUS successful-ok\n  DISPLAY media-supported\n  DISPLAY media-type-supported\n}\n");
+  const std::string uri = SocketUri(server_->socketPath(), "/printers/" + std::string(kQueue));
+  testutil::RunResult r = server_->RunClient({"ipptool", "-t", "-v", uri, test});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* size : {"custom_3.5x50mm_3.5x50mm", "custom_6x50mm_6x50mm", "custom_9x50mm_9x50mm",
+                           "custom_12x50mm_12x50mm", "custom_18x50mm_18x50mm", "custom_24x50mm_24x50mm",
+                           "custom_21x45mm_21x45mm", "custom_max_25x1000mm"}) {
+    EXPECT_NE(r.out.find(size), std::string::npos) << size << "\n" << r.out;
+  }
+  EXPECT_NE(r.out.find("media-type-supported (1setOf keyword) = tape,heat-shrink-tube"), std::string::npos) << r.out;
+
+  const std::string pdf = MakePdf("ipp_label", FeaturePage(24, 50, false));
+  const std::string custom = MakePdf("ipp_custom", FeaturePage(12, 80, false));
+  struct Case {
+    const char* what;
+    std::string pdf;
+    int width, length;  // media-size, hundredths of mm
+    const char* type;
+    const char* kind;
+    int lines;
+  } cases[] = {
+      {"24 mm tape", pdf, 2400, 5000, "tape", "tape, 24 mm", 353},
+      {"24 mm heat-shrink tube", pdf, 2400, 5000, "heat-shrink-tube", "heat-shrink tube, 24 mm", 353},
+      {"12 x 80 mm", custom, 1200, 8000, "tape", "tape, 12 mm", 566},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    char job[1024];
+    std::snprintf(job, sizeof job,
+                  "{\n  OPERATION Print-Job\n  GROUP operation-attributes-tag\n"
+                  "  ATTR charset attributes-charset utf-8\n  ATTR naturalLanguage attributes-natural-language en\n"
+                  "  ATTR uri printer-uri $uri\n  ATTR name requesting-user-name root\n"
+                  "  ATTR mimeMediaType document-format application/pdf\n"
+                  "  GROUP job-attributes-tag\n  ATTR collection media-col {\n"
+                  "    MEMBER collection media-size {\n      MEMBER integer x-dimension %d\n"
+                  "      MEMBER integer y-dimension %d\n    }\n    MEMBER keyword media-type %s\n  }\n"
+                  "  FILE %s\n  STATUS successful-ok\n  DISPLAY job-id\n}\n",
+                  c.width, c.length, c.type, c.pdf.c_str());
+    testutil::WriteFile(kWork + "/print.test", job);
+    ::unlink(device_.c_str());
+    testutil::RunResult p = server_->RunClient({"ipptool", "-t", "-v", uri, kWork + "/print.test"});
+    ASSERT_EQ(p.status, 0) << p.out << p.err;
+    const size_t at = p.out.find("job-id (integer) = ");
+    ASSERT_NE(at, std::string::npos) << p.out;
+    const int id = std::atoi(p.out.c_str() + at + 19);
+    ASSERT_EQ(server_->WaitJobEnd(id), cupsfiltertest::kJobCompleted) << c.what << Log();
+    Decoded d = Decode(device_, kWork + "/ipp" + std::to_string(++n));
+    EXPECT_NE(d.summary.find(c.kind), std::string::npos) << c.what << d.summary;
+    ASSERT_EQ(d.sheets.size(), 1u) << c.what;
+    EXPECT_EQ(d.sheets[0].height, c.lines) << c.what;
+    ExpectFeatures(d, false, c.what);
+  }
+}
+
+namespace {
+
+// A free TCP port on the loopback interface.
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+}  // namespace
+
+// An office's shared label printer: this scheduler shares the driver's queue
+// over IPP (with cups-filters' pdftopdf, rastertopdf and gstopdf for what
+// clients send); a second scheduler's queue, set up driverless with
+// "-m everywhere", prints a PDF through it. PWG and Apple raster sent to the
+// shared queue print too.
+TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
+  const std::string cf = "/usr/lib/cups/filter/";
+  for (const char* f : {"pdftopdf", "rastertopdf", "gstopdf"}) {
+    ASSERT_TRUE(testutil::FileExists(cf + f)) << "cups-filters is not installed (scripts/deps.sh installs it)";
+  }
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  server_->SetExtraConf("Listen 127.0.0.1:" + std::to_string(port) + "\nServerAlias *\n");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, cf + "pdftopdf", cf + "rastertopdf", cf + "gstopdf"}))
+      << server_->error();
+  ASSERT_TRUE(server_->AddQueueWith(kQueue, {"-v", "file://" + device_, "-P", ModelPpd(), "-o",
+                                             "printer-is-shared=true"}))
+      << server_->error();
+
+  PrintServer client(kWork + "/client", kWork + "/client_root");
+  client.SetLogLevel("debug");
+  ASSERT_TRUE(client.Start({cf + "pdftopdf"})) << client.error();
+  const std::string uri = "ipp://127.0.0.1:" + std::to_string(port) + "/printers/" + kQueue;
+  ASSERT_TRUE(client.AddQueueWith("Office", {"-v", uri, "-m", "everywhere"})) << client.error();
+
+  // Portrait and landscape label PDFs from the client.
+  int serverJobs = 0;
+  for (bool portrait : {true, false}) {
+    const std::string pdf = MakePdf(portrait ? "srv_port" : "srv_land", FeaturePage(12, 50, portrait));
+    ::unlink(device_.c_str());
+    const int clientJob = client.Print("Office", pdf, {});
+    ASSERT_GT(clientJob, 0) << client.error();
+    EXPECT_EQ(client.WaitJobEnd(clientJob), cupsfiltertest::kJobCompleted)
+        << testutil::ReadFile(client.errorLog()).substr(0, 20000);
+    // The server's job for it, printed on the label.
+    std::vector<int> jobs;
+    ++serverJobs;
+    for (int i = 0; i < 200 && static_cast<int>(jobs.size()) < serverJobs; ++i) {
+      jobs = server_->Jobs();
+      if (static_cast<int>(jobs.size()) < serverJobs) cupsfiltertest::SleepMs(50);
+    }
+    ASSERT_EQ(static_cast<int>(jobs.size()), serverJobs) << Log();
+    ASSERT_EQ(server_->WaitJobEnd(jobs.back()), cupsfiltertest::kJobCompleted) << Log();
+    Decoded d = Decode(device_, kWork + "/srv" + std::string(portrait ? "p" : "l"));
+    EXPECT_NE(d.summary.find("tape, 12 mm"), std::string::npos) << d.summary;
+    ExpectFeatures(d, false, portrait ? "portrait PDF from the driverless client" : "landscape PDF from the client");
+  }
+  client.Stop();
+
+  // PWG raster and Apple raster, as driverless clients send them, made by
+  // Ghostscript at the label's size.
+  const std::string ps = kWork + "/srv_land.ps";
+  testutil::WriteFile(ps, FeaturePage(12, 50, false));
+  int n = 1;
+  for (const auto& [device, format] : {std::pair<std::string, std::string>{"pwgraster", "image/pwg-raster"},
+                                       {"appleraster", "image/urf"}}) {
+    const std::string raster = kWork + "/srv." + device;
+    testutil::RunResult r = testutil::RunProgram(
+        "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device, "-r300",
+                        // 8-bit grey (sGray): Apple raster has no 1-bit pixels.
+                        "-dcupsColorSpace=18", "-dcupsBitsPerColor=8", "-sOutputFile=" + raster, ps});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ::chmod(raster.c_str(), 0644);
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(raster, {"-o", "document-format=" + format}, &job), cupsfiltertest::kJobCompleted)
+        << format << Log();
+    Decoded raw = Decode(device_, kWork + "/srv" + std::to_string(++n));
+    ExpectFeatures(raw, false, format);
+  }
+}

@@ -13,18 +13,16 @@ std::string Join(const std::vector<std::string>& words) {
 }
 
 TEST(GhostscriptArgs, Table) {
-  constexpr char kCommon[] =
-      "-q -dSAFER -dBATCH -dNOPAUSE -dNOINTERPOLATE -sDEVICE=ppmraw -r180 ";
-  constexpr char kFit[] =
-      " -dFIXEDMEDIA -dFitPage -dPDFFitPage -dPSFitPage -dEPSFitPage -sstdout=%stderr -sOutputFile=%stdout ";
+  constexpr char kCommon[] = "-q -dSAFER -dBATCH -dNOPAUSE -dNOINTERPOLATE -sDEVICE=pgmraw -r180 ";
+  constexpr char kOut[] = "-sstdout=%stderr -sOutputFile=%stdout ";
   struct Case {
     GsRequest request;
     std::string expected;
   } cases[] = {
-      {{"gs", "/spool/d1", 1, {70, 353}}, std::string("gs ") + kCommon + "-g70x353" + kFit + "/spool/d1"},
-      {{"/usr/bin/gs", "doc.pdf", 3, {128, 1000}},
-       std::string("/usr/bin/gs ") + kCommon + "-g128x1000" + kFit + "doc.pdf doc.pdf doc.pdf"},
-      {{"gs", "-dNOSAFER", 1, {24, 100}}, std::string("gs ") + kCommon + "-g24x100" + kFit + "./-dNOSAFER"},
+      {{"gs", "/spool/d1", 1, ""}, std::string("gs ") + kCommon + kOut + "/spool/d1"},
+      {{"/usr/bin/gs", "doc.pdf", 3, ""}, std::string("/usr/bin/gs ") + kCommon + kOut + "doc.pdf doc.pdf doc.pdf"},
+      {{"gs", "-dNOSAFER", 1, ""}, std::string("gs ") + kCommon + kOut + "./-dNOSAFER"},
+      {{"gs", "doc.pdf", 2, "1-2,5"}, std::string("gs ") + kCommon + "-sPageList=1-2,5 " + kOut + "doc.pdf doc.pdf"},
   };
   for (const Case& c : cases) EXPECT_EQ(Join(GhostscriptArgs(c.request)), c.expected);
 }

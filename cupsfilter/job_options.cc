@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -92,34 +93,66 @@ void ApplySetting(const Setting& setting, std::string_view value, RcInfo* pRcInf
   }
 }
 
-// The PPD page size that a job's media value names: the first of its
-// comma-separated parts that is a page size of the PPD.
-const std::string* PageSizeOfMedia(const PpdOption& pageSizes, std::string_view media) {
+bool IsCustomSize(std::string_view value) {
+  return value.size() > 7 && EqualNoCase(value.substr(0, 7), "Custom.");
+}
+
+// The PPD page size or custom size that a job's media value names: the
+// first of its comma-separated parts that is one.
+bool SizeOfMedia(const PpdOption& pageSizes, std::string_view media, std::string* pSize) {
   while (!media.empty()) {
     const size_t comma = media.find(',');
-    if (const std::string* choice = FindPpdChoice(pageSizes, media.substr(0, comma))) return choice;
+    const std::string_view part = media.substr(0, comma);
+    if (const std::string* choice = FindPpdChoice(pageSizes, part)) {
+      *pSize = *choice;
+      return true;
+    }
+    if (IsCustomSize(part)) {
+      *pSize = std::string(part);
+      return true;
+    }
     if (comma == std::string_view::npos) break;
     media.remove_prefix(comma + 1);
   }
-  return nullptr;
+  return false;
 }
 
 std::string ChooseMedia(const PpdInfo& ppd, const std::vector<CupsOption>& options, const RcInfo& rcInfo,
-                        std::vector<std::string>* pWarnings) {
+                        std::string* pError) {
   const PpdOption* pageSizes = FindPpdOption(ppd, "PageSize");
   if (pageSizes == nullptr) return RcMediaName(rcInfo);
+  // A custom size in media is exact; the PageSize CUPS derives from it is
+  // rounded to whole points.
+  if (const std::string* value = FindOption(options, "media")) {
+    std::string size;
+    if (SizeOfMedia(*pageSizes, *value, &size) && IsCustomSize(size)) return size;
+  }
   for (const char* name : {"PageSize", "PageRegion"}) {
     if (const std::string* value = FindOption(options, name)) {
       if (const std::string* choice = FindPpdChoice(*pageSizes, *value)) return *choice;
-      Warn(pWarnings, name, *value, "no such page size");
+      if (IsCustomSize(*value)) return *value;
+      *pError = std::string(name) + "=" + *value;
+      return {};
     }
   }
   if (const std::string* value = FindOption(options, "media")) {
-    if (const std::string* choice = PageSizeOfMedia(*pageSizes, *value)) return *choice;
-    Warn(pWarnings, "media", *value, "no such page size");
+    std::string size;
+    if (SizeOfMedia(*pageSizes, *value, &size)) return size;
+    *pError = "media=" + *value;
+    return {};
   }
   if (const std::string* choice = FindPpdChoice(*pageSizes, pageSizes->defaultChoice)) return *choice;
   return RcMediaName(rcInfo);
+}
+
+bool AsksForHeatShrink(const PpdInfo& ppd, const std::vector<CupsOption>& options) {
+  std::string value;
+  if (const PpdOption* option = FindPpdOption(ppd, "MediaType")) value = option->defaultChoice;
+  for (const char* name : {"MediaType", "media-type"}) {
+    if (const std::string* v = FindOption(options, name)) value = *v;
+  }
+  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return value.find("heat") != std::string::npos || value.find("tube") != std::string::npos;
 }
 
 }  // namespace
@@ -158,7 +191,8 @@ void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options,
     }
   }
 
-  pChoices->media = ChooseMedia(ppd, options, *pRcInfo, pWarnings);
+  pChoices->media = ChooseMedia(ppd, options, *pRcInfo, &pChoices->mediaError);
+  pChoices->heatShrink = AsksForHeatShrink(ppd, options);
   pChoices->copies = copies;
   const tzstore::Param& collate = pRcInfo->pParamList[tzstore::PARAM_COLLATE];
   pChoices->collate = collate.nIndex > 0;

@@ -13,7 +13,9 @@
 namespace cupsfilter {
 
 struct JobChoices {
-  std::string media;    // chosen page size: a media item or a format's identifier
+  std::string media;    // chosen page size: a media item, a format's identifier or "Custom.WxH<unit>"
+  std::string mediaError;  // a size asked for that is none of these ("PageSize=A4"); the job fails
+  bool heatShrink = false;  // MediaType / media-type asks for heat-shrink tube
   int copies = 1;       // copies the job asks for
   bool collate = false;
 };
@@ -22,8 +24,9 @@ struct JobChoices {
 // holds the model's rc file read over its function file. Values a setting
 // does not offer (or the function file does not allow) are skipped with a
 // line in `pWarnings`. The media comes from PageSize, PageRegion or media
-// (the first part of it that names a PPD page size), else from the PPD's
-// default page size, else from the rc file. Copies and collation are
+// (the first part of it that names a PPD page size or a custom size
+// "Custom.WxH[mm|cm|in|pt]"), else from the PPD's default page size, else
+// from the rc file; a size asked for that is neither sets mediaError. Copies and collation are
 // written into the record the way the print filter reads them: with
 // collation on the filter prints each page once and the document is fed to
 // it once per copy.

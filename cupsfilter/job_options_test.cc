@@ -111,7 +111,13 @@ TEST(ApplyJobOptions, Table) {
       {kPpd, "PageSize=tzS24mm media=tzS12mm", 1, "Halftone=Dither;Margin=2;", "tzS24mm", false, 0},
       {kPpd, "PageRegion=tzs24mm", 1, "Halftone=Dither;Margin=2;", "tzS24mm", false, 0},
       {kPpd, "media=Letter,tzS24mm", 1, "Halftone=Dither;Margin=2;", "tzS24mm", false, 0},
-      {kPpd, "PageSize=tzS6mm", 1, "Halftone=Dither;Margin=2;Media=tzS12mm;", "tzS12mm", false, 1},
+      // A size the PPD does not offer fails the job (mediaError); custom sizes pass.
+      {kPpd, "PageSize=tzS6mm", 1, "Halftone=Dither;Margin=2;Media=;", "", false, 0},
+      {kPpd, "media=A4", 1, "Halftone=Dither;Margin=2;Media=;", "", false, 0},
+      {kPpd, "PageSize=Custom.12x80mm", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;", "Custom.12x80mm",
+       false, 0},
+      {kPpd, "media=Custom.12x80mm PageSize=Custom.34x226", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;",
+       "Custom.12x80mm", false, 0},
       {kPpd, "PageSize=TzL_tzS12mm__0405032A5F3C", 1,
        "Halftone=Dither;Margin=2;Media=TzL_tzS12mm__0405032A5F3C;", "TzL_tzS12mm__0405032A5F3C", false, 0},
   };

@@ -94,11 +94,25 @@ std::string GsErrorText(const std::string& line) {
 
 PipelineResult RunPipeline(const PipelineRequest& request) {
   PipelineResult result;
-  int pages[2], errs[2];
+  int pages[2], errs[2], rendered[2];
   if (::pipe2(pages, O_CLOEXEC) != 0) return result;
   fileutil::UniqueFd pageRead(pages[0]), pageWrite(pages[1]);
   if (::pipe2(errs, O_CLOEXEC) != 0) return result;
   fileutil::UniqueFd errRead(errs[0]), errWrite(errs[1]);
+  // With a stage: Ghostscript writes into `rendered`, the filter reads it
+  // and writes labelfilter's pages into `pages` without blocking.
+  const bool staged = static_cast<bool>(request.stage);
+  fileutil::UniqueFd gsOutRead, gsOutWrite;
+  if (staged) {
+    if (::pipe2(rendered, O_CLOEXEC | O_NONBLOCK) != 0) return result;
+    gsOutRead = fileutil::UniqueFd(rendered[0]);
+    gsOutWrite = fileutil::UniqueFd(rendered[1]);
+    ::fcntl(gsOutWrite.get(), F_SETFL, 0);  // Ghostscript writes as usual
+    ::fcntl(pageWrite.get(), F_SETFL, O_NONBLOCK);
+  }
+  std::string pending;  // labelfilter's input; its first `written` bytes are written
+  size_t written = 0;
+  bool stageFailed = false;
   const std::vector<std::string> env = {"TMPDIR=" + request.tmpDir};
 
   Child filter, gs;
@@ -113,9 +127,10 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
   pageRead.Reset();
 
   const bool bare = request.gsArgs[0].find('/') == std::string::npos;
-  SpawnRequest gsSpawn{request.gsArgs, bare, -1, pageWrite.get(), errWrite.get(), env};
+  SpawnRequest gsSpawn{request.gsArgs, bare, -1, staged ? gsOutWrite.get() : pageWrite.get(), errWrite.get(), env};
   gs.pid = SpawnChild(gsSpawn);
   errWrite.Reset();
+  gsOutWrite.Reset();
   if (gs.pid < 0) {
     WriteStderr("ERROR: Cannot start Ghostscript (" + request.gsArgs[0] + "): " + std::strerror(errno) + "\n");
     Signal(filter, SIGKILL);
@@ -134,21 +149,26 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
     if (stopFilter) Signal(filter, SIGTERM);
   };
 
-  while (gs.running || filter.running || errRead.valid()) {
+  // Stage output held back before reading more of Ghostscript's.
+  constexpr size_t kPendingLimit = 1 << 20;
+  while (gs.running || filter.running || errRead.valid() || gsOutRead.valid()) {
     if (CancelRequested() && !cancelled) {
       cancelled = true;
       stop(true, true);
     }
-    pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {errRead.get(), POLLIN, 0}};
+    pollfd fds[4] = {{WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (errRead.valid()) fds[1].fd = errRead.get();
+    if (gsOutRead.valid() && pending.size() - written < kPendingLimit && !stopping) fds[2].fd = gsOutRead.get();
+    if (written < pending.size() && pageWrite.valid() && !stopping) fds[3].fd = pageWrite.get();
     const bool children = gs.running || filter.running;
-    const int n = ::poll(fds, errRead.valid() ? 2 : 1, stopping && children ? 1000 : -1);
+    const int n = ::poll(fds, 4, stopping && children ? 1000 : -1);
     if (n < 0 && errno != EINTR) break;
     if (n == 0 && stopping && ++quietSeconds >= kStopGraceSeconds) {
       Signal(gs, SIGKILL);
       Signal(filter, SIGKILL);
     }
     if (fds[0].revents != 0) DrainWakeFd();
-    if (errRead.valid() && fds[1].revents != 0) {
+    if (fds[1].fd >= 0 && fds[1].revents != 0) {
       char buf[4096];
       ssize_t got = ::read(errRead.get(), buf, sizeof buf);
       if (got > 0) {
@@ -157,20 +177,50 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
         errRead.Reset();
       }
     }
+    if (fds[2].fd >= 0 && fds[2].revents != 0) {
+      static char buf[1 << 16];
+      ssize_t got = ::read(gsOutRead.get(), buf, sizeof buf);
+      if (got > 0) {
+        if (!request.stage(buf, static_cast<size_t>(got), &pending)) {
+          stageFailed = true;
+          stop(true, true);
+        }
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        gsOutRead.Reset();
+      }
+    }
+    if (fds[3].fd >= 0 && fds[3].revents != 0) {
+      ssize_t put = ::write(pageWrite.get(), pending.data() + written, pending.size() - written);
+      if (put > 0) {
+        written += static_cast<size_t>(put);
+        if (written == pending.size()) {
+          pending.clear();
+          written = 0;
+        } else if (written > (1 << 20)) {
+          pending.erase(0, written);  // now and then, not for every write
+          written = 0;
+        }
+      } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
+        pending.clear();  // labelfilter is gone; its status tells
+        written = 0;
+        pageWrite.Reset();
+      }
+    }
+    if (stopping && gsOutRead.valid()) gsOutRead.Reset();
     Reap(&gs);
     Reap(&filter);
 
     if (!gs.running && !gsSeen) {
       gsSeen = true;
-      if (gs.status == 0 && !stopping) {
-        pageWrite.Reset();  // the pages are complete: labelfilter may deliver
-      } else if (!stopping) {
+      if (gs.status != 0 && !stopping) {
         gsFailed = true;
         stop(false, true);
       }
     }
+    // The pages are complete and handed on: labelfilter may deliver.
+    if (gsSeen && !gsFailed && !stopping && !gsOutRead.valid() && pending.empty()) pageWrite.Reset();
     if (!filter.running && gs.running && !stopping) stop(true, false);  // labelfilter gave up
-    if (!gs.running && !filter.running && !errRead.valid()) break;
+    if (!gs.running && !filter.running && !errRead.valid() && !gsOutRead.valid()) break;
     if (!gs.running && !filter.running && stopping) break;
   }
   pageWrite.Reset();
@@ -183,6 +233,8 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
   result.gsError = relay.firstError();
   if (cancelled) {
     result.outcome = PIPELINE_CANCELLED;
+  } else if (stageFailed) {
+    result.outcome = PIPELINE_STAGE_FAILED;
   } else if (gsFailed) {
     result.outcome = PIPELINE_GS_FAILED;
   } else if (filter.status != 0) {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct PipelineRequest {
   std::vector<std::string> gsArgs;      // Ghostscript, argv[0] first
   std::vector<std::string> filterArgs;  // labelfilter, argv[0] first
   std::string tmpDir;                   // TMPDIR of both helpers
+  // When set, Ghostscript's output passes through the filter: each piece
+  // read is handed to `stage`, which appends labelfilter's input to its
+  // second argument and gives false when the output is unusable.
+  std::function<bool(const char*, size_t, std::string*)> stage;
 };
 
 enum PipelineOutcome : int {
@@ -25,6 +30,7 @@ enum PipelineOutcome : int {
   PIPELINE_GS_FAILED = 2,      // Ghostscript ended with a failure; labelfilter was stopped
   PIPELINE_FILTER_FAILED = 3,  // labelfilter ended with a failure
   PIPELINE_START_FAILED = 4,   // a helper could not be started
+  PIPELINE_STAGE_FAILED = 5,   // the stage refused Ghostscript's output; both helpers were stopped
 };
 
 struct PipelineResult {

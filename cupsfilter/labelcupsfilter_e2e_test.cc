@@ -127,7 +127,14 @@ TEST_F(FilterE2e, RefusalsTable) {
       {{"1", "u", "t", "1", "", pdf}, noModel, "names no label printer model"},
       {{"1", "u", "t", "1", "", pdf}, badModel, "names no label printer model"},
       {{"1", "u", "t", "1", "", pdf}, badSize, "ERROR: The label size name is not usable: a+b\n"},
-      {{"1", "u", "t", "1", "PageSize=tzS36mm", pdf}, ModelPpd(), "WARNING: Ignoring PageSize=tzS36mm"},
+      // A size the printer does not print fails the job, naming the size.
+      {{"1", "u", "t", "1", "PageSize=tzS36mm", pdf}, ModelPpd(),
+       "ERROR: The label size PageSize=tzS36mm is not one this printer prints\n"},
+      {{"1", "u", "t", "1", "media=A4", pdf}, ModelPpd(),
+       "ERROR: The label size media=A4 is not one this printer prints\n"},
+      {{"1", "u", "t", "1", "media=Custom.50x50mm", pdf}, ModelPpd(),
+       "ERROR: The label size Custom.50x50mm (50.0 x 50.0 mm) cannot be printed: no tape of this printer is that "
+       "wide\n"},
       {{"1", "u", "t", "1", "", dir_ / "missing.pdf"}, ModelPpd(), "ERROR: Ghostscript could not read the document"},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace cupsfilter {
 namespace {
@@ -105,6 +107,74 @@ std::string NarrowestTapeFor(std::string_view paperinf, int width) {
     }
   }
   return best.empty() ? widest : best;
+}
+
+double ItemWidthMm(std::string_view item) {
+  for (std::string_view prefix : {"tzHS", "tzS", "tzFL"}) {
+    if (!item.starts_with(prefix)) continue;
+    std::string_view rest = item.substr(prefix.size());
+    const size_t end = rest.find_first_not_of("0123456789.");
+    if (end == 0 || end == std::string_view::npos) return 0;
+    const std::string number(rest.substr(0, end));
+    return std::atof(number.c_str());
+  }
+  return 0;
+}
+
+bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm) {
+  if (text.size() < 8 || (text.substr(0, 7) != "Custom." && text.substr(0, 7) != "custom.")) return false;
+  text.remove_prefix(7);
+  double factor = 25.4 / 72.0;  // points
+  static constexpr std::pair<std::string_view, double> kUnits[] = {{"mm", 1.0}, {"cm", 10.0}, {"in", 25.4},
+                                                                   {"pt", 25.4 / 72.0}};
+  for (const auto& [unit, f] : kUnits) {
+    if (text.size() > unit.size() && text.ends_with(unit)) {
+      text.remove_suffix(unit.size());
+      factor = f;
+      break;
+    }
+  }
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return false;
+  double values[2];
+  const std::string_view parts[2] = {text.substr(0, x), text.substr(x + 1)};
+  for (int i = 0; i < 2; ++i) {
+    auto [end, ec] = std::from_chars(parts[i].data(), parts[i].data() + parts[i].size(), values[i]);
+    if (parts[i].empty() || ec != std::errc() || end != parts[i].data() + parts[i].size() || !(values[i] > 0) ||
+        values[i] > 1e6) {
+      return false;
+    }
+  }
+  *pWidthMm = values[0] * factor;
+  *pLengthMm = values[1] * factor;
+  // CUPS turns an IPP media-size (hundredths of mm) into whole points, cut
+  // down: a whole number of points stands for the whole millimetre that
+  // lies within that point, if one does (226 pt -> 80 mm).
+  if (factor == 25.4 / 72.0) {
+    for (int i = 0; i < 2; ++i) {
+      if (values[i] != std::floor(values[i])) continue;
+      const double mm = std::round(values[i] * factor);
+      const double pt = mm / factor;
+      if (pt >= values[i] - 1e-6 && pt < values[i] + 1) (i == 0 ? *pWidthMm : *pLengthMm) = mm;
+    }
+  }
+  return true;
+}
+
+std::string TapeForWidth(std::string_view paperinf, double widthMm, bool heatShrink) {
+  std::string best;
+  double bestMiss = 1.0 + 1e-6;
+  for (std::string_view item : kAllTapes) {
+    if (item.starts_with("tzHS") != heatShrink) continue;
+    PaperSize size;
+    if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
+    const double miss = std::fabs(ItemWidthMm(item) - widthMm);
+    if (miss <= bestMiss) {
+      best = item;
+      bestMiss = miss;
+    }
+  }
+  return best;
 }
 
 bool IsSafeMediaName(std::string_view name) {

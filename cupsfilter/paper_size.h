@@ -38,6 +38,21 @@ std::string TapeItemOfId(std::string_view id);
 // text lists no standard tape.
 std::string NarrowestTapeFor(std::string_view paperinf, int width);
 
+// The real width across of a built-in media item, from its name ("tzS12mm"
+// 12, "tzS3.5mm" 3.5, "tzHS24mm" 24, "tzFL21x45mm" 21); 0 for another name.
+double ItemWidthMm(std::string_view item);
+
+// A custom size "Custom.WxH[unit]" (unit mm, cm, in or pt; points without
+// one) in millimetres: width across, length along. A whole number of points
+// (what CUPS makes of an IPP media-size) is taken as the whole millimetre
+// within that point ("Custom.34x226" is 12 x 80 mm). False when malformed.
+bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm);
+
+// The media item of the paper information text whose real width is nearest
+// to widthMm and within 1 mm of it: a standard tape, or a heat-shrink tube
+// when `heatShrink`; empty when there is none.
+std::string TapeForWidth(std::string_view paperinf, double widthMm, bool heatShrink);
+
 // True when `name` can stand in an rc file and a paper information file:
 // 1 to 500 letters, digits, ".", "_" or "-".
 bool IsSafeMediaName(std::string_view name);

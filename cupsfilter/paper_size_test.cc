@@ -106,3 +106,46 @@ TEST(IsSafeMediaName, Table) {
 
 }  // namespace
 }  // namespace cupsfilter
+
+namespace cupsfilter {
+namespace {
+
+TEST(ParseCustomSize, Table) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double width, length;
+  } cases[] = {
+      {"Custom.12x80mm", true, 12, 80},
+      {"Custom.11.99x80mm", true, 11.99, 80},
+      {"Custom.1.2x8cm", true, 12, 80},
+      {"Custom.1x2in", true, 25.4, 50.8},
+      {"Custom.34x226", true, 12, 80},  // CUPS's whole points for 12 x 80 mm
+      {"Custom.34.02x226.77", true, 34.02 * 25.4 / 72, 226.77 * 25.4 / 72},
+      {"Custom.x80mm", false, 0, 0},
+      {"Custom.12x-80mm", false, 0, 0},
+      {"Custom.12mm", false, 0, 0},
+      {"A4", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    double w = 0, l = 0;
+    EXPECT_EQ(ParseCustomSize(c.text, &w, &l), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_NEAR(w, c.width, 1e-6) << c.text;
+    EXPECT_NEAR(l, c.length, 1e-6) << c.text;
+  }
+}
+
+TEST(TapeForWidth, SnapsWithinOneMillimetre) {
+  const char* paperinf = "tzS6mm:\t32\t353\ntzS12mm:\t70\t353\ntzS24mm:\t128\t353\ntzHS12mm:\t66\t353\n";
+  EXPECT_EQ(TapeForWidth(paperinf, 11.99, false), "tzS12mm");
+  EXPECT_EQ(TapeForWidth(paperinf, 12.9, false), "tzS12mm");
+  EXPECT_EQ(TapeForWidth(paperinf, 13.2, false), "");
+  EXPECT_EQ(TapeForWidth(paperinf, 12, true), "tzHS12mm");
+  EXPECT_EQ(TapeForWidth(paperinf, 24, true), "");
+  EXPECT_EQ(ItemWidthMm("tzS3.5mm"), 3.5);
+  EXPECT_EQ(ItemWidthMm("tzFL21x45mm"), 21);
+}
+
+}  // namespace
+}  // namespace cupsfilter

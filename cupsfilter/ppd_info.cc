@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <tuple>
 
 #include "common/file_util.h"
 
@@ -71,6 +72,7 @@ PpdOption* FindOrAdd(PpdInfo* pInfo, std::string_view keyword) {
 PpdInfo ParsePpd(std::string_view text) {
   PpdInfo info;
   std::map<std::string, std::string, std::less<>> defaults;
+  std::map<std::string, std::pair<double, double>, std::less<>> paper;
   std::string_view open_key;  // the option between "*OpenUI" and "*CloseUI"
   bool in_quote = false;      // inside a quoted value that spans lines
 
@@ -125,9 +127,21 @@ PpdInfo ParsePpd(std::string_view text) {
       if (ok) info.areas.push_back(area);
       continue;
     }
+    if (l.key == "PaperDimension") {
+      const std::string numbers(Unquote(l.value));
+      char* next = nullptr;
+      const double width = std::strtod(numbers.c_str(), &next);
+      const double length = std::strtod(next, nullptr);
+      paper[std::string(l.option)] = {width, length};
+      continue;
+    }
     if (!open_key.empty() && l.key == open_key) {
       FindOrAdd(&info, open_key)->choices.emplace_back(l.option);
     }
+  }
+  for (PpdArea& area : info.areas) {
+    auto it = paper.find(area.choice);
+    if (it != paper.end()) std::tie(area.paperWidth, area.paperLength) = it->second;
   }
   for (PpdOption& option : info.options) {
     auto it = defaults.find(option.keyword);

@@ -18,6 +18,7 @@ struct PpdOption {
 struct PpdArea {
   std::string choice;  // page size keyword
   double left = 0, bottom = 0, right = 0, top = 0;  // points
+  double paperWidth = 0, paperLength = 0;            // its PaperDimension, points (0: none)
 };
 
 struct PpdInfo {

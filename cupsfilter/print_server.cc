@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -31,6 +32,29 @@ int PrintServer::Print(const std::string& queue, const std::string& file, const 
   return std::atoi(r.out.c_str() + at + marker.size());
 }
 
+bool PrintServer::AddQueueWith(const std::string& name, const std::vector<std::string>& lpadminArgs) {
+  std::vector<std::string> argv = {"lpadmin", "-p", name, "-E"};
+  argv.insert(argv.end(), lpadminArgs.begin(), lpadminArgs.end());
+  testutil::RunResult r = RunClient(argv);
+  error_.clear();
+  if (r.status != 0) error_ = "lpadmin -p " + name + ": " + r.out + r.err;
+  return r.status == 0;
+}
+
+std::vector<int> PrintServer::Jobs() const {
+  std::vector<int> ids;
+  http_t* http =
+      httpConnect2(sched_.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+  if (http == nullptr) return ids;
+  cups_job_t* jobs = nullptr;
+  const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  for (int i = 0; i < count; ++i) ids.push_back(jobs[i].id);
+  cupsFreeJobs(count, jobs);
+  httpClose(http);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 int PrintServer::JobState(int jobId) const {
   http_t* http =
       httpConnect2(sched_.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
@@ -44,6 +68,24 @@ int PrintServer::JobState(int jobId) const {
   cupsFreeJobs(count, jobs);
   httpClose(http);
   return state;
+}
+
+int PrintServer::JobImpressions(int jobId) const {
+  http_t* http =
+      httpConnect2(sched_.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+  if (http == nullptr) return -1;
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  int impressions = -1;
+  if (ipp_attribute_t* attr = ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER)) {
+    impressions = ippGetInteger(attr, 0);
+  }
+  ippDelete(response);
+  httpClose(http);
+  return impressions;
 }
 
 int PrintServer::WaitJobEnd(int jobId) const {

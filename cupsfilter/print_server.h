@@ -21,6 +21,10 @@ class PrintServer {
   // Starts the scheduler with `filters` (paths) as its filters.
   [[nodiscard]] bool Start(const std::vector<std::string>& filters) { return sched_.StartWithFilters(filters); }
   void Stop() { sched_.Stop(); }
+  void SetLogLevel(std::string level) { sched_.set_log_level(std::move(level)); }
+  void SetExtraConf(std::string lines) { sched_.set_extra_conf(std::move(lines)); }
+  const std::string& socketPath() const { return sched_.socket_path(); }
+  const std::string& serverRoot() const { return sched_.server_root(); }
   const std::string& error() const { return error_.empty() ? sched_.error() : error_; }
 
   std::vector<std::string> Env() const { return sched_.Env(); }
@@ -30,6 +34,9 @@ class PrintServer {
 
   testutil::RunResult RunClient(const std::vector<std::string>& argv) const { return sched_.RunClient(argv); }
 
+  // Adds an enabled queue with lpadmin's arguments after "-p name -E".
+  [[nodiscard]] bool AddQueueWith(const std::string& name, const std::vector<std::string>& lpadminArgs);
+
   // Adds an enabled queue printing into the file `deviceFile`.
   [[nodiscard]] bool AddQueue(const std::string& name, const std::string& ppd, const std::string& deviceFile) {
     return sched_.AddQueue(name, ppd, "file://" + deviceFile);
@@ -38,9 +45,15 @@ class PrintServer {
   // Submits a file with lp; gives the job id, or -1 with error() set.
   int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lpArgs);
 
+  // The jobs the scheduler knows, newest last.
+  std::vector<int> Jobs() const;
+
   // The job's IPP state (3 pending ... 6 stopped, 7 canceled, 8 aborted, 9 completed),
   // or -1 when the scheduler does not know it.
   int JobState(int jobId) const;
+
+  // The job's job-impressions-completed, or -1.
+  int JobImpressions(int jobId) const;
 
   // Waits until the job has ended (stopped by a filter's failure, canceled,
   // aborted or completed) and gives its state; -1 when it does not end

@@ -3,6 +3,7 @@
 // never copied by hand.
 #include "models/model_files.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -141,15 +142,21 @@ void AppendOption(std::string& ppd, const PpdOption& option, int order) {
   ppd += "*CloseUI: *" + key + "\n";
 }
 
-// The PostScript page size of a media item, in points: the printable width
-// plus the 20 dots of tape edge, as the CUPS label format tool sizes custom
-// formats.
+// The page of a media item, in points: the tape's real width across by the
+// label length along (what a document of the label's size measures).
+double PaperWidthPoints(const MediaSpec& media) { return media.widthMm / 25.4 * 72.0; }
+double PaperLengthPoints(const MediaSpec& media) { return media.nLengthMm / 25.4 * 72.0; }
+
 std::string PaperSize(const MediaSpec& media) {
-  return Format("%.2f %.2f", DotsPoints(media.nPrintableDots + 20), LengthPoints(media.nLengthMm));
+  return Format("%.2f %.2f", PaperWidthPoints(media), PaperLengthPoints(media));
 }
 
+// Exactly the printable dots and lines, centred on the page.
 std::string ImageableArea(const MediaSpec& media) {
-  return "0.00 0.00 " + Format("%.2f %.2f", DotsPoints(media.nPrintableDots), LengthPoints(media.nLengthMm));
+  const double width = PaperWidthPoints(media), length = PaperLengthPoints(media);
+  const double dots = DotsPoints(media.nPrintableDots), lines = DotsPoints(LengthDots(media.nLengthMm));
+  const double left = (width - dots) / 2, bottom = (length - lines) / 2;
+  return Format("%.2f %.2f ", left, bottom) + Format("%.2f %.2f", left + dots, bottom + lines);
 }
 
 std::string UpperCase(std::string_view text) {
@@ -291,15 +298,20 @@ std::string PpdText(const ModelSpec& model) {
   ppd += "*DefaultColorSpace: Gray\n";
   ppd += "*FileSystem: False\n";
   ppd += "*Throughput: \"1\"\n";
-  ppd += "*LandscapeOrientation: Plus90\n";
+  // pdftopdf turns a landscape page onto the label's portrait page this way,
+  // so that its left edge comes first, as the filter's placement rule has it.
+  ppd += "*LandscapeOrientation: Minus90\n";
   ppd += "*TTRasterizer: Type42\n";
   ppd += "*cupsVersion: 2.4\n";
-  ppd += "*cupsManualCopies: True\n";
+  // The filter prints copies itself; pdftopdf leaves them to it.
+  ppd += "*cupsManualCopies: False\n";
   ppd += "*LabelModelCode: \"" + code + "\"\n";
   // CUPS hands documents to labelcupsfilter: pdftopdf's output when Debian's
-  // cups-filters is installed, the PDF itself when it is not.
+  // cups-filters is installed (page ranges and the other pdftopdf options),
+  // the PDF itself when it is not. The direct line costs more than the
+  // route through pdftopdf (66), so CUPS takes pdftopdf whenever it is there.
   ppd += "*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
-  ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 50 labelcupsfilter\"\n";
+  ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n";
 
   ppd += "\n*OpenUI *PageSize/Media Size: PickOne\n";
   ppd += "*OrderDependency: 10 AnySetup *PageSize\n";
@@ -311,6 +323,26 @@ std::string PpdText(const ModelSpec& model) {
            PaperSize(*media) + "]/ImagingBBox null>>setpagedevice\"\n";
   }
   ppd += "*CloseUI: *PageSize\n";
+
+  // Custom sizes: any label length on a tape width of the model.
+  double minWidth = 1e9, maxWidth = 0;
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr || item.starts_with("tzFL")) continue;
+    minWidth = std::min(minWidth, PaperWidthPoints(*media));
+    maxWidth = std::max(maxWidth, PaperWidthPoints(*media));
+  }
+  const double minLength = kCustomLengthMm.min / 25.4 * 72.0, maxLength = kCustomLengthMm.max / 25.4 * 72.0;
+  ppd += "\n*VariablePaperSize: True\n";
+  ppd += "*MaxMediaWidth: \"" + Format("%.2f", maxWidth, 0) + "\"\n";
+  ppd += "*MaxMediaHeight: \"" + Format("%.2f", maxLength, 0) + "\"\n";
+  ppd += "*HWMargins: 0 0 0 0\n";
+  ppd += "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice\"\n";
+  ppd += "*ParamCustomPageSize Width: 1 points " + Format("%.2f %.2f", minWidth - 2.83, maxWidth + 2.83) + "\n";
+  ppd += "*ParamCustomPageSize Height: 2 points " + Format("%.2f %.2f", minLength, maxLength) + "\n";
+  ppd += "*ParamCustomPageSize WidthOffset: 3 points 0 0\n";
+  ppd += "*ParamCustomPageSize HeightOffset: 4 points 0 0\n";
+  ppd += "*ParamCustomPageSize Orientation: 5 int 0 0\n";
 
   ppd += "\n*OpenUI *PageRegion/Media Size: PickOne\n";
   ppd += "*OrderDependency: 10 AnySetup *PageRegion\n";
@@ -336,6 +368,18 @@ std::string PpdText(const ModelSpec& model) {
     if (media == nullptr) continue;
     ppd += "*PaperDimension " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
            PaperSize(*media) + "\"\n";
+  }
+
+  // Tape or heat-shrink tube, for custom sizes of a width both come in.
+  bool tubes = false;
+  for (std::string_view item : model.media) tubes = tubes || item.starts_with("tzHS");
+  if (tubes) {
+    ppd += "\n*OpenUI *MediaType/Media Type: PickOne\n";
+    ppd += "*OrderDependency: 11 AnySetup *MediaType\n";
+    ppd += "*DefaultMediaType: Tape\n";
+    ppd += "*MediaType Tape/Tape: \"\"\n";
+    ppd += "*MediaType HeatShrinkTube/Heat-Shrink Tube: \"\"\n";
+    ppd += "*CloseUI: *MediaType\n";
   }
 
   int order = 20;

@@ -266,23 +266,26 @@ TEST_P(ModelFilesTest, PpdOffersEveryEnabledMediaAsPageSize) {
   EXPECT_EQ(CountLines(ppd, "*CloseUI: *PageRegion"), 1);
   EXPECT_EQ(PpdValue(ppd, "LabelModelCode"), "\"" + std::string(model.code) + "\"");
 
-  // The imageable area is the paper information's page, in points.
+  // The paper is the tape's real width by the label length; the imageable
+  // area exactly the printable dots and lines of the paper information,
+  // centred on it.
   const std::map<std::string, std::string> area = PpdEntries(ppd, "ImageableArea");
-  for (const KeyedLine& line : KeyedLines(ImagingAreaText(model))) {
-    EXPECT_EQ(area.at(line.key), "\"0.00 0.00 " + line.values[2] + " " + line.values[3] + "\"") << line.key;
-  }
-  // The paper is 20 dots wider than the printable width, as the CUPS label
-  // format tool sizes custom formats.
   const std::map<std::string, std::string> paper = PpdEntries(ppd, "PaperDimension");
-  const std::vector<KeyedLine> widths = KeyedLines(PaperInfText(model));
-  const std::vector<KeyedLine> lengths = KeyedLines(ImagingAreaText(model));
-  ASSERT_EQ(widths.size(), lengths.size());
-  for (size_t i = 0; i < widths.size(); ++i) {
-    char expected[64];
-    std::snprintf(expected, sizeof expected, "\"%.2f %s\"", (std::stoi(widths[i].values[0]) + 20) / 180.0 * 72.0,
-                  lengths[i].values[3].c_str());
-    EXPECT_EQ(paper.at(widths[i].key), expected) << widths[i].key;
+  for (const KeyedLine& line : KeyedLines(PaperInfText(model))) {
+    const MediaSpec* media = FindMediaSpec(line.key);
+    ASSERT_NE(media, nullptr) << line.key;
+    const double width = media->widthMm / 25.4 * 72, length = media->nLengthMm / 25.4 * 72;
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "\"%.2f %.2f\"", width, length);
+    EXPECT_EQ(paper.at(line.key), expected) << line.key;
+    double l = 0, b = 0, r = 0, t = 0;
+    ASSERT_EQ(std::sscanf(area.at(line.key).c_str(), "\"%lf %lf %lf %lf\"", &l, &b, &r, &t), 4) << line.key;
+    EXPECT_NEAR(r - l, std::stoi(line.values[0]) * 72.0 / 180, 0.011) << line.key;
+    EXPECT_NEAR(t - b, std::stoi(line.values[1]) * 72.0 / 180, 0.011) << line.key;
+    EXPECT_NEAR(l, width - r, 0.011) << line.key;
+    EXPECT_NEAR(b, length - t, 0.011) << line.key;
   }
+  EXPECT_NE(ppd.find("*CustomPageSize True:"), std::string::npos);
 }
 
 TEST_P(ModelFilesTest, PpdOptionsAreTheSettingsWithTheirRcDefaults) {

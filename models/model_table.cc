@@ -16,20 +16,20 @@ using std::string_view;
 constexpr int kTapeLengthMm = 50;
 
 constexpr std::array<MediaSpec, 12> kMediaSpecs{{
-    {"tzS3.5mm", 24, kTapeLengthMm},
-    {"tzS6mm", 32, kTapeLengthMm},
-    {"tzS9mm", 50, kTapeLengthMm},
-    {"tzS12mm", 70, kTapeLengthMm},
-    {"tzS18mm", 112, kTapeLengthMm},
-    {"tzS24mm", 128, kTapeLengthMm},
-    {"tzHS6mm", 28, kTapeLengthMm},
-    {"tzHS9mm", 48, kTapeLengthMm},
-    {"tzHS12mm", 66, kTapeLengthMm},
-    {"tzHS18mm", 106, kTapeLengthMm},
-    {"tzHS24mm", 128, kTapeLengthMm},
+    {"tzS3.5mm", 24, kTapeLengthMm, 3.5, false},
+    {"tzS6mm", 32, kTapeLengthMm, 6, false},
+    {"tzS9mm", 50, kTapeLengthMm, 9, false},
+    {"tzS12mm", 70, kTapeLengthMm, 12, false},
+    {"tzS18mm", 112, kTapeLengthMm, 18, false},
+    {"tzS24mm", 128, kTapeLengthMm, 24, false},
+    {"tzHS6mm", 28, kTapeLengthMm, 6, true},
+    {"tzHS9mm", 48, kTapeLengthMm, 9, true},
+    {"tzHS12mm", 66, kTapeLengthMm, 12, true},
+    {"tzHS18mm", 106, kTapeLengthMm, 18, true},
+    {"tzHS24mm", 128, kTapeLengthMm, 24, true},
     // 16 mm printable across the label, as on 18 mm tape, whose raster
     // position the filter picks for a 112-dot page.
-    {"tzFL21x45mm", 112, 45},
+    {"tzFL21x45mm", 112, 45, 21, false},
 }};
 
 constexpr string_view kMediaLarge[] = {"tzS3.5mm", "tzS6mm",  "tzS9mm",   "tzS12mm",  "tzS18mm",    "tzS24mm",
@@ -83,6 +83,7 @@ const MediaSpec* FindMediaSpec(string_view name) {
 }
 
 int LengthDots(int nLengthMm) { return static_cast<int>(nLengthMm / kMmPerInch * 180.0); }
+int LengthDotsMm(double lengthMm) { return static_cast<int>(lengthMm / kMmPerInch * 180.0 + 1e-9); }
 double LengthPoints(int nLengthMm) { return nLengthMm / kMmPerInch * 72.0; }
 double DotsPoints(int nDots) { return 72.0 * (nDots / 180.0); }
 

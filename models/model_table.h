@@ -9,13 +9,23 @@
 
 namespace models {
 
+struct NumericRangeMm {
+  double min;
+  double max;
+};
+
 // A built-in media item as a page: the printable width across the tape and
 // the label length along it that a fresh installation offers.
 struct MediaSpec {
   std::string_view name;   // Media item name of the option table
   int nPrintableDots;      // page width in dots
   int nLengthMm;           // default label length in millimetres
+  double widthMm;          // the tape's (tube's, label's) real width across
+  bool heatShrink;         // a heat-shrink tube
 };
+
+// Label lengths a custom page size may have, in millimetres.
+inline constexpr NumericRangeMm kCustomLengthMm{4.0, 1000.0};
 
 struct ModelSpec {
   std::string_view code;         // model code, part of every file and program name
@@ -55,6 +65,9 @@ const MediaSpec* FindMediaSpec(std::string_view name);
 // format tools' millimetre divisor so that built-in and custom formats of
 // the same length get the same number of lines.
 int LengthDots(int nLengthMm);
+
+// Label length in lines for a length in millimetres (custom page sizes).
+int LengthDotsMm(double lengthMm);
 
 // Points (1/72 inch) for a length in millimetres and for a width in dots.
 double LengthPoints(int nLengthMm);

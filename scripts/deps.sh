@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   libpng-dev
   cups-daemon cups-client libcups2-dev
+  cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
   lintian dpkg-dev file
 )

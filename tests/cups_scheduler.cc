@@ -177,7 +177,7 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   WriteFile(conf,
             "Listen " + socket_ +
                 "\n"
-                "LogLevel warn\n"
+                "LogLevel " + log_level_ + "\n"
                 "MaxLogSize 0\n"
                 "Browsing No\n"
                 "WebInterface No\n"
@@ -185,7 +185,8 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
                 "PreserveJobHistory Yes\n"
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                 "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-                "<Location /jobs>\n  Order allow,deny\n  Allow all\n</Location>\n");
+                "<Location /jobs>\n  Order allow,deny\n  Allow all\n</Location>\n" +
+                extra_conf_);
   WriteFile(files_conf, "ServerRoot " + server_root_ + "\n" + server_bin + "RequestRoot " + base_ +
                             "/spool\nCacheDir " + base_ + "/cache\nStateDir " + base_ + "/state\nTempDir " +
                             temp_dir() + "\nErrorLog " + base_ + "/log/error_log\nAccessLog " + base_ +

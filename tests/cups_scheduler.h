@@ -31,6 +31,12 @@ class CupsScheduler {
   // linked beside, so the scheduler runs the filters under test.
   [[nodiscard]] bool StartWithFilters(const std::vector<std::string>& filters);
   void Stop();
+  // The LogLevel of the next Start() ("warn" by default; "info" logs the
+  // filters' INFO: lines).
+  void set_log_level(std::string level) { log_level_ = std::move(level); }
+  // Lines added to cupsd.conf at the next Start() (e.g. a TCP Listen line
+  // for a scheduler that shares its queues with another one).
+  void set_extra_conf(std::string lines) { extra_conf_ = std::move(lines); }
   bool running() const { return pid_ > 0; }
   const std::string& error() const { return error_; }
 
@@ -63,6 +69,8 @@ class CupsScheduler {
   std::string server_root_;
   std::string socket_;
   std::string error_;
+  std::string log_level_ = "warn";
+  std::string extra_conf_;
   pid_t pid_ = -1;
 };
 

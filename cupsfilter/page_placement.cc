@@ -1,0 +1,214 @@
+// The page placement rule.
+#include "cupsfilter/page_placement.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace cupsfilter {
+namespace {
+
+// How far a page's side may miss the label's and still be the label's size.
+constexpr double kSizeToleranceMm = 1.0;
+
+bool Near(double px, double mm) { return std::fabs(PixelsToMm(px) - mm) <= kSizeToleranceMm; }
+
+// Whether a page of vw (along) x vh (across) pixels is the label's size.
+bool LabelSized(double vw, double vh, const LabelGeometry& label) {
+  const bool along = Near(vw, label.lengthMm) || Near(vw, PixelsToMm(label.lines));
+  if (!along) return false;
+  if (Near(vh, label.widthMm) || Near(vh, PixelsToMm(label.dots))) return true;
+  for (double w : label.otherWidthsMm) {
+    if (Near(vh, w)) return true;
+  }
+  return false;
+}
+
+double FitScale(double vw, double vh, const LabelGeometry& label) {
+  return std::min(label.lines / vw, label.dots / vh);
+}
+
+}  // namespace
+
+Placement PlacePage(int pageWidth, int pageHeight, const LabelGeometry& label, const PlacementOptions& options) {
+  Placement p;
+  const double w = std::max(pageWidth, 1), h = std::max(pageHeight, 1);
+  const bool landscapeFits = LabelSized(w, h, label);
+  const bool portraitFits = LabelSized(h, w, label);
+  if (landscapeFits || portraitFits) {
+    p.labelSized = true;
+    // A square label matches both ways: take it as it stands.
+    p.portrait = !landscapeFits;
+  } else if (options.orientation == 3 || options.orientation == 6) {
+    p.portrait = true;
+  } else if (options.orientation == 4 || options.orientation == 5) {
+    p.portrait = false;
+  } else {
+    const double asLandscape = FitScale(w, h, label), asPortrait = FitScale(h, w, label);
+    p.portrait = asPortrait > asLandscape || (asPortrait == asLandscape && h > w);
+  }
+  p.turned = options.orientation == 5 || options.orientation == 6;
+
+  const double vw = p.portrait ? h : w, vh = p.portrait ? w : h;  // along, across
+  Scaling scaling = options.scaling;
+  if (scaling == Scaling::kAuto) scaling = p.labelSized ? Scaling::kNone : Scaling::kFit;
+  switch (scaling) {
+    case Scaling::kFit:
+      p.scale = FitScale(vw, vh, label);
+      break;
+    case Scaling::kFill:
+      p.scale = std::max(label.lines / vw, label.dots / vh);
+      break;
+    default:
+      p.scale = 1.0;
+      break;
+  }
+  p.offsetX = (label.lines - vw * p.scale) / 2;
+  p.offsetY = (label.dots - vh * p.scale) / 2;
+  if (p.scale == 1.0) {
+    // Whole pixels: 1:1 copies the page's pixels.
+    p.offsetX = static_cast<double>(std::lround(p.offsetX));
+    p.offsetY = static_cast<double>(std::lround(p.offsetY));
+  }
+  return p;
+}
+
+void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label,
+                     GrayImage* pOut) {
+  pOut->width = label.dots;
+  pOut->height = label.lines;
+  pOut->pixels.assign(static_cast<size_t>(label.dots) * label.lines, 255);
+  if (page.width <= 0 || page.height <= 0) return;
+  const double vw = placement.portrait ? page.height : page.width;
+  const double vh = placement.portrait ? page.width : page.height;
+  const double s = placement.scale;
+
+  // Page coordinates of a point of the view.
+  auto toPage = [&](double x, double y, double* px, double* py) {
+    double u = (x - placement.offsetX) / s, v = (y - placement.offsetY) / s;
+    if (placement.turned) {
+      u = vw - u;
+      v = vh - v;
+    }
+    if (placement.portrait) {
+      *px = page.width - v;
+      *py = u;
+    } else {
+      *px = u;
+      *py = v;
+    }
+  };
+
+  if (s == 1.0) {
+    // 1:1 with whole-pixel offsets: copy pixels (the same as the general
+    // path below, in integers).
+    const int ox = static_cast<int>(placement.offsetX), oy = static_cast<int>(placement.offsetY);
+    const int iw = static_cast<int>(vw), ih = static_cast<int>(vh);
+    for (int x = 0; x < label.lines; ++x) {
+      int u = x - ox;
+      if (placement.turned) u = iw - 1 - u;
+      if (u < 0 || u >= iw) continue;
+      uint8_t* row = pOut->pixels.data() + static_cast<size_t>(x) * label.dots;
+      for (int j = 0; j < label.dots; ++j) {
+        int v = label.dots - 1 - j - oy;
+        if (placement.turned) v = ih - 1 - v;
+        if (v < 0 || v >= ih) continue;
+        const int px = placement.portrait ? page.width - 1 - v : u;
+        const int py = placement.portrait ? u : v;
+        row[j] = page.pixels[static_cast<size_t>(py) * page.width + px];
+      }
+    }
+    return;
+  }
+
+  const bool shrink = s < 0.999;
+  std::vector<uint64_t> sums;  // summed area table, (width + 1) x (height + 1)
+  const size_t stride = static_cast<size_t>(page.width) + 1;
+  if (shrink) {
+    sums.assign(stride * (static_cast<size_t>(page.height) + 1), 0);
+    for (int y = 0; y < page.height; ++y) {
+      uint64_t row = 0;
+      for (int x = 0; x < page.width; ++x) {
+        row += page.pixels[static_cast<size_t>(y) * page.width + x];
+        sums[(y + 1) * stride + x + 1] = sums[y * stride + x + 1] + row;
+      }
+    }
+  }
+  const double half = 0.5 / s;
+  for (int y = 0; y < label.dots; ++y) {
+    uint8_t* out_col = pOut->pixels.data() + (label.dots - 1 - y);
+    for (int x = 0; x < label.lines; ++x) {
+      double px, py;
+      toPage(x + 0.5, y + 0.5, &px, &py);
+      uint8_t value = 255;
+      if (!shrink) {
+        const int ix = static_cast<int>(std::floor(px)), iy = static_cast<int>(std::floor(py));
+        if (ix >= 0 && iy >= 0 && ix < page.width && iy < page.height) {
+          value = page.pixels[static_cast<size_t>(iy) * page.width + ix];
+        }
+      } else {
+        const int x0 = std::clamp(static_cast<int>(std::lround(px - half)), 0, page.width);
+        const int x1 = std::clamp(static_cast<int>(std::lround(px + half)), 0, page.width);
+        const int y0 = std::clamp(static_cast<int>(std::lround(py - half)), 0, page.height);
+        const int y1 = std::clamp(static_cast<int>(std::lround(py + half)), 0, page.height);
+        if (x1 > x0 && y1 > y0) {
+          const uint64_t total = sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] +
+                                 sums[y0 * stride + x0];
+          value = static_cast<uint8_t>(total / (static_cast<uint64_t>(x1 - x0) * (y1 - y0)));
+        }
+      }
+      out_col[static_cast<size_t>(x) * label.dots] = value;
+    }
+  }
+}
+
+bool ParseScaling(std::string_view value, Scaling* pScaling) {
+  if (value == "auto") *pScaling = Scaling::kAuto;
+  else if (value == "fit" || value == "auto-fit") *pScaling = Scaling::kFit;
+  else if (value == "fill") *pScaling = Scaling::kFill;
+  else if (value == "none") *pScaling = Scaling::kNone;
+  else return false;
+  return true;
+}
+
+bool ParsePageRanges(std::string_view text, std::vector<std::pair<int, int>>* pRanges) {
+  pRanges->clear();
+  auto number = [](std::string_view t, int* v) {
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), *v);
+    return !t.empty() && ec == std::errc() && end == t.data() + t.size() && *v > 0;
+  };
+  while (!text.empty()) {
+    const size_t comma = text.find(',');
+    std::string_view part = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const size_t dash = part.find('-');
+    int first = 1, last = 0;
+    if (dash == std::string_view::npos) {
+      if (!number(part, &first)) return false;
+      last = first;
+    } else {
+      if (dash > 0 && !number(part.substr(0, dash), &first)) return false;
+      if (dash + 1 < part.size() && !number(part.substr(dash + 1), &last)) return false;
+      if (last != 0 && last < first) return false;
+    }
+    pRanges->emplace_back(first, last);
+  }
+  return !pRanges->empty();
+}
+
+bool InPageRanges(const std::vector<std::pair<int, int>>& ranges, int page) {
+  if (ranges.empty()) return true;
+  for (const auto& [first, last] : ranges) {
+    if (page >= first && (last == 0 || page <= last)) return true;
+  }
+  return false;
+}
+
+std::string SizeText(double widthMm, double lengthMm) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.1f x %.1f mm", widthMm, lengthMm);
+  return buf;
+}
+
+}  // namespace cupsfilter

@@ -1,0 +1,49 @@
+// The stage between Ghostscript and labelfilter: reads the document's pages
+// as Ghostscript renders them (raw PGM at 180 dpi, each at its own size),
+// places each on the label by the placement
+// rule and writes labelfilter's page images (raw PPM). Tells CUPS of every
+// sheet and of a page that had to be scaled.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cupsfilter/page_placement.h"
+
+namespace cupsfilter {
+
+struct PageStageConfig {
+  LabelGeometry label;
+  PlacementOptions placement;
+  int sheetsPerPage = 1;      // copies labelfilter makes of each page
+  std::string labelName;      // for the INFO line, e.g. "tzS12mm"
+};
+
+class PageStage {
+ public:
+  // `message` receives the lines for CUPS (without the newline).
+  PageStage(PageStageConfig config, std::function<void(const std::string&)> message)
+      : config_(std::move(config)), message_(std::move(message)) {}
+
+  // Takes bytes of Ghostscript's output; appends labelfilter's input to
+  // *pOut. False when the stream is not what Ghostscript writes.
+  bool Feed(const char* data, size_t size, std::string* pOut);
+
+  // Pages read and sheets announced so far.
+  int pagesRead() const { return pagesRead_; }
+  int sheets() const { return sheets_; }
+
+ private:
+  bool TakePage(std::string* pOut);
+
+  PageStageConfig config_;
+  std::function<void(const std::string&)> message_;
+  std::string buffer_;
+  int pagesRead_ = 0;
+  int sheets_ = 0;
+  bool told_ = false;
+};
+
+}  // namespace cupsfilter
