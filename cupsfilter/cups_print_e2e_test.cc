@@ -367,40 +367,58 @@ TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
                                               << right;
 }
 
-TEST_F(CupsPrintE2e, CustomLabelFormatFromTheCupsTool) {
-  const std::string queuePpd = fixedpaths::PpdFilePath(kQueue);
-  testutil::RunOptions options;
-  options.env = server_->Env();
-  testutil::RunResult r = testutil::RunProgram(
-      TZPAPERTOOLCUPS_PATH, {"tzpapertoolcups_lw4100dx", "-P", kQueue, "-n", "Shelf", "-w", "12", "-h", "30"},
-      options);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  // "*PageSize <identifier>/Shelf:"
-  const std::string ppd = testutil::ReadFile(queuePpd);
-  const size_t name = ppd.find("/Shelf:");
-  const size_t start = ppd.rfind("*PageSize TzL", name);
-  ASSERT_TRUE(name != std::string::npos && start != std::string::npos) << ppd;
-  const std::string id = ppd.substr(start + 10, name - start - 10);
-  ASSERT_TRUE(id.starts_with("TzL") && id.find_first_of(" \t\n") == std::string::npos) << id;
+// A 12 x 30 mm format added by either label format tool prints on the 12 mm
+// tape's window at its length.
+TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
+  // The LPRng tool has the CUPS tool, where the installation puts it, make
+  // the change in the queue of the same name.
+  const std::string cupsTool = fixedpaths::CupsToolPath(kModel);
+  testutil::MakeDirs(Parent(cupsTool));
+  ::unlink(cupsTool.c_str());
+  fs::copy_file(TZPAPERTOOLCUPS_PATH, cupsTool);
+  ::chmod(cupsTool.c_str(), 0755);
+  struct Case {
+    const char* tool;
+    const char* self;
+    const char* name;
+  } cases[] = {{TZPAPERTOOLCUPS_PATH, "tzpapertoolcups_lw4100dx", "Shelf"},
+               {TZPAPERTOOLLPR_PATH, "tzpapertoollpr_lw4100dx", "Shelf LPR"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.self);
+    const std::string queuePpd = fixedpaths::PpdFilePath(kQueue);
+    testutil::RunOptions options;
+    options.env = server_->Env();
+    testutil::RunResult r =
+        testutil::RunProgram(c.tool, {c.self, "-P", kQueue, "-n", c.name, "-w", "12", "-h", "30"}, options);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // "*PageSize <identifier>/<name>:"
+    const std::string ppd = testutil::ReadFile(queuePpd);
+    const size_t name = ppd.find("/" + std::string(c.name) + ":");
+    const size_t start = ppd.rfind("*PageSize TzL", name);
+    ASSERT_TRUE(name != std::string::npos && start != std::string::npos) << ppd;
+    const std::string id = ppd.substr(start + 10, name - start - 10);
+    ASSERT_TRUE(id.starts_with("TzL_tzS12mm__") && id.find_first_of(" \t\n") == std::string::npos) << id;
 
-  // A portrait page of the format's size, 12 x 30 mm.
-  std::string page = PortraitPage("C3", 1);
-  page.replace(page.find("141.73"), 6, "85.04");
-  page.replace(page.find("141.73"), 6, "85.04");
-  const std::string pdf = MakePdf("custom", page);
-  ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
-  Decoded d = Decode(device_, kWork + "/custom");
-  ASSERT_EQ(d.status, 0) << d.summary;
-  // 12 mm wide: the 12 mm tape's 70 dots (from dot 29); 30 mm long: 212
-  // lines.
-  EXPECT_NE(d.summary.find("job: 1 sheet, well formed"), std::string::npos) << d.summary;
-  EXPECT_NE(d.summary.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << d.summary;
-  ASSERT_EQ(d.sheets.size(), 1u);
-  EXPECT_EQ(d.sheets[0].height, 212);
-  const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 30, 70, 212));
-  ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(Differences(pages[0], d.sheets[0], 29), 0);
-  EXPECT_EQ(DotsOutside(d.sheets[0], 29, 70), 0);
+    // A portrait page of the format's size, 12 x 30 mm.
+    std::string page = PortraitPage("C3", 1);
+    page.replace(page.find("141.73"), 6, "85.04");
+    page.replace(page.find("141.73"), 6, "85.04");
+    const std::string pdf = MakePdf("custom", page);
+    ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
+    Decoded d = Decode(device_, kWork + "/custom");
+    ASSERT_EQ(d.status, 0) << d.summary;
+    // 12 mm wide: the 12 mm tape's 70 dots (from dot 29); 30 mm long: 212
+    // lines.
+    EXPECT_NE(d.summary.find("job: 1 sheet, well formed"), std::string::npos) << d.summary;
+    EXPECT_NE(d.summary.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << d.summary;
+    ASSERT_EQ(d.sheets.size(), 1u);
+    EXPECT_EQ(d.sheets[0].height, 212);
+    const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 30, 70, 212));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(Differences(pages[0], d.sheets[0], 29), 0);
+    EXPECT_EQ(DotsOutside(d.sheets[0], 29, 70), 0);
+  }
+  ::unlink(cupsTool.c_str());
 }
 
 TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {
