@@ -11,6 +11,7 @@
 
 #include "common/file_util.h"
 #include "common/func_file.h"
+#include "common/label_units.h"
 #include "common/rc_file.h"
 #include "cupsfilter/cancel_signal.h"
 #include "cupsfilter/cups_args.h"
@@ -73,8 +74,7 @@ struct PaperPlan {
   LabelGeometry label;       // what the placement rule places pages on
 };
 
-// The label format tools' millimetre divisor (lines = mm / it * 180).
-constexpr double kToolMmPerInch = 25.43859649;
+constexpr double kToolMmPerInch = labelunits::kLabelMmPerInch;
 
 // A custom size "Custom.WxH": that length on the tape (or tube) whose width
 // is within 1 mm of W; a landscape size (W the length) is taken turned.

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "common/label_units.h"
+
 namespace models {
 namespace {
 
@@ -60,9 +62,7 @@ const std::array<ModelSpec, 8> kModels{{
     {"lw12s", "LW-12S", kMediaUpTo12, kAllHalftones, kRes180, kNoCutter},
 }};
 
-// The label format tools' divisor: 180 dpi lengths of built-in and custom
-// formats agree.
-constexpr double kMmPerInch = 25.43859649;
+constexpr double kMmPerInch = labelunits::kLabelMmPerInch;
 
 }  // namespace
 

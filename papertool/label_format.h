@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/label_units.h"
+
 namespace papertool {
 
 inline constexpr int kLabelNameMax = 32;      // characters of a label format name
 inline constexpr int kLineBufferSize = 1024;  // line buffer of the model files
 
-// Label lengths are turned into dots and points with this millimetre divisor,
-// not with 25.4; printers and queues already carry formats sized with it.
-inline constexpr double kLabelMmDivisor = 25.43859649;
+inline constexpr double kLabelMmDivisor = labelunits::kLabelMmPerInch;
 
 // The kinds of model: the three kd-series models, then every tape model.
 enum class ModelClass : int32_t { kKd220 = 0, kKd250 = 1, kKd350ex = 2, kTape = 3 };
