@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/spool_names.h"
 #include "cupsfilter/cancel_signal.h"
 
 namespace cupsfilter {
@@ -58,8 +59,8 @@ void RemoveJobDir(const std::string& path) {
 }
 
 void RemoveSpoolLeftovers(const std::string& spoolDir, pid_t pid) {
-  const std::string page_prefix = "tzlw4100dxpagefile_" + std::to_string(pid) + "_";
-  const std::string trim_name = "tzlw4100dxpagefile_Trim_" + std::to_string(pid);
+  const std::string page_prefix = spoolnames::SpoolFilePrefix(pid);
+  const std::string trim_name = spoolnames::TrimFileName(pid);
   DIR* dir = ::opendir(spoolDir.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> names;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/report.h"
+#include "common/spool_names.h"
 #include "filter/commands.h"
 #include "filter/ppm_reader.h"
 #include "filter/render.h"
@@ -89,7 +90,7 @@ int RunJob(Job* job) {
   job->trimming = settings.trim_tape;
   if (!job->input) job->input = std::make_unique<InputStream>(job->args.input_fd);
   job->input->SetStopFlag(TerminateFlag());
-  job->trim.path = job->spool_dir + "/tzlw4100dxpagefile_Trim_" + std::to_string(::getpid());
+  job->trim.path = job->spool_dir + "/" + spoolnames::TrimFileName(::getpid());
   job->page = settings.page;
   job->writer = std::make_unique<labelimaging::SheetWriter>(
       settings.sheet, settings.halftone, labelimaging::ToneCurve(settings.brightness, settings.contrast));

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/spool_names.h"
+
 namespace labelfilter {
 namespace {
 
@@ -32,9 +34,7 @@ void ReleaseSendBuffer(SendBuffer* buf) {
 
 void EmptySendBuffer(SendBuffer* buf) { buf->used = 0; }
 
-std::string SpoolFileName(pid_t pid, int n) {
-  return "tzlw4100dxpagefile_" + std::to_string(pid) + "_" + std::to_string(n);
-}
+std::string SpoolFileName(pid_t pid, int n) { return spoolnames::SpoolFileName(pid, n); }
 
 std::string SpoolFilePath(const std::string& dir, pid_t pid, int n) { return dir + "/" + SpoolFileName(pid, n); }
 

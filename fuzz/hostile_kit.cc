@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/spool_names.h"
 #include "fixed_paths.h"
 #include "tests/testutil.h"
 
@@ -226,7 +227,7 @@ std::vector<std::string> ListDir(const std::string& dir) {
 std::vector<std::string> SpoolEntries() {
   std::vector<std::string> spool;
   for (const std::string& name : ListDir(fixedpaths::kVarTmpDir)) {
-    if (name.rfind("tzlw4100dxpagefile_", 0) == 0) spool.push_back(name);
+    if (name.rfind(spoolnames::kPrefix, 0) == 0) spool.push_back(name);
   }
   return spool;
 }
