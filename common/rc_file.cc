@@ -90,9 +90,6 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
   return 0;
 }
 
-namespace {
-
-// The fourteen lines of an rc file.
 std::string FormatRcFile(const RcInfo* pRcInfo, const char* pszMediaOverride) {
   std::string text = "[";
   text += pRcInfo->szPrinterName;
@@ -116,7 +113,6 @@ std::string FormatRcFile(const RcInfo* pRcInfo, const char* pszMediaOverride) {
   return text;
 }
 
-}  // namespace
 
 int SaveRcFile(const char* pszPath, const RcInfo* pRcInfo, const char* pszMediaOverride) {
   const std::string text = FormatRcFile(pRcInfo, pszMediaOverride);

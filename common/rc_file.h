@@ -2,6 +2,8 @@
 // operations that set a value in the settings record.
 #pragma once
 
+#include <string>
+
 #include "common/option_table.h"
 
 namespace tzstore {
@@ -9,6 +11,11 @@ namespace tzstore {
 // Reads the rc file into the record. Gives 0, ERR_CANNOT_OPEN_FILE or
 // ERR_INVALID_PRINTER_NAME, each reported.
 [[nodiscard]] int LoadRcFile(const char* pszPath, RcInfo* pRcInfo);
+
+// The fourteen lines of an rc file: "[<printer name>]" and the thirteen
+// settings in table order. pszMediaOverride, when given, is written as the
+// Media value.
+std::string FormatRcFile(const RcInfo* pRcInfo, const char* pszMediaOverride);
 
 // Writes the record as a fourteen-line rc file. pszMediaOverride, when given,
 // is written as the Media value (a chosen custom tape's ID). The new file is

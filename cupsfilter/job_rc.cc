@@ -5,29 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "common/file_util.h"
+#include "common/rc_file.h"
 
 namespace cupsfilter {
 
 std::string RcFileText(const tzstore::RcInfo& rcInfo) {
-  std::string text = "[";
-  text += rcInfo.szPrinterName[0] != '\0' ? rcInfo.szPrinterName : "cups";
-  text += "]\n";
-  for (int i = 0; i < tzstore::kParamCount && i < rcInfo.nParamCount; ++i) {
-    const tzstore::Param& p = rcInfo.pParamList[i];
-    text += p.pszName;
-    text += '=';
-    if (p.nItemCount == 0) {
-      text += std::to_string(p.nValue);
-    } else if (p.nIndex >= 0 && p.nIndex < p.nItemCount) {
-      text += p.ppszItem[p.nIndex];
-    } else if (i == tzstore::PARAM_MEDIA) {
-      text += rcInfo.szCustomMedia;
-    }
-    text += '\n';
-  }
-  return text;
+  if (rcInfo.szPrinterName[0] != '\0') return tzstore::FormatRcFile(&rcInfo, nullptr);
+  // labelfilter does not read the name; an empty one would leave "[]".
+  tzstore::RcInfo named = rcInfo;
+  std::snprintf(named.szPrinterName, sizeof named.szPrinterName, "%s", "cups");
+  return tzstore::FormatRcFile(&named, nullptr);
 }
 
 std::string PaperInfLine(const std::string& media, const PaperSize& size) {
