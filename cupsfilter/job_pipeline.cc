@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/child_process.h"
 #include "common/file_util.h"
 #include "cupsfilter/cancel_signal.h"
-#include "cupsfilter/child_process.h"
 
 namespace cupsfilter {
 namespace {
@@ -116,8 +116,14 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
   const std::vector<std::string> env = {"TMPDIR=" + request.tmpDir};
 
   Child filter, gs;
-  SpawnRequest filterSpawn{request.filterArgs, false, pageRead.get(), 1, 2, env};
-  filter.pid = SpawnChild(filterSpawn);
+  // Both children start with SIGTERM, SIGCHLD and SIGPIPE at their defaults,
+  // whatever this filter set for itself.
+  process::SpawnRequest filterSpawn;
+  filterSpawn.args = request.filterArgs;
+  filterSpawn.stdinFd = pageRead.get();
+  filterSpawn.env = env;
+  filterSpawn.defaultSignals = true;
+  filter.pid = process::Spawn(filterSpawn);
   if (filter.pid < 0) {
     WriteStderr("ERROR: Cannot start " + request.filterArgs[0] + ": " + std::strerror(errno) + "\n");
     return result;
@@ -127,8 +133,15 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
   pageRead.Reset();
 
   const bool bare = request.gsArgs[0].find('/') == std::string::npos;
-  SpawnRequest gsSpawn{request.gsArgs, bare, -1, staged ? gsOutWrite.get() : pageWrite.get(), errWrite.get(), env};
-  gs.pid = SpawnChild(gsSpawn);
+  process::SpawnRequest gsSpawn;
+  gsSpawn.args = request.gsArgs;
+  gsSpawn.searchPath = bare;
+  gsSpawn.stdinFd = process::kDevNull;
+  gsSpawn.stdoutFd = staged ? gsOutWrite.get() : pageWrite.get();
+  gsSpawn.stderrFd = errWrite.get();
+  gsSpawn.env = env;
+  gsSpawn.defaultSignals = true;
+  gs.pid = process::Spawn(gsSpawn);
   errWrite.Reset();
   gsOutWrite.Reset();
   if (gs.pid < 0) {
