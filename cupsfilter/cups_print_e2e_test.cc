@@ -20,7 +20,7 @@
 #include "common/model_paths.h"
 #include "cupsfilter/gs_command.h"
 #include "cupsfilter/page_placement.h"
-#include "cupsfilter/print_server.h"
+#include "tests/print_server.h"
 #include "fixed_paths.h"
 #include "tests/testutil.h"
 

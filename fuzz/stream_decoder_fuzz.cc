@@ -13,7 +13,7 @@
 
 #include "imaging/raster_encode.h"
 #include "fuzz/fuzz_input.h"
-#include "preview/job_stream_maker.h"
+#include "tests/job_stream_maker.h"
 #include "preview/stream_decoder.h"
 
 namespace {

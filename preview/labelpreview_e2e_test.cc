@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "preview/job_stream_maker.h"
+#include "tests/job_stream_maker.h"
 #include "tests/testutil.h"
 
 namespace {

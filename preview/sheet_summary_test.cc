@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "preview/job_stream_maker.h"
+#include "tests/job_stream_maker.h"
 
 namespace labelpreview {
 namespace {

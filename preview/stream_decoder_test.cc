@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "preview/job_stream_maker.h"
+#include "tests/job_stream_maker.h"
 #include "tests/testutil.h"
 
 namespace labelpreview {

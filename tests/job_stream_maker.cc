@@ -1,6 +1,6 @@
 // Job stream builder for the tests, written from the wire format alone so
 // that it checks the decoder rather than repeating it.
-#include "preview/job_stream_maker.h"
+#include "tests/job_stream_maker.h"
 
 namespace labelpreview::testkit {
 namespace {

@@ -1,5 +1,5 @@
 // The printing tests' view of the private CUPS scheduler.
-#include "cupsfilter/print_server.h"
+#include "tests/print_server.h"
 
 #include <cups/cups.h>
 #include <time.h>
