@@ -65,6 +65,10 @@ ssize_t ReadFull(int fd, void* data, size_t size) {
   return static_cast<ssize_t>(got);
 }
 
+int CreatePrivateFile(const char* path, int flags, int dirFd) {
+  return ::openat(dirFd, path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 int CreateFreshFile(const char* path, int flags, mode_t mode) {
   if (::unlink(path) != 0 && errno != ENOENT) return -1;
   return ::open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace fileutil {
@@ -75,6 +76,13 @@ class UniqueFile {
 // Reads up to `size` bytes, continuing short reads until end of file; retries
 // EINTR. Returns the number of bytes read, or -1 on an error.
 [[nodiscard]] ssize_t ReadFull(int fd, void* data, size_t size);
+
+// Creates a new file for the caller alone (mode 0600): never an existing
+// file, never through a symbolic link. `flags` adds to
+// O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC (give O_WRONLY or O_RDWR); `dirFd` is
+// a directory the name is relative to, or AT_FDCWD. Returns the descriptor,
+// or -1 with errno set (EEXIST when something stands at the name).
+[[nodiscard]] int CreatePrivateFile(const char* path, int flags, int dirFd = AT_FDCWD);
 
 // Creates a new file at `path` for the caller alone: whatever stands at the
 // name (a file, a symbolic link) is removed first, then the file is created

@@ -36,6 +36,28 @@ TEST(CreateFreshFileTest, ReplacesWhateverStandsAtTheName) {
   EXPECT_EQ(testutil::ReadFile(path), "");
 }
 
+TEST(CreatePrivateFileTest, NeverTakesAnExistingNameOrFollowsALink) {
+  testutil::TempDir dir;
+  const std::string path = dir / "private";
+  UniqueFd fd(CreatePrivateFile(path.c_str(), O_WRONLY));
+  ASSERT_TRUE(fd.valid());
+  struct stat st;
+  ASSERT_EQ(fstat(fd.get(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(CreatePrivateFile(path.c_str(), O_WRONLY), -1);
+  EXPECT_EQ(errno, EEXIST);
+  const std::string victim = dir / "victim", link = dir / "link";
+  testutil::WriteFile(victim, "victim\n");
+  ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+  EXPECT_EQ(CreatePrivateFile(link.c_str(), O_WRONLY), -1);
+  EXPECT_EQ(testutil::ReadFile(victim), "victim\n");
+  // Relative to a directory.
+  UniqueFd dirFd(open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd inDir(CreatePrivateFile("relative", O_RDWR, dirFd.get()));
+  EXPECT_TRUE(inDir.valid());
+  EXPECT_TRUE(testutil::FileExists(dir / "relative"));
+}
+
 TEST(CreateFreshFileTest, FailsWhereNothingCanBeCreated) {
   EXPECT_EQ(CreateFreshFile("/nonexistent-dir/x", O_WRONLY, 0600), -1);
 }

@@ -78,7 +78,7 @@ void RemoveSpoolLeftovers(const std::string& spoolDir, pid_t pid) {
 }
 
 bool CopyToPrivateFile(int fromFd, const std::string& path) {
-  fileutil::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  fileutil::UniqueFd out(fileutil::CreatePrivateFile(path.c_str(), O_WRONLY));
   if (!out.valid()) return false;
   char buf[65536];
   for (;;) {

@@ -25,7 +25,7 @@ std::string PaperInfLine(const std::string& media, const PaperSize& size) {
 }
 
 bool WritePrivateFile(const std::string& path, const std::string& text) {
-  fileutil::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  fileutil::UniqueFd fd(fileutil::CreatePrivateFile(path.c_str(), O_WRONLY));
   if (!fd.valid()) return false;
   if (fileutil::WriteAll(fd.get(), text) && fd.Close()) return true;
   const int saved = errno;

@@ -23,7 +23,7 @@ int CreateTempFile(const char* default_dir, char* path, size_t size) {
     ::gettimeofday(&tv, nullptr);
     std::snprintf(path, size - 1, "%s/%08lx%05lx", dir, static_cast<unsigned long>(tv.tv_sec),
                   static_cast<unsigned long>(tv.tv_usec));
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = fileutil::CreatePrivateFile(path, O_RDWR);
     if (fd >= 0) return fd;
     if (errno != EEXIST) return -1;
   }

@@ -60,11 +60,10 @@ int OpenSpoolFile(SpoolState* spool) {
   // A fresh name is the rule (the process id is in it), so the exclusive
   // creation is tried first; only a leftover file or link at the name costs
   // its removal and a second attempt, which never follows a link either.
-  constexpr int kFlags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  spool->file.Reset(::openat(spool->dirFd.get(), name.c_str(), kFlags, 0600));
+  spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dirFd.get()));
   if (!spool->file.valid() && errno == EEXIST) {
     if (::unlinkat(spool->dirFd.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
-      spool->file.Reset(::openat(spool->dirFd.get(), name.c_str(), kFlags, 0600));
+      spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dirFd.get()));
     }
   }
   if (!spool->file.valid()) return -1;
