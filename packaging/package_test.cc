@@ -5,6 +5,7 @@
 // tree at their fixed paths through a private mount namespace), installed
 // again as an upgrade that keeps a changed setting, and purged without a
 // trace.
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -17,8 +18,10 @@
 #include <sstream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/file_util.h"
 #include "models/model_files.h"
 #include "preview/stream_decoder.h"
 #include "tests/testutil.h"
@@ -97,9 +100,26 @@ class PackageTest : public ::testing::Test {
   // Shows the scratch root's fixed-root tree at the real fixed root and
   // private, empty temporary directories; undone by Unmount().
   static void MountScratchTree() {
+    // A clone may lie under /tmp: the source and build trees are opened
+    // before the private /tmp hides them, and shown again at their places.
+    std::vector<std::pair<std::string, fileutil::UniqueFd>> kept;
+    for (const std::string dir : {std::string(LABEL_SOURCE_DIR), std::string(LABEL_BINARY_DIR)}) {
+      bool covered = false;
+      for (const auto& [path, fd] : kept) covered = covered || dir == path || dir.starts_with(path + "/");
+      if (covered || !(dir.starts_with("/tmp/") || dir.starts_with("/var/tmp/"))) continue;
+      fileutil::UniqueFd fd(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      ASSERT_TRUE(fd.valid()) << Errno(dir);
+      kept.emplace_back(dir, std::move(fd));
+    }
     for (const char* tmp : {"/tmp", "/var/tmp"}) {
       ASSERT_EQ(::mount("tmpfs", tmp, "tmpfs", 0, "mode=1777"), 0) << Errno(tmp);
       mounted_.push_back(tmp);
+    }
+    for (const auto& [path, fd] : kept) {
+      testutil::MakeDirs(path);
+      const std::string hidden = "/proc/self/fd/" + std::to_string(fd.get());
+      ASSERT_EQ(::mount(hidden.c_str(), path.c_str(), nullptr, MS_BIND | MS_REC, nullptr), 0) << Errno(path);
+      mounted_.insert(mounted_.begin() + 2, path);
     }
     // The fixed root itself may not exist on this machine: a tmpfs over its
     // parent gives it a place.
