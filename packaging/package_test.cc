@@ -103,7 +103,7 @@ class PackageTest : public ::testing::Test {
     // A clone may lie under /tmp: the source and build trees are opened
     // before the private /tmp hides them, and shown again at their places.
     std::vector<std::pair<std::string, fileutil::UniqueFd>> kept;
-    for (const std::string dir : {std::string(LABEL_SOURCE_DIR), std::string(LABEL_BINARY_DIR)}) {
+    for (const std::string& dir : {std::string(LABEL_SOURCE_DIR), std::string(LABEL_BINARY_DIR)}) {
       bool covered = false;
       for (const auto& [path, fd] : kept) covered = covered || dir == path || dir.starts_with(path + "/");
       if (covered || !(dir.starts_with("/tmp/") || dir.starts_with("/var/tmp/"))) continue;
