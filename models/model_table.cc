@@ -51,20 +51,46 @@ constexpr string_view kRes180And360[] = {"180", "360"};
 constexpr string_view kCutter[] = {"OFF", "ON"};
 constexpr string_view kNoCutter[] = {"OFF"};
 
+constexpr ModelName kLw4100dx{"lw4100dx", ModelKind::kTape, "LW-4100DX", "lw4100"};
+constexpr ModelName kLwv300{"lwv300", ModelKind::kTape, "LW-V300", "lwv300"};
+constexpr ModelName kLwv350{"lwv350", ModelKind::kTape, "LW-V350", "lwv350"};
+constexpr ModelName kLwv150a{"lwv150a", ModelKind::kTape, "LWV150A", "lwv150a"};
+constexpr ModelName kLwv110ax{"lwv110ax", ModelKind::kTape, "LWV110ax", "lwv110ax"};
+constexpr ModelName kLwv100{"lwv100", ModelKind::kTape, "LWV100", "lwv100"};
+constexpr ModelName kLwe500{"lwe500", ModelKind::kTape, "LW-E500", "lwe500"};
+constexpr ModelName kLw12s{"lw12s", ModelKind::kTape, "LW-12S", "lw12s"};
+
+// No code is contained in another, so the order decides nothing today; it
+// is kept as the programs have always searched.
+constexpr ModelName kModelNames[] = {
+    {"kd220", ModelKind::kKd220, "", "kd220"},
+    {"kd250", ModelKind::kKd250, "", "kd250"},
+    {"kd350ex", ModelKind::kKd350ex, "", "kd350ex"},
+    kLw4100dx, kLwv300, kLwv350, kLwv150a, kLwv110ax, kLwv100, kLwe500, kLw12s,
+};
+
+constexpr ModelSpec Spec(const ModelName& name, std::span<const string_view> media,
+                         std::span<const string_view> halftones, std::span<const string_view> resolutions,
+                         std::span<const string_view> autoCut) {
+  return {name.code, name.displayName, media, halftones, resolutions, autoCut};
+}
+
 const std::array<ModelSpec, 8> kModels{{
-    {"lw4100dx", "LW-4100DX", kMediaLarge, kAllHalftones, kRes180And360, kCutter},
-    {"lwv300", "LW-V300", kMediaV300, kAllHalftones, kRes180, kCutter},
-    {"lwv350", "LW-V350", kMediaV350, kAllHalftones, kRes180, kCutter},
-    {"lwv150a", "LWV150A", kMediaUpTo18, kAllHalftones, kRes180, kNoCutter},
-    {"lwv110ax", "LWV110ax", kMediaUpTo12, kAllHalftones, kRes180, kNoCutter},
-    {"lwv100", "LWV100", kMediaUpTo12, kAllHalftones, kRes180, kNoCutter},
-    {"lwe500", "LW-E500", kMediaIndustrial, kAllHalftones, kRes180And360, kCutter},
-    {"lw12s", "LW-12S", kMediaUpTo12, kAllHalftones, kRes180, kNoCutter},
+    Spec(kLw4100dx, kMediaLarge, kAllHalftones, kRes180And360, kCutter),
+    Spec(kLwv300, kMediaV300, kAllHalftones, kRes180, kCutter),
+    Spec(kLwv350, kMediaV350, kAllHalftones, kRes180, kCutter),
+    Spec(kLwv150a, kMediaUpTo18, kAllHalftones, kRes180, kNoCutter),
+    Spec(kLwv110ax, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
+    Spec(kLwv100, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
+    Spec(kLwe500, kMediaIndustrial, kAllHalftones, kRes180And360, kCutter),
+    Spec(kLw12s, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
 }};
 
 constexpr double kMmPerInch = labelunits::kLabelMmPerInch;
 
 }  // namespace
+
+std::span<const ModelName> AllModelNames() { return kModelNames; }
 
 std::span<const ModelSpec> TapeModels() { return kModels; }
 

@@ -4,10 +4,29 @@
 // else of a model's data is written by hand.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 namespace models {
+
+// The kinds of model a program may be named for; the values are the label
+// format tools' model classes.
+enum class ModelKind : int32_t { kKd220 = 0, kKd250 = 1, kKd350ex = 2, kTape = 3 };
+
+// A model code a program of the driver set may carry in its name.
+struct ModelName {
+  std::string_view code;         // part of every file and program name
+  ModelKind kind;
+  std::string_view displayName;  // product name shown to users; "" for the kd-series
+  // What the LPRng label format tool looks for in its own name (kept for
+  // compatibility: "lw4100" names the lw4100dx there).
+  std::string_view lprngSearch;
+};
+
+// Every model code, the kd-series first, in the order the programs search
+// their own names; the first code found anywhere in a name is its model.
+std::span<const ModelName> AllModelNames();
 
 struct NumericRangeMm {
   double min;
@@ -27,9 +46,10 @@ struct MediaSpec {
 // Label lengths a custom page size may have, in millimetres.
 inline constexpr NumericRangeMm kCustomLengthMm{4.0, 1000.0};
 
+// A tape model this driver set ships data files for.
 struct ModelSpec {
-  std::string_view code;         // model code, part of every file and program name
-  std::string_view displayName;  // product name shown to users
+  std::string_view code;         // as in AllModelNames()
+  std::string_view displayName;  // as in AllModelNames()
   std::span<const std::string_view> media;        // enabled Media items, option-table order
   std::span<const std::string_view> halftones;    // enabled Halftone items
   std::span<const std::string_view> resolutions;  // enabled Resolution items

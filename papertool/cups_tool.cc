@@ -21,8 +21,6 @@ namespace {
 
 constexpr size_t kValueMax = 32;
 
-constexpr const char* kAcceptedModels[] = {"lw4100dx", "lwv300", "lwv350", "lwv150a",
-                                           "lwv110ax", "lwv100", "lwe500", "lw12s"};
 
 constexpr const char* kDefaultKeywords[] = {"*DefaultPageSize:", "*DefaultPageRegion:",
                                             "*DefaultImageableArea:", "*DefaultPaperDimension:"};
@@ -255,7 +253,11 @@ void ShowCupsUsage() {
 int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   bool modelFound = false;
-  for (const char* model : kAcceptedModels) modelFound = modelFound || std::strstr(self, model) != nullptr;
+  // The tape models only: the kd-series has no CUPS queue of this driver.
+  for (const models::ModelName& model : models::AllModelNames()) {
+    modelFound = modelFound || (model.kind == models::ModelKind::kTape && std::string_view(self).find(model.code) !=
+                                                                              std::string_view::npos);
+  }
   if (!modelFound) {
     std::printf("%s is invalid.\n\n", self);
     return 0;

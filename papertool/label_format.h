@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/label_units.h"
+#include "models/model_table.h"
 
 namespace papertool {
 
@@ -18,7 +19,7 @@ inline constexpr int kLineBufferSize = 1024;  // line buffer of the model files
 inline constexpr double kLabelMmDivisor = labelunits::kLabelMmPerInch;
 
 // The kinds of model: the three kd-series models, then every tape model.
-enum class ModelClass : int32_t { kKd220 = 0, kKd250 = 1, kKd350ex = 2, kTape = 3 };
+using ModelClass = models::ModelKind;
 
 struct TapeWidthRow {
   const char* tapeName;  // ten characters, padded with "_"

@@ -16,24 +16,6 @@ constexpr size_t kPrinterNameMax = 1024;
 constexpr size_t kValueMax = 32;
 constexpr int kFailureStatus = 255;
 
-constexpr LprModel kModels[] = {
-    {"kd220", "kd220", ModelClass::kKd220},      {"kd250", "kd250", ModelClass::kKd250},
-    {"kd350ex", "kd350ex", ModelClass::kKd350ex}, {"lw4100", "lw4100dx", ModelClass::kTape},
-    {"lwv350", "lwv350", ModelClass::kTape},      {"lwv300", "lwv300", ModelClass::kTape},
-    {"lwv150a", "lwv150a", ModelClass::kTape},    {"lwv110ax", "lwv110ax", ModelClass::kTape},
-    {"lwv100", "lwv100", ModelClass::kTape},      {"lwe500", "lwe500", ModelClass::kTape},
-    {"lw12s", "lw12s", ModelClass::kTape},
-};
-
-struct DisplayNameRow {
-  const char* searched;
-  const char* display;
-};
-constexpr DisplayNameRow kDisplayNames[] = {
-    {"lw410", "LW-4100DX"}, {"lwv350", "LW-V350"},   {"lwv300", "LW-V300"}, {"lwv150a", "LWV150A"},
-    {"lwv110ax", "LWV110ax"}, {"lwv100", "LWV100"}, {"lwe500", "LW-E500"}, {"lw12s", "LW-12S"},
-};
-
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -182,23 +164,23 @@ LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& fi
   return LprResult::kOk;
 }
 
-const LprModel* FindLprModel(std::string_view self) {
-  for (const LprModel& model : kModels) {
-    if (Contains(self, model.searched)) return &model;
+const models::ModelName* FindLprModel(std::string_view self) {
+  for (const models::ModelName& model : models::AllModelNames()) {
+    if (Contains(self, model.lprngSearch)) return &model;
   }
   return nullptr;
 }
 
-const char* DisplayName(std::string_view modelCode) {
-  for (const DisplayNameRow& row : kDisplayNames) {
-    if (Contains(modelCode, row.searched)) return row.display;
+std::string_view DisplayName(std::string_view modelCode) {
+  for (const models::ModelName& model : models::AllModelNames()) {
+    if (model.code == modelCode) return model.displayName;
   }
   return "";
 }
 
 void ShowLprUsage(std::string_view modelCode) {
   const std::string code(modelCode);
-  const char* display = DisplayName(modelCode);
+  const std::string display(DisplayName(modelCode));
   std::printf(
       "===========================\n"
       " LPRng Paper Size Tool (%s)\n"
@@ -213,19 +195,19 @@ void ShowLprUsage(std::string_view modelCode) {
       " 2. Remove the Label Format with \"New Label Format\" name:\n"
       "\t\"tzpapertoollpr_%s -P %s -d New\\ Label\\ Format\" [enter]\n\n"
       "===========================\n",
-      "v 0.2", kLabelNameMax, code.c_str(), display, code.c_str(), display);
+      "v 0.2", kLabelNameMax, code.c_str(), display.c_str(), code.c_str(), display.c_str());
 }
 
 int RunLprTool(int argc, const char* const* argv,
                const std::function<LprModelFiles(std::string_view model)>& filesFor) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  const LprModel* model = FindLprModel(self);
+  const models::ModelName* model = FindLprModel(self);
   if (model == nullptr) {
     std::printf("%s is invalid.\n\n", self);
     return 0;
   }
   LprLabelRequest request;
-  request.modelClass = model->modelClass;
+  request.modelClass = model->kind;
   request.modelCode = model->code;
   const bool isTape = request.modelClass == ModelClass::kTape;
   auto usage = [&request]() {

@@ -41,15 +41,10 @@ enum class LprResult { kOk, kNotFound, kCannotOpen, kCupsToolFailed };
 [[nodiscard]] LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files,
                                  const ClockReading& clock, int* errorNumber);
 
-struct LprModel {
-  const char* searched;
-  const char* code;
-  ModelClass modelClass;
-};
 // The model named in the tool's own name, nullptr for none.
-const LprModel* FindLprModel(std::string_view self);
+const models::ModelName* FindLprModel(std::string_view self);
 // The name the help example shows for the model ("" for the kd-series).
-const char* DisplayName(std::string_view modelCode);
+std::string_view DisplayName(std::string_view modelCode);
 
 void ShowLprUsage(std::string_view modelCode);
 

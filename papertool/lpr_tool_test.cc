@@ -222,15 +222,15 @@ TEST(LprModels, NamesAndDisplayNames) {
       {"tzpapertoollpr", nullptr, 0, ""},
   };
   for (const Case& c : cases) {
-    const LprModel* model = FindLprModel(c.self);
+    const models::ModelName* model = FindLprModel(c.self);
     if (c.code == nullptr) {
       EXPECT_EQ(model, nullptr) << c.self;
       continue;
     }
     ASSERT_NE(model, nullptr) << c.self;
-    EXPECT_STREQ(model->code, c.code);
-    EXPECT_EQ(static_cast<int32_t>(model->modelClass), c.modelClass);
-    EXPECT_STREQ(DisplayName(model->code), c.display);
+    EXPECT_EQ(model->code, c.code);
+    EXPECT_EQ(static_cast<int32_t>(model->kind), c.modelClass);
+    EXPECT_EQ(DisplayName(model->code), c.display);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/file_util.h"
+#include "models/model_table.h"
 
 namespace settingstool {
 namespace {
@@ -98,8 +99,9 @@ int WriteRcNameFile(const ToolPaths& paths, const char* printer, const char* rc_
 }  // namespace
 
 const char* FindModelCode(std::string_view invocation) {
-  for (const char* code : kModelCodes) {
-    if (invocation.find(code) != std::string_view::npos) return code;
+  // The table's codes are string literals, so their text ends with a NUL.
+  for (const models::ModelName& model : models::AllModelNames()) {
+    if (invocation.find(model.code) != std::string_view::npos) return model.code.data();
   }
   return nullptr;
 }

@@ -15,16 +15,11 @@
 
 namespace settingstool {
 
-// The model codes an invocation name may carry, in the order they are tried:
-// the first one contained anywhere in the name is the model.
-inline constexpr std::array<const char*, 11> kModelCodes = {
-    "kd220", "kd250", "kd350ex", "lw4100dx", "lwv300", "lwv350", "lwv150a", "lwv110ax", "lwv100", "lwe500", "lw12s",
-};
-
 // Paths are held in buffers of this size, the terminating NUL included.
 inline constexpr size_t kPathSize = 1024;
 
-// The model code the invocation name carries, or nullptr.
+// The model code the invocation name carries (the first code of the model
+// table found anywhere in it), or nullptr.
 [[nodiscard]] const char* FindModelCode(std::string_view invocation);
 
 // Answers an invocation name without a model code ("%s is invalid.\n\n").
