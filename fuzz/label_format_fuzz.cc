@@ -29,7 +29,7 @@ void CheckRoundTrip(fuzzkit::ByteReader* in) {
   const int64_t width = in->Byte();
   const int64_t length = static_cast<int64_t>(in->Word()) * (in->Bool() ? 1 : 977);
   ClockReading clock{static_cast<int64_t>(in->Word()) << 16 | in->Word(), in->Word() % 1000000};
-  const std::string_view tape = tapePick < TapeWidthTable.size() ? TapeWidthTable[tapePick].tapeName : "";
+  const std::string_view tape = tapePick < TapeWidthTable().size() ? TapeWidthTable()[tapePick].tapeName : "";
 
   const std::string id = FormLabelFormatId(tape, name.size(), width, length, clock);
   if (!IsSafeLabelName(name) || name.size() > static_cast<size_t>(kLabelNameMax)) return;

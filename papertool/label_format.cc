@@ -1,13 +1,16 @@
 // Label format identifiers, the tape width table, conversions and line texts.
 #include "papertool/label_format.h"
-#include "papertool/cups_step.h"
 
 #include <sys/time.h>
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
+
+#include "imaging/label_imaging.h"
+#include "papertool/cups_step.h"
 
 namespace papertool {
 namespace {
@@ -21,10 +24,46 @@ int64_t CutToInt64(double value) {
   return static_cast<int64_t>(value);
 }
 
+// The label format tools' own columns, by the imaging core's tape names.
+struct WidthRule {
+  const char* tape;
+  int64_t maxRequestedMm;
+  int64_t printableMm;
+};
+constexpr WidthRule kWidthRules[] = {
+    {"tzS3.5mm", 5, 2},  {"tzS6mm", 6, 4},  {"tzS9mm", 9, 7},    {"tzS12mm", 12, 10}, {"tzS18mm", 18, 16},
+    {"tzS24mm", 24, 22}, {"tzHS6mm", 6, 4}, {"tzHS9mm", 9, 7},   {"tzHS12mm", 12, 9}, {"tzHS18mm", 18, 15},
+    {"tzHS24mm", 24, 18},
+};
+
+struct Table {
+  std::array<std::string, std::size(kWidthRules)> names;
+  std::array<TapeWidthRow, std::size(kWidthRules)> rows;
+};
+
+Table MakeTable() {
+  Table table;
+  for (size_t k = 0; k < std::size(kWidthRules); ++k) {
+    const WidthRule& rule = kWidthRules[k];
+    const labelimaging::Tape* tape = labelimaging::FindTape(rule.tape);
+    std::string& name = table.names[k];
+    name = "_" + std::string(rule.tape);
+    name.resize(10, '_');
+    table.rows[k] = {name.c_str(), tape != nullptr && tape->kind == labelimaging::TapeKind::kHeatShrinkTube,
+                     rule.maxRequestedMm, rule.printableMm, tape != nullptr ? tape->printable_dots : 0};
+  }
+  return table;
+}
+
 }  // namespace
 
+std::span<const TapeWidthRow> TapeWidthTable() {
+  static const Table table = MakeTable();
+  return table.rows;
+}
+
 const TapeWidthRow* PickTapeWidthRow(int64_t widthMm, bool heatShrink) {
-  for (const TapeWidthRow& row : TapeWidthTable) {
+  for (const TapeWidthRow& row : TapeWidthTable()) {
     if (row.heatShrink == heatShrink && row.maxRequestedMm >= widthMm) return &row;
   }
   return nullptr;
@@ -47,7 +86,7 @@ int64_t FitLengthToTape(int64_t lengthMm, bool heatShrink) {
 }
 
 const TapeWidthRow* FindTapeInText(std::string_view text) {
-  for (const TapeWidthRow& row : TapeWidthTable) {
+  for (const TapeWidthRow& row : TapeWidthTable()) {
     if (text.find(row.tapeName) != std::string_view::npos) return &row;
   }
   return nullptr;

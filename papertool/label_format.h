@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "common/label_units.h"
@@ -21,27 +22,18 @@ inline constexpr double kLabelMmDivisor = labelunits::kLabelMmPerInch;
 // The kinds of model: the three kd-series models, then every tape model.
 using ModelClass = models::ModelKind;
 
+// A tape as the label format tools see it: the tape of the imaging core's
+// table, with the widths a format asks for.
 struct TapeWidthRow {
-  const char* tapeName;  // ten characters, padded with "_"
+  const char* tapeName;    // "_" and the tape's name, padded with "_" to ten characters
   bool heatShrink;         // kind HS (heat-shrink tube) rather than S
   int64_t maxRequestedMm;  // largest requested width this tape takes
   int64_t printableMm;
-  int64_t printableDots;
+  int64_t printableDots;   // the tape's, from the imaging core
 };
 
-inline constexpr std::array<TapeWidthRow, 11> TapeWidthTable = {{
-    {"_tzS3.5mm_", false, 5, 2, 24},
-    {"_tzS6mm___", false, 6, 4, 32},
-    {"_tzS9mm___", false, 9, 7, 50},
-    {"_tzS12mm__", false, 12, 10, 70},
-    {"_tzS18mm__", false, 18, 16, 112},
-    {"_tzS24mm__", false, 24, 22, 128},
-    {"_tzHS6mm__", true, 6, 4, 28},
-    {"_tzHS9mm__", true, 9, 7, 48},
-    {"_tzHS12mm_", true, 12, 9, 66},
-    {"_tzHS18mm_", true, 18, 15, 106},
-    {"_tzHS24mm_", true, 24, 18, 128},
-}};
+// Six standard tapes, then five heat-shrink tubes; no row for 36 mm tape.
+std::span<const TapeWidthRow> TapeWidthTable();
 
 // The first row of the given kind, in table order, that takes the width;
 // nullptr when the width is wider than every tape of that kind.

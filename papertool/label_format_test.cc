@@ -74,7 +74,8 @@ TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {
     EXPECT_EQ(row->printableMm, c.printableMm) << c.width;
     EXPECT_EQ(row->printableDots, c.dots) << c.width;
   }
-  for (const TapeWidthRow& row : TapeWidthTable) EXPECT_EQ(std::string(row.tapeName).size(), 10u);
+  for (const TapeWidthRow& row : TapeWidthTable()) EXPECT_EQ(std::string(row.tapeName).size(), 10u);
+  EXPECT_EQ(TapeWidthTable().size(), 11u);
 }
 
 TEST(TapeWidthTable, LengthsAreHeldWithinWhatTheTapeTakes) {
@@ -93,7 +94,7 @@ TEST(TapeWidthTable, LengthsAreHeldWithinWhatTheTapeTakes) {
 TEST(TapeWidthTable, FindsTheTapeNamedInsideAnIdentifier) {
   EXPECT_EQ(FindTapeInText("TzL_tzS12mm__040A032A5F3C")->printableDots, 70);
   EXPECT_EQ(FindTapeInText("TzL_tzHS12mm_040A032A5F3C")->printableDots, 66);
-  EXPECT_EQ(FindTapeInText("x_tzS24mm__"), &TapeWidthTable[5]);
+  EXPECT_EQ(FindTapeInText("x_tzS24mm__"), &TapeWidthTable()[5]);
   EXPECT_EQ(FindTapeInText("TzL041D046A5F3C"), nullptr);
   EXPECT_EQ(FindTapeInText(""), nullptr);
 }
