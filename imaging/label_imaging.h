@@ -41,6 +41,7 @@ struct Tape {
   uint8_t width_mm;         // as the printer is told it (3.5 mm tape: 4)
   uint16_t printable_dots;  // dots the tape takes across
   uint16_t first_dot;       // where they start in the 128-dot line
+  double sold_width_mm;     // the width the tape is sold as (3.5 mm tape: 3.5)
 };
 
 // Every tape the printer takes.

@@ -7,17 +7,17 @@ namespace labelimaging {
 namespace {
 
 constexpr Tape kTapes[] = {
-    {"tzS3.5mm", TapeKind::kTape, 4, 24, 52},
-    {"tzS6mm", TapeKind::kTape, 6, 32, 48},
-    {"tzS9mm", TapeKind::kTape, 9, 50, 39},
-    {"tzS12mm", TapeKind::kTape, 12, 70, 29},
-    {"tzS18mm", TapeKind::kTape, 18, 112, 8},
-    {"tzS24mm", TapeKind::kTape, 24, 128, 0},
-    {"tzHS6mm", TapeKind::kHeatShrinkTube, 6, 28, 50},
-    {"tzHS9mm", TapeKind::kHeatShrinkTube, 9, 48, 40},
-    {"tzHS12mm", TapeKind::kHeatShrinkTube, 12, 66, 31},
-    {"tzHS18mm", TapeKind::kHeatShrinkTube, 18, 106, 11},
-    {"tzHS24mm", TapeKind::kHeatShrinkTube, 24, 128, 0},
+    {"tzS3.5mm", TapeKind::kTape, 4, 24, 52, 3.5},
+    {"tzS6mm", TapeKind::kTape, 6, 32, 48, 6},
+    {"tzS9mm", TapeKind::kTape, 9, 50, 39, 9},
+    {"tzS12mm", TapeKind::kTape, 12, 70, 29, 12},
+    {"tzS18mm", TapeKind::kTape, 18, 112, 8, 18},
+    {"tzS24mm", TapeKind::kTape, 24, 128, 0, 24},
+    {"tzHS6mm", TapeKind::kHeatShrinkTube, 6, 28, 50, 6},
+    {"tzHS9mm", TapeKind::kHeatShrinkTube, 9, 48, 40, 9},
+    {"tzHS12mm", TapeKind::kHeatShrinkTube, 12, 66, 31, 12},
+    {"tzHS18mm", TapeKind::kHeatShrinkTube, 18, 106, 11, 18},
+    {"tzHS24mm", TapeKind::kHeatShrinkTube, 24, 128, 0, 24},
 };
 
 // A page too wide for every tape is printed on this one (kept for
@@ -33,7 +33,7 @@ bool CarriesTape(const char* name, const char* tape) {
 
 }  // namespace
 
-const Tape kNoTape = {"", TapeKind::kTape, 0, 0, 0};
+const Tape kNoTape = {"", TapeKind::kTape, 0, 0, 0, 0};
 
 std::span<const Tape> Tapes() { return kTapes; }
 

@@ -5,8 +5,10 @@
 #include "models/model_table.h"
 
 #include <array>
+#include <vector>
 
 #include "common/label_units.h"
+#include "imaging/label_imaging.h"
 
 namespace models {
 namespace {
@@ -17,23 +19,23 @@ using std::string_view;
 // flat label has its own fixed size (21 mm across, 45 mm long).
 constexpr int kTapeLengthMm = 50;
 
-constexpr std::array<MediaSpec, 12> kMediaSpecs{{
-    {"tzS3.5mm", 24, kTapeLengthMm, 3.5, false},
-    {"tzS6mm", 32, kTapeLengthMm, 6, false},
-    {"tzS9mm", 50, kTapeLengthMm, 9, false},
-    {"tzS12mm", 70, kTapeLengthMm, 12, false},
-    {"tzS18mm", 112, kTapeLengthMm, 18, false},
-    {"tzS24mm", 128, kTapeLengthMm, 24, false},
-    {"tzHS6mm", 28, kTapeLengthMm, 6, true},
-    {"tzHS9mm", 48, kTapeLengthMm, 9, true},
-    {"tzHS12mm", 66, kTapeLengthMm, 12, true},
-    {"tzHS18mm", 106, kTapeLengthMm, 18, true},
-    {"tzHS24mm", 128, kTapeLengthMm, 24, true},
-    // 16 mm printable across the label, as on 18 mm tape, whose raster
-    // position the filter picks for a 112-dot page.
-    {"tzFL21x45mm", 112, 45, 21, false},
-}};
+// Every tape of the imaging core's table is a media item of its own name;
+// the flat label is printed as 16 mm across on the 18 mm tape's raster
+// position, which the filter picks for a 112-dot page.
+std::vector<MediaSpec> MakeMediaSpecs() {
+  std::vector<MediaSpec> specs;
+  for (const labelimaging::Tape& tape : labelimaging::Tapes()) {
+    specs.push_back({tape.name, tape.printable_dots, kTapeLengthMm, tape.sold_width_mm,
+                     tape.kind == labelimaging::TapeKind::kHeatShrinkTube});
+  }
+  specs.push_back({"tzFL21x45mm", 112, 45, 21, false});
+  return specs;
+}
 
+const std::vector<MediaSpec>& MediaSpecs() {
+  static const std::vector<MediaSpec> specs = MakeMediaSpecs();
+  return specs;
+}
 constexpr string_view kMediaLarge[] = {"tzS3.5mm", "tzS6mm",  "tzS9mm",   "tzS12mm",  "tzS18mm",    "tzS24mm",
                                        "tzHS6mm",  "tzHS9mm", "tzHS12mm", "tzHS18mm", "tzHS24mm", "tzFL21x45mm"};
 constexpr string_view kMediaIndustrial[] = {"tzS3.5mm", "tzS6mm",  "tzS9mm",   "tzS12mm",  "tzS18mm", "tzS24mm",
@@ -102,7 +104,7 @@ const ModelSpec* FindModel(string_view code) {
 }
 
 const MediaSpec* FindMediaSpec(string_view name) {
-  for (const MediaSpec& media : kMediaSpecs) {
+  for (const MediaSpec& media : MediaSpecs()) {
     if (media.name == name) return &media;
   }
   return nullptr;
