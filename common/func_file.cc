@@ -5,25 +5,20 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/debug_log.h"
 #include "common/file_util.h"
+#include "common/label_format_id.h"
 #include "common/line_text.h"
 #include "common/report.h"
 
 namespace tzstore {
 namespace {
 
-constexpr size_t kIdLength = 25;
+constexpr size_t kIdLength = labelformatid::kLength;
 constexpr size_t kMaxTapeText = 32;
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 // Enables every item named in "{name,name,...}"; names without a match are
 // ignored. A list without its closing bracket ends at the last comma.
@@ -67,10 +62,11 @@ void EntrySelectRange(Param* pParam, const char* pszValue) {
 bool ParseCustomTapeLine(const char* pszLine, CustomTape* pTape) {
   size_t len = std::strlen(pszLine);
   if (len <= kIdLength) return false;
-  int hi = HexDigit(pszLine[13]), lo = HexDigit(pszLine[14]);
-  if (hi < 0 || lo < 0) return false;
+  const int digits = labelformatid::HexPairAt(std::string_view(pszLine, len), labelformatid::kNameLengthOffset);
+  if (digits < 0) return false;
   if (pszLine[kIdLength] != '/') return false;
-  size_t name_len = static_cast<size_t>(hi * 16 + lo);
+  // A name shorter than its length field is taken as far as it goes.
+  size_t name_len = static_cast<size_t>(digits);
   size_t available = len - kIdLength - 1;
   if (name_len > available) name_len = available;
   if (name_len > kMaxTapeText) return false;
@@ -102,7 +98,7 @@ int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo, CustomTapeList* pList) {
   while (ReadLine(line, sizeof line, fp.get())) {
     // Custom tape lines count in any section, even inside a comment, and keep
     // the blanks of their names: look before anything is stripped.
-    if (const char* marker = std::strstr(line, "TzL")) {
+    if (const char* marker = std::strstr(line, labelformatid::kMarker.data())) {
       CustomTape tape;
       if (ParseCustomTapeLine(marker, &tape)) AddCustomTape(pList, tape.szName, tape.szId);
     }

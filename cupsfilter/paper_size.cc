@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "common/label_format_id.h"
+#include "imaging/label_imaging.h"
+
 namespace cupsfilter {
 namespace {
 
-constexpr std::string_view kStandardTapes[] = {"tzS3.5mm", "tzS6mm", "tzS9mm", "tzS12mm", "tzS18mm", "tzS24mm"};
-constexpr std::string_view kAllTapes[] = {"tzS3.5mm", "tzS6mm",  "tzS9mm",   "tzS12mm",  "tzS18mm", "tzS24mm",
-                                          "tzHS6mm",  "tzHS9mm", "tzHS12mm", "tzHS18mm", "tzHS24mm"};
 
 bool ParseInt(std::string_view text, int* pValue) {
   while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
@@ -60,7 +60,7 @@ PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, P
   ForEachLine(paperinf, [&](std::string_view line) {
     std::string_view key, values;
     if (!SplitPaperLine(line, &key, &values)) return true;
-    const bool match = key == media || (media.starts_with("TzL") && key.size() > media.size() &&
+    const bool match = key == media || (media.starts_with(labelformatid::kMarker) && key.size() > media.size() &&
                                         key.starts_with(media) && key[media.size()] == '/');
     if (!match) return true;
     result = ParseValues(values, pSize) && pSize->width > 0 && pSize->height > 0 ? PAPER_FOUND : PAPER_BAD_LINE;
@@ -80,21 +80,16 @@ PaperSize PaperSizeFromArea(const PpdArea& area) {
 }
 
 std::string TapeItemOfId(std::string_view id) {
-  if (!id.starts_with("TzL") || id.size() < 13) return {};
-  std::string_view tape = id.substr(3, 10);
-  if (tape.front() != '_') return {};
-  tape.remove_prefix(1);
-  while (!tape.empty() && tape.back() == '_') tape.remove_suffix(1);
-  for (std::string_view item : kAllTapes) {
-    if (tape == item) return std::string(item);
-  }
-  return {};
+  const std::string_view tape = labelformatid::TapeItemOf(id);
+  return !tape.empty() && labelimaging::FindTape(tape) != nullptr ? std::string(tape) : std::string();
 }
 
 std::string NarrowestTapeFor(std::string_view paperinf, int width) {
   std::string best, widest;
   int best_width = 0, widest_width = 0;
-  for (std::string_view item : kStandardTapes) {
+  for (const labelimaging::Tape& tape : labelimaging::Tapes()) {
+    if (tape.kind != labelimaging::TapeKind::kTape) continue;
+    const std::string_view item = tape.name;
     PaperSize size;
     if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
     if (size.width > widest_width) {
@@ -110,7 +105,9 @@ std::string NarrowestTapeFor(std::string_view paperinf, int width) {
 }
 
 double ItemWidthMm(std::string_view item) {
-  for (std::string_view prefix : {"tzHS", "tzS", "tzFL"}) {
+  if (const labelimaging::Tape* tape = labelimaging::FindTape(item)) return tape->sold_width_mm;
+  // The flat label is no tape: its width is in its name.
+  for (std::string_view prefix : {"tzFL"}) {
     if (!item.starts_with(prefix)) continue;
     std::string_view rest = item.substr(prefix.size());
     const size_t end = rest.find_first_not_of("0123456789.");
@@ -164,11 +161,12 @@ bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm)
 std::string TapeForWidth(std::string_view paperinf, double widthMm, bool heatShrink) {
   std::string best;
   double bestMiss = 1.0 + 1e-6;
-  for (std::string_view item : kAllTapes) {
-    if (item.starts_with("tzHS") != heatShrink) continue;
+  for (const labelimaging::Tape& tape : labelimaging::Tapes()) {
+    if ((tape.kind == labelimaging::TapeKind::kHeatShrinkTube) != heatShrink) continue;
+    const std::string_view item = tape.name;
     PaperSize size;
     if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
-    const double miss = std::fabs(ItemWidthMm(item) - widthMm);
+    const double miss = std::fabs(tape.sold_width_mm - widthMm);
     if (miss <= bestMiss) {
       best = item;
       bestMiss = miss;

@@ -8,31 +8,17 @@
 #include <cerrno>
 
 #include "common/file_util.h"
+#include "common/label_format_id.h"
 #include "papertool/label_format.h"
 
 namespace papertool {
 namespace {
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Name length from two hex digits at `offset`; -1 when they are not hex.
-int HexPair(std::string_view text, size_t offset) {
-  if (text.size() < offset + 2) return -1;
-  int hi = HexDigit(text[offset]), lo = HexDigit(text[offset + 1]);
-  if (hi < 0 || lo < 0) return -1;
-  return hi * 16 + lo;
-}
-
 // Matches an entry whose identifier is `idLength` characters long, with the
 // name length `lengthOffset` characters after the marker.
 bool MatchEntry(std::string_view entry, std::string_view name, size_t lengthOffset, size_t idLength,
                 std::string* id) {
-  int n = HexPair(entry, lengthOffset);
+  int n = labelformatid::HexPairAt(entry, lengthOffset);
   if (n < 0 || n > kLabelNameMax) return false;
   size_t nameStart = idLength + 1;
   if (entry.size() < nameStart + static_cast<size_t>(n)) return false;
@@ -71,15 +57,16 @@ bool ReadWholeLine(std::FILE* fp, std::string* line) {
 }
 
 bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::string* id) {
-  size_t marker = line.find("TzL");
+  size_t marker = line.find(labelformatid::kMarker);
   if (marker == std::string_view::npos) return false;
   std::string_view entry = line.substr(marker);
   // An identifier without a tape name has "/" right after its 15 characters;
   // one with a tape name has a width digit there.
-  if (entry.size() > 15 && entry[15] == '/' && HexPair(entry, 3) >= 0) {
-    return MatchEntry(entry, name, 3, 15, id);
+  using namespace labelformatid;
+  if (entry.size() > kShortLength && entry[kShortLength] == '/' && HexPairAt(entry, kShortNameLengthOffset) >= 0) {
+    return MatchEntry(entry, name, kShortNameLengthOffset, kShortLength, id);
   }
-  return MatchEntry(entry, name, 13, 25, id);
+  return MatchEntry(entry, name, kNameLengthOffset, kLength, id);
 }
 
 FindResult FindLabelFormat(const std::string& path, std::string_view name, bool pageSizeLinesOnly, std::string* id) {

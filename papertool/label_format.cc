@@ -9,6 +9,7 @@
 #include <iterator>
 #include <limits>
 
+#include "common/label_format_id.h"
 #include "imaging/label_imaging.h"
 #include "papertool/cups_step.h"
 
@@ -102,12 +103,7 @@ bool ReadClock(ClockReading* clock) {
 
 std::string FormLabelFormatId(std::string_view tapeName, size_t nameLength, int64_t widthMm,
                               int64_t lengthMm, const ClockReading& clock) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "TzL%.*s%02" PRIX64 "%02" PRIX64 "%03" PRIX64 "%01" PRIX64 "%04" PRIX64,
-                static_cast<int>(tapeName.size()), tapeName.data(), static_cast<uint64_t>(nameLength),
-                static_cast<uint64_t>(widthMm), static_cast<uint64_t>(lengthMm) % 4096,
-                static_cast<uint64_t>(clock.seconds) % 16, static_cast<uint64_t>(clock.microseconds) % 65536);
-  return buf;
+  return labelformatid::Form(tapeName, nameLength, widthMm, lengthMm, clock.seconds, clock.microseconds);
 }
 
 int64_t LengthDots180(int64_t lengthMm) {
