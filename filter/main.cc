@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   labelfilter::Job job;
   job.spool_dir = fixedpaths::SpoolDir();
   job.default_temp_dir = fixedpaths::DefaultTempDir();
+  // Removed at the end of every job although no program of the driver set
+  // creates it (kept for compatibility).
   const std::string shared_state = fixedpaths::SharedStatePath();
 
   if (argc != 9 && argc != 11) {

@@ -41,6 +41,7 @@ int RenderPage(Job* job) {
   const bool trimming = job->trimming;
   const bool first_copy = job->copy_index == 0;
   if (trimming && first_copy && job->trim.source == TrimSource::kFile && !job->trim.fd.valid()) {
+    // The message's blanks are its own (kept for compatibility).
     std::fputs("Error: Failed to  open the temporary file \n", stderr);
   }
 

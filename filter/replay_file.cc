@@ -33,6 +33,7 @@ int CreateTempFile(const char* default_dir, char* path, size_t size) {
 bool ReplayFile::Create(const char* default_dir) {
   fd_ = CreateTempFile(default_dir, path_, sizeof path_);
   if (fd_ < 0) {
+    // The spelling is the message's own (kept for compatibility).
     std::fputs("ERROR: Unable to create a temporay file\n", stderr);
     return false;
   }

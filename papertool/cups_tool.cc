@@ -236,6 +236,7 @@ QueueState CheckQueue(CupsToolContext* context) {
 }
 
 void ShowCupsUsage() {
+  // The text's spelling ("Lable") is its own (kept for compatibility).
   std::printf(
       "===========================\n"
       " CUPS Paper Size Tool (%s)\n"

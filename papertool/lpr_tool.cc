@@ -181,6 +181,8 @@ std::string_view DisplayName(std::string_view modelCode) {
 void ShowLprUsage(std::string_view modelCode) {
   const std::string code(modelCode);
   const std::string display(DisplayName(modelCode));
+  // The text's spelling ("Lable", "Namw", "srink") is its own (kept for
+  // compatibility).
   std::printf(
       "===========================\n"
       " LPRng Paper Size Tool (%s)\n"
