@@ -23,18 +23,18 @@ constexpr int kTapeLengthMm = 50;
 // the flat label is printed as 16 mm across on the 18 mm tape's raster
 // position, which the filter picks for a 112-dot page.
 std::vector<MediaSpec> MakeMediaSpecs() {
-  std::vector<MediaSpec> specs;
+  std::vector<MediaSpec> items;
   for (const labelimaging::Tape& tape : labelimaging::Tapes()) {
-    specs.push_back({tape.name, tape.printable_dots, kTapeLengthMm, tape.sold_width_mm,
+    items.push_back({tape.name, tape.printable_dots, kTapeLengthMm, tape.sold_width_mm,
                      tape.kind == labelimaging::TapeKind::kHeatShrinkTube});
   }
-  specs.push_back({"tzFL21x45mm", 112, 45, 21, false});
-  return specs;
+  items.push_back({"tzFL21x45mm", 112, 45, 21, false});
+  return items;
 }
 
 const std::vector<MediaSpec>& MediaSpecs() {
-  static const std::vector<MediaSpec> specs = MakeMediaSpecs();
-  return specs;
+  static const std::vector<MediaSpec> items = MakeMediaSpecs();
+  return items;
 }
 constexpr string_view kMediaLarge[] = {"tzS3.5mm", "tzS6mm",  "tzS9mm",   "tzS12mm",  "tzS18mm",    "tzS24mm",
                                        "tzHS6mm",  "tzHS9mm", "tzHS12mm", "tzHS18mm", "tzHS24mm", "tzFL21x45mm"};
@@ -71,21 +71,21 @@ constexpr ModelName kModelNames[] = {
     kLw4100dx, kLwv300, kLwv350, kLwv150a, kLwv110ax, kLwv100, kLwe500, kLw12s,
 };
 
-constexpr ModelSpec Spec(const ModelName& name, std::span<const string_view> media,
-                         std::span<const string_view> halftones, std::span<const string_view> resolutions,
-                         std::span<const string_view> autoCut) {
+constexpr ModelSpec TapeModel(const ModelName& name, std::span<const string_view> media,
+                              std::span<const string_view> halftones, std::span<const string_view> resolutions,
+                              std::span<const string_view> autoCut) {
   return {name.code, name.displayName, media, halftones, resolutions, autoCut};
 }
 
 const std::array<ModelSpec, 8> kModels{{
-    Spec(kLw4100dx, kMediaLarge, kAllHalftones, kRes180And360, kCutter),
-    Spec(kLwv300, kMediaV300, kAllHalftones, kRes180, kCutter),
-    Spec(kLwv350, kMediaV350, kAllHalftones, kRes180, kCutter),
-    Spec(kLwv150a, kMediaUpTo18, kAllHalftones, kRes180, kNoCutter),
-    Spec(kLwv110ax, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
-    Spec(kLwv100, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
-    Spec(kLwe500, kMediaIndustrial, kAllHalftones, kRes180And360, kCutter),
-    Spec(kLw12s, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
+    TapeModel(kLw4100dx, kMediaLarge, kAllHalftones, kRes180And360, kCutter),
+    TapeModel(kLwv300, kMediaV300, kAllHalftones, kRes180, kCutter),
+    TapeModel(kLwv350, kMediaV350, kAllHalftones, kRes180, kCutter),
+    TapeModel(kLwv150a, kMediaUpTo18, kAllHalftones, kRes180, kNoCutter),
+    TapeModel(kLwv110ax, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
+    TapeModel(kLwv100, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
+    TapeModel(kLwe500, kMediaIndustrial, kAllHalftones, kRes180And360, kCutter),
+    TapeModel(kLw12s, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
 }};
 
 constexpr double kMmPerInch = labelunits::kLabelMmPerInch;
