@@ -21,23 +21,23 @@ int main(int argc, char** argv) {
     const std::string word = argv[i];
     const bool has_value = i + 1 < argc;
     if (word == "--filter" && has_value) {
-      options.filterPath = argv[++i];
+      options.filter_path = argv[++i];
     } else if (word == "--work" && has_value) {
-      options.workDir = argv[++i];
+      options.work_dir = argv[++i];
     } else if (word == "--runs" && has_value) {
-      options.nRuns = std::atoi(argv[++i]);
+      options.runs = std::atoi(argv[++i]);
     } else if (word == "--only" && has_value) {
       options.only = argv[++i];
     } else if (word == "--spool" && has_value) {
-      options.spoolDir = argv[++i];
+      options.spool_dir = argv[++i];
     } else if (word == "--no-anchors") {
-      options.bAnchors = false;
+      options.anchors = false;
     } else {
       Usage();
       return 2;
     }
   }
-  if (options.filterPath.empty() || options.workDir.empty()) {
+  if (options.filter_path.empty() || options.work_dir.empty()) {
     Usage();
     return 2;
   }

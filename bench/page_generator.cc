@@ -29,8 +29,8 @@ struct Canvas {
   uint8_t* rgb;
 
   void Paint(int x, int y, uint8_t r, uint8_t g, uint8_t b) {
-    if (x < 0 || y < 0 || x >= shape.nWidth || y >= shape.nHeight) return;
-    uint8_t* p = rgb + 3 * (static_cast<size_t>(y) * static_cast<size_t>(shape.nWidth) + static_cast<size_t>(x));
+    if (x < 0 || y < 0 || x >= shape.width || y >= shape.height) return;
+    uint8_t* p = rgb + 3 * (static_cast<size_t>(y) * static_cast<size_t>(shape.width) + static_cast<size_t>(x));
     // Ink only darkens what is there, as overlapping strokes do on paper.
     p[0] = std::min(p[0], r);
     p[1] = std::min(p[1], g);
@@ -79,7 +79,7 @@ void DrawGlyph(Canvas* c, Random* rnd, int x0, int y0, int w, int h) {
 
 // Lines of text running along the tape over rows y0 .. y0 + rows - 1.
 void DrawText(Canvas* c, Random* rnd, int y0, int rows) {
-  const int width = c->shape.nWidth;
+  const int width = c->shape.width;
   const int glyph_w = std::clamp(width / 3, 8, 36);
   const int lines = std::max(1, (width - 4) / (glyph_w + 4));
   for (int line = 0; line < lines; ++line) {
@@ -94,8 +94,8 @@ void DrawText(Canvas* c, Random* rnd, int y0, int rows) {
 
 // A flat fill, in colour now and then, with a one-pixel black frame.
 void DrawFill(Canvas* c, Random* rnd, int y0, int rows) {
-  const int x0 = rnd->Between(0, c->shape.nWidth / 4);
-  const int x1 = c->shape.nWidth - 1 - rnd->Between(0, c->shape.nWidth / 4);
+  const int x0 = rnd->Between(0, c->shape.width / 4);
+  const int x1 = c->shape.width - 1 - rnd->Between(0, c->shape.width / 4);
   const uint8_t r = static_cast<uint8_t>(rnd->Between(120, 235));
   const bool colour = rnd->Between(0, 2) == 0;
   const uint8_t g = colour ? static_cast<uint8_t>(rnd->Between(60, 235)) : r;
@@ -118,22 +118,22 @@ void DrawRamp(Canvas* c, Random* rnd, int y0, int rows) {
   const int dark = rnd->Between(20, 120);
   for (int y = y0; y < y0 + rows; ++y) {
     const int level = light + (dark - light) * (y - y0) / (rows > 1 ? rows - 1 : 1);
-    for (int x = 0; x < c->shape.nWidth; ++x) c->Grey(x, y, static_cast<uint8_t>(level + ((x + y) & 3)));
+    for (int x = 0; x < c->shape.width; ++x) c->Grey(x, y, static_cast<uint8_t>(level + ((x + y) & 3)));
   }
 }
 
 }  // namespace
 
 size_t PageBytes(const PageShape& shape) {
-  return 3 * static_cast<size_t>(shape.nWidth) * static_cast<size_t>(shape.nHeight);
+  return 3 * static_cast<size_t>(shape.width) * static_cast<size_t>(shape.height);
 }
 
-void DrawPage(const PageShape& shape, uint64_t nSeed, int nPage, uint8_t* pRgb) {
-  std::memset(pRgb, 255, PageBytes(shape));
-  Random rnd(nSeed * 0x100000001B3ull + static_cast<uint64_t>(nPage));
-  Canvas canvas{shape, pRgb};
-  const int end = shape.nHeight - shape.nBlankTrail;
-  int y = shape.nBlankLead + rnd.Between(2, 12);
+void DrawPage(const PageShape& shape, uint64_t seed, int page, uint8_t* rgb) {
+  std::memset(rgb, 255, PageBytes(shape));
+  Random rnd(seed * 0x100000001B3ull + static_cast<uint64_t>(page));
+  Canvas canvas{shape, rgb};
+  const int end = shape.height - shape.blank_trail;
+  int y = shape.blank_lead + rnd.Between(2, 12);
   while (y < end) {
     const int kind = rnd.Between(0, 9);
     int rows;
@@ -152,8 +152,8 @@ void DrawPage(const PageShape& shape, uint64_t nSeed, int nPage, uint8_t* pRgb) 
   }
 }
 
-std::string PpmHeader(int nWidth, int nHeight) {
-  return "P6\n" + std::to_string(nWidth) + " " + std::to_string(nHeight) + "\n255\n";
+std::string PpmHeader(int width, int height) {
+  return "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
 }
 
 }  // namespace labelbench

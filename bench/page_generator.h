@@ -10,20 +10,20 @@
 namespace labelbench {
 
 struct PageShape {
-  int nWidth = 0;         // pixels per row (dots across the tape)
-  int nHeight = 0;        // rows (lines along the tape)
-  int nBlankLead = 0;     // white rows at the start of every page
-  int nBlankTrail = 0;    // white rows at the end of every page
+  int width = 0;        // pixels per row (dots across the tape)
+  int height = 0;       // rows (lines along the tape)
+  int blank_lead = 0;   // white rows at the start of every page
+  int blank_trail = 0;  // white rows at the end of every page
 };
 
 // Bytes of one page's RGB samples.
 size_t PageBytes(const PageShape& shape);
 
-// Draws page number nPage of a job seeded with nSeed into pRgb
+// Draws page number page of a job seeded with seed into rgb
 // (PageBytes(shape) bytes, three samples per pixel, rows top to bottom).
-void DrawPage(const PageShape& shape, uint64_t nSeed, int nPage, uint8_t* pRgb);
+void DrawPage(const PageShape& shape, uint64_t seed, int page, uint8_t* rgb);
 
 // The raw PPM header of a width x height image with samples up to 255.
-std::string PpmHeader(int nWidth, int nHeight);
+std::string PpmHeader(int width, int height);
 
 }  // namespace labelbench

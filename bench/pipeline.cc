@@ -16,7 +16,7 @@ namespace labelbench {
 namespace {
 
 // Waits for one child, repeating when interrupted.
-bool WaitChild(pid_t pid, StageUsage* pUsage) {
+bool WaitChild(pid_t pid, StageUsage* result) {
   int status = 0;
   rusage usage{};
   for (;;) {
@@ -25,17 +25,17 @@ bool WaitChild(pid_t pid, StageUsage* pUsage) {
     if (r < 0 && errno == EINTR) continue;
     return false;
   }
-  pUsage->nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  pUsage->nMaxRssKb = usage.ru_maxrss;
-  pUsage->dCpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+  result->status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  result->max_rss_kb = usage.ru_maxrss;
+  result->cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return true;
 }
 
 }  // namespace
 
-PipelineRun RunPipeline(const std::vector<Command>& stages, const std::string& inputPath,
-                        const std::string& outputPath, const std::string& errorPath) {
+PipelineRun RunPipeline(const std::vector<Command>& stages, const std::string& input_path,
+                        const std::string& output_path, const std::string& error_path) {
   PipelineRun run;
   if (stages.empty()) {
     run.error = "empty pipeline";
@@ -50,19 +50,19 @@ PipelineRun RunPipeline(const std::vector<Command>& stages, const std::string& i
     argvs.push_back(std::move(argv));
   }
 
-  fileutil::UniqueFd in(::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC));
+  fileutil::UniqueFd in(::open(input_path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.valid()) {
-    run.error = "cannot open " + inputPath + ": " + std::strerror(errno);
+    run.error = "cannot open " + input_path + ": " + std::strerror(errno);
     return run;
   }
-  fileutil::UniqueFd out(::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  fileutil::UniqueFd out(::open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!out.valid()) {
-    run.error = "cannot open " + outputPath + ": " + std::strerror(errno);
+    run.error = "cannot open " + output_path + ": " + std::strerror(errno);
     return run;
   }
-  fileutil::UniqueFd err(::open(errorPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  fileutil::UniqueFd err(::open(error_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
   if (!err.valid()) {
-    run.error = "cannot open " + errorPath + ": " + std::strerror(errno);
+    run.error = "cannot open " + error_path + ": " + std::strerror(errno);
     return run;
   }
 
@@ -101,19 +101,19 @@ PipelineRun RunPipeline(const std::vector<Command>& stages, const std::string& i
   run.stages.resize(pids.size());
   bool waited = true;
   for (size_t i = 0; i < pids.size(); ++i) waited = WaitChild(pids[i], &run.stages[i]) && waited;
-  run.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!run.error.empty()) return run;
   if (!waited) {
     run.error = "lost a child process";
     return run;
   }
   for (size_t i = 0; i < run.stages.size(); ++i) {
-    if (run.stages[i].nStatus != 0) {
-      run.error = stages[i][0] + " ended with status " + std::to_string(run.stages[i].nStatus);
+    if (run.stages[i].status != 0) {
+      run.error = stages[i][0] + " ended with status " + std::to_string(run.stages[i].status);
       return run;
     }
   }
-  run.bOk = true;
+  run.ok = true;
   return run;
 }
 

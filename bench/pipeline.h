@@ -11,23 +11,23 @@ namespace labelbench {
 using Command = std::vector<std::string>;  // program path and its arguments
 
 struct StageUsage {
-  int nStatus = -1;    // exit status, or -signal
-  long nMaxRssKb = 0;  // peak resident memory of the stage's process
-  double dCpuSeconds = 0;  // user and system time of the stage's process
+  int status = -1;         // exit status, or -signal
+  long max_rss_kb = 0;     // peak resident memory of the stage's process
+  double cpu_seconds = 0;  // user and system time of the stage's process
 };
 
 struct PipelineRun {
-  bool bOk = false;  // every stage started and exited with 0
-  double dSeconds = 0;
+  bool ok = false;  // every stage started and exited with 0
+  double seconds = 0;
   std::vector<StageUsage> stages;
-  std::string error;  // why bOk is false
+  std::string error;  // why ok is false
 };
 
 // Starts every stage at once, the input file on the first stage's standard
 // input, the output file (created or emptied) on the last stage's standard
 // output and every stage's standard error appended to the error file, and
 // waits for all of them.
-PipelineRun RunPipeline(const std::vector<Command>& stages, const std::string& inputPath,
-                        const std::string& outputPath, const std::string& errorPath);
+PipelineRun RunPipeline(const std::vector<Command>& stages, const std::string& input_path,
+                        const std::string& output_path, const std::string& error_path);
 
 }  // namespace labelbench

@@ -22,16 +22,16 @@
 namespace labelbench {
 namespace {
 
-// Pages of one shape; nGroup pages of the shape are stacked into each page
+// Pages of one shape; group pages of the shape are stacked into each page
 // of the stream, so two sets can hold the very same rows in pages of
 // different lengths.
 struct InputSet {
   const char* name;
   PageShape shape;
-  int nPages;  // pages of `shape` drawn
-  int nGroup;  // drawn pages per page of the stream
+  int pages;  // pages of `shape` drawn
+  int group;  // drawn pages per page of the stream
   uint64_t seed;
-  bool bAnchors;  // measure the floor and netpbm on it
+  bool anchors;  // measure the floor and netpbm on it
 };
 
 struct Workload {
@@ -39,8 +39,8 @@ struct Workload {
   const char* input;
   const char* media;
   const char* halftone;
-  bool bTrim;
-  int nCopies;  // uncollated
+  bool trim;
+  int copies;  // uncollated
 };
 
 const InputSet kInputSets[] = {
@@ -61,14 +61,14 @@ const Workload kWorkloads[] = {
 constexpr const char kFixedCostWorkload[] = "sheets-10000x32x100";
 constexpr const char kFixedCostReference[] = "sheets-ref-100x32x10000";
 
-int StreamPages(const InputSet& set) { return set.nPages / set.nGroup; }
-int StreamHeight(const InputSet& set) { return set.shape.nHeight * set.nGroup; }
+int StreamPages(const InputSet& set) { return set.pages / set.group; }
+int StreamHeight(const InputSet& set) { return set.shape.height * set.group; }
 uint64_t Pixels(const InputSet& set) {
-  return static_cast<uint64_t>(set.nPages) * static_cast<uint64_t>(set.shape.nWidth) *
-         static_cast<uint64_t>(set.shape.nHeight);
+  return static_cast<uint64_t>(set.pages) * static_cast<uint64_t>(set.shape.width) *
+         static_cast<uint64_t>(set.shape.height);
 }
 uint64_t StreamBytes(const InputSet& set) {
-  return static_cast<uint64_t>(StreamPages(set)) * PpmHeader(set.shape.nWidth, StreamHeight(set)).size() +
+  return static_cast<uint64_t>(StreamPages(set)) * PpmHeader(set.shape.width, StreamHeight(set)).size() +
          3 * Pixels(set);
 }
 
@@ -79,9 +79,9 @@ const InputSet& SetNamed(const char* name) {
   std::abort();  // the tables above name only sets they hold
 }
 
-std::string StreamPath(const BenchOptions& o, const InputSet& set) { return o.workDir + "/" + set.name + ".ppm"; }
+std::string StreamPath(const BenchOptions& o, const InputSet& set) { return o.work_dir + "/" + set.name + ".ppm"; }
 std::string StackedPath(const BenchOptions& o, const InputSet& set) {
-  return o.workDir + "/" + set.name + "-stacked.ppm";
+  return o.work_dir + "/" + set.name + "-stacked.ppm";
 }
 
 bool MakeDir(const std::string& path) {
@@ -110,9 +110,8 @@ bool GenerateInput(const BenchOptions& o, const InputSet& set) {
   const std::string stream_path = StreamPath(o, set);
   const std::string stacked_path = StackedPath(o, set);
   const uint64_t pixels = Pixels(set);
-  const std::string stacked_header =
-      PpmHeader(set.shape.nWidth, set.shape.nHeight * set.nPages);
-  const bool want_stacked = set.bAnchors;
+  const std::string stacked_header = PpmHeader(set.shape.width, set.shape.height * set.pages);
+  const bool want_stacked = set.anchors;
   if (FileSize(stream_path) == static_cast<long long>(StreamBytes(set)) &&
       (!want_stacked || FileSize(stacked_path) == static_cast<long long>(stacked_header.size() + 3 * pixels))) {
     return true;
@@ -127,9 +126,9 @@ bool GenerateInput(const BenchOptions& o, const InputSet& set) {
   }
   bool ok = !want_stacked || fileutil::WriteAll(stacked.get(), stacked_header);
   std::vector<uint8_t> page(PageBytes(set.shape));
-  const std::string header = PpmHeader(set.shape.nWidth, StreamHeight(set));
-  for (int p = 0; ok && p < set.nPages; ++p) {
-    if (p % set.nGroup == 0) ok = fileutil::WriteAll(stream.get(), header);
+  const std::string header = PpmHeader(set.shape.width, StreamHeight(set));
+  for (int p = 0; ok && p < set.pages; ++p) {
+    if (p % set.group == 0) ok = fileutil::WriteAll(stream.get(), header);
     DrawPage(set.shape, set.seed, p, page.data());
     ok = ok && fileutil::WriteAll(stream.get(), page.data(), page.size());
     if (want_stacked) ok = ok && fileutil::WriteAll(stacked.get(), page.data(), page.size());
@@ -139,7 +138,7 @@ bool GenerateInput(const BenchOptions& o, const InputSet& set) {
   return ok;
 }
 
-std::string WorkloadDir(const BenchOptions& o, const Workload& w) { return o.workDir + "/" + w.name; }
+std::string WorkloadDir(const BenchOptions& o, const Workload& w) { return o.work_dir + "/" + w.name; }
 
 // The rc file and paper information file the filter reads for the workload.
 bool WriteSettings(const BenchOptions& o, const Workload& w) {
@@ -148,12 +147,12 @@ bool WriteSettings(const BenchOptions& o, const Workload& w) {
   if (!MakeDir(dir)) return false;
   std::string rc = "[bench]\n";
   rc += "Collate=OFF\n";
-  rc += "Copies=" + std::to_string(w.nCopies) + "\n";
+  rc += "Copies=" + std::to_string(w.copies) + "\n";
   rc += std::string("Halftone=") + w.halftone + "\n";
-  rc += std::string("TrimTape=") + (w.bTrim ? "ON" : "OFF") + "\n";
+  rc += std::string("TrimTape=") + (w.trim ? "ON" : "OFF") + "\n";
   rc += std::string("Media=") + w.media + "\n";
-  const std::string paperinf = std::string(w.media) + ":\t" + std::to_string(set.shape.nWidth) + "\t" +
-                               std::to_string(StreamHeight(set)) + "\n";
+  const std::string paperinf =
+      std::string(w.media) + ":\t" + std::to_string(set.shape.width) + "\t" + std::to_string(StreamHeight(set)) + "\n";
   return WriteTextFile(dir + "/rc", rc) && WriteTextFile(dir + "/paperinf", paperinf);
 }
 
@@ -209,7 +208,7 @@ struct Programs {
 struct Timing {
   double wall = 0;      // seconds from the first start to the last exit
   double cpu = 0;       // user and system seconds of all stages together
-  double stageCpu = 0;  // the same of the measured stage alone
+  double stage_cpu = 0;  // the same of the measured stage alone
 };
 
 struct Anchors {
@@ -219,47 +218,47 @@ struct Anchors {
 struct Figures {
   const Workload* workload = nullptr;
   Timing timing;
-  long maxRssKb = 0;  // largest of all runs
-  long long outputBytes = 0;
+  long max_rss_kb = 0;  // largest of all runs
+  long long output_bytes = 0;
   std::string fingerprint;
   std::optional<Anchors> anchors;
 };
 
 // Makes the (empty) spool directory again, as small as a new one.
 bool FreshSpoolDir(const BenchOptions& o) {
-  if (o.spoolDir.empty()) return true;
-  if (::rmdir(o.spoolDir.c_str()) != 0 && errno != ENOENT) {
-    std::fprintf(stderr, "labelbench: cannot remove the spool directory %s: %s\n", o.spoolDir.c_str(),
+  if (o.spool_dir.empty()) return true;
+  if (::rmdir(o.spool_dir.c_str()) != 0 && errno != ENOENT) {
+    std::fprintf(stderr, "labelbench: cannot remove the spool directory %s: %s\n", o.spool_dir.c_str(),
                  std::strerror(errno));
     return false;
   }
-  if (::mkdir(o.spoolDir.c_str(), 0777) != 0 || ::chmod(o.spoolDir.c_str(), 01777) != 0) {
-    std::fprintf(stderr, "labelbench: cannot make the spool directory %s: %s\n", o.spoolDir.c_str(),
+  if (::mkdir(o.spool_dir.c_str(), 0777) != 0 || ::chmod(o.spool_dir.c_str(), 01777) != 0) {
+    std::fprintf(stderr, "labelbench: cannot make the spool directory %s: %s\n", o.spool_dir.c_str(),
                  std::strerror(errno));
     return false;
   }
   return true;
 }
 
-// Runs a pipeline nRuns times; gives the medians, or nothing after printing
-// why a run failed. nStage is the stage whose own CPU time and memory count;
-// with bFreshSpool the spool directory is made again before every run.
+// Runs a pipeline runs times; gives the medians, or nothing after printing
+// why a run failed. stage is the stage whose own CPU time and memory count;
+// with fresh_spool the spool directory is made again before every run.
 std::optional<Timing> Measure(const BenchOptions& o, const std::vector<Command>& stages, const std::string& input,
-                              size_t nStage, long* pMaxRssKb, bool bFreshSpool = false) {
+                              size_t stage, long* max_rss_kb, bool fresh_spool = false) {
   std::vector<double> wall, cpu, stage_cpu;
-  for (int r = 0; r < o.nRuns; ++r) {
-    if (bFreshSpool && !FreshSpoolDir(o)) return std::nullopt;
-    const PipelineRun run = RunPipeline(stages, input, "/dev/null", o.workDir + "/stderr.log");
-    if (!run.bOk) {
-      std::fprintf(stderr, "labelbench: %s (see %s/stderr.log)\n", run.error.c_str(), o.workDir.c_str());
+  for (int r = 0; r < o.runs; ++r) {
+    if (fresh_spool && !FreshSpoolDir(o)) return std::nullopt;
+    const PipelineRun run = RunPipeline(stages, input, "/dev/null", o.work_dir + "/stderr.log");
+    if (!run.ok) {
+      std::fprintf(stderr, "labelbench: %s (see %s/stderr.log)\n", run.error.c_str(), o.work_dir.c_str());
       return std::nullopt;
     }
-    wall.push_back(run.dSeconds);
+    wall.push_back(run.seconds);
     double total = 0;
-    for (const StageUsage& u : run.stages) total += u.dCpuSeconds;
+    for (const StageUsage& u : run.stages) total += u.cpu_seconds;
     cpu.push_back(total);
-    stage_cpu.push_back(run.stages[nStage].dCpuSeconds);
-    if (pMaxRssKb != nullptr) *pMaxRssKb = std::max(*pMaxRssKb, run.stages[nStage].nMaxRssKb);
+    stage_cpu.push_back(run.stages[stage].cpu_seconds);
+    if (max_rss_kb != nullptr) *max_rss_kb = std::max(*max_rss_kb, run.stages[stage].max_rss_kb);
   }
   return Timing{Median(wall), Median(cpu), Median(stage_cpu)};
 }
@@ -278,22 +277,21 @@ std::optional<Figures> MeasureWorkload(const BenchOptions& o, const Programs& p,
   std::fprintf(stderr, "labelbench: %s\n", w.name);
   const InputSet& set = SetNamed(w.input);
   const std::string dir = WorkloadDir(o, w);
-  const Command filter = {o.filterPath, "-P", "bench", "-pi", dir + "/paperinf", "-rc", dir + "/rc", "-out", "cat"};
+  const Command filter = {o.filter_path, "-P", "bench", "-pi", dir + "/paperinf", "-rc", dir + "/rc", "-out", "cat"};
   const std::vector<Command> stages = {{p.cat}, filter};
   Figures f;
   f.workload = &w;
   // One run into a file: the output's size and fingerprint.
   const std::string out_path = dir + "/out.job";
   if (!FreshSpoolDir(o)) return std::nullopt;
-  const PipelineRun check = RunPipeline(stages, StreamPath(o, set), out_path, o.workDir + "/stderr.log");
-  if (!check.bOk) {
-    std::fprintf(stderr, "labelbench: %s: %s (see %s/stderr.log)\n", w.name, check.error.c_str(),
-                 o.workDir.c_str());
+  const PipelineRun check = RunPipeline(stages, StreamPath(o, set), out_path, o.work_dir + "/stderr.log");
+  if (!check.ok) {
+    std::fprintf(stderr, "labelbench: %s: %s (see %s/stderr.log)\n", w.name, check.error.c_str(), o.work_dir.c_str());
     return std::nullopt;
   }
-  f.outputBytes = FileSize(out_path);
+  f.output_bytes = FileSize(out_path);
   f.fingerprint = FileFingerprint(out_path);
-  auto timing = Measure(o, stages, StreamPath(o, set), 1, &f.maxRssKb, true);
+  auto timing = Measure(o, stages, StreamPath(o, set), 1, &f.max_rss_kb, true);
   if (!timing) return std::nullopt;
   f.timing = *timing;
   return f;
@@ -308,7 +306,7 @@ const Figures* FindFigures(const std::vector<Figures>& all, const char* name) {
 
 void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
   std::printf("labelfilter benchmarks: median of %d runs; input through a pipe from cat, output to /dev/null\n",
-              o.nRuns);
+              o.runs);
   std::printf("wall_ms: whole pipeline; cpu_ms: the filter process alone\n\n");
   std::printf("%-27s %6s %7s %8s %8s %7s %6s %9s %7s %9s  %s\n", "workload", "sheets", "PPM_MB", "wall_ms", "cpu_ms",
               "MB/s", "ns/px", "sheets/s", "RSS_MiB", "out_bytes", "out_fnv64");
@@ -316,11 +314,11 @@ void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
     const Workload& w = *f.workload;
     const InputSet& set = SetNamed(w.input);
     const double mb = static_cast<double>(StreamBytes(set)) / 1e6;
-    const int sheets = StreamPages(set) * w.nCopies;
+    const int sheets = StreamPages(set) * w.copies;
     const double wall = f.timing.wall;
     std::printf("%-27s %6d %7.1f %8.1f %8.1f %7.1f %6.2f %9.0f %7.1f %9lld  %s\n", w.name, sheets, mb, wall * 1e3,
-                f.timing.stageCpu * 1e3, mb / wall, wall * 1e9 / static_cast<double>(Pixels(set)), sheets / wall,
-                static_cast<double>(f.maxRssKb) / 1024.0, f.outputBytes, f.fingerprint.c_str());
+                f.timing.stage_cpu * 1e3, mb / wall, wall * 1e9 / static_cast<double>(Pixels(set)), sheets / wall,
+                static_cast<double>(f.max_rss_kb) / 1024.0, f.output_bytes, f.fingerprint.c_str());
   }
   const bool any_anchors = std::any_of(all.begin(), all.end(), [](const Figures& f) { return f.anchors.has_value(); });
   if (any_anchors) std::printf("\nanchors on the same pixels: floor = cat | cat; netpbm = cat | ppmtopgm | pamditherbw -fs or\n"
@@ -342,7 +340,7 @@ void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
   if (small != nullptr && ref != nullptr) {
     const int sheets = StreamPages(SetNamed(small->workload->input)) - StreamPages(SetNamed(ref->workload->input));
     fixed_us = (small->timing.wall - ref->timing.wall) * 1e6 / sheets;
-    const double fixed_cpu_us = (small->timing.stageCpu - ref->timing.stageCpu) * 1e6 / sheets;
+    const double fixed_cpu_us = (small->timing.stage_cpu - ref->timing.stage_cpu) * 1e6 / sheets;
     std::printf("\nfixed cost per sheet: (%s - %s) / %d sheets = %.1f us wall, %.1f us filter CPU\n",
                 kFixedCostWorkload, kFixedCostReference, sheets, fixed_us, fixed_cpu_us);
     std::printf("  (both hold the same rows: 10000 pages of 100 lines, or 100 pages of 10000 lines)\n");
@@ -364,7 +362,7 @@ void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
   }
   if (fixed_us >= 0) std::printf("  fixed cost per sheet <= 30 us: %.1f %s\n", fixed_us, verdict(fixed_us <= 30));
   long max_rss = 0;
-  for (const Figures& f : all) max_rss = std::max(max_rss, f.maxRssKb);
+  for (const Figures& f : all) max_rss = std::max(max_rss, f.max_rss_kb);
   std::printf("  peak RSS <= 16 MiB in every workload: %.1f MiB %s\n", static_cast<double>(max_rss) / 1024.0,
               verdict(max_rss <= 16 * 1024));
 }
@@ -372,14 +370,14 @@ void PrintReport(const BenchOptions& o, const std::vector<Figures>& all) {
 }  // namespace
 
 int RunBenchmarks(const BenchOptions& options) {
-  if (options.nRuns < 1 || !MakeDir(options.workDir) || !MakeDir(options.workDir + "/tmp")) return 1;
+  if (options.runs < 1 || !MakeDir(options.work_dir) || !MakeDir(options.work_dir + "/tmp")) return 1;
   // The copy replay files of uncollated jobs go here, not to the machine's /tmp.
-  ::setenv("TMPDIR", (options.workDir + "/tmp").c_str(), 1);
+  ::setenv("TMPDIR", (options.work_dir + "/tmp").c_str(), 1);
   Programs p;
   auto cat = FindProgram("cat");
   auto ppmtopgm = FindProgram("ppmtopgm");
   auto pamditherbw = FindProgram("pamditherbw");
-  if (!cat || (options.bAnchors && (!ppmtopgm || !pamditherbw))) return 1;
+  if (!cat || (options.anchors && (!ppmtopgm || !pamditherbw))) return 1;
   p.cat = *cat;
   p.ppmtopgm = ppmtopgm.value_or("");
   p.pamditherbw = pamditherbw.value_or("");
@@ -402,7 +400,7 @@ int RunBenchmarks(const BenchOptions& options) {
     auto figures = MeasureWorkload(options, p, *w);
     if (!figures) return 1;
     const InputSet& set = SetNamed(w->input);
-    if (options.bAnchors && set.bAnchors) {
+    if (options.anchors && set.anchors) {
       if (anchors.count(set.name) == 0) {
         auto a = MeasureAnchors(options, p, set);
         if (!a) return 1;

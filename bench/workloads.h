@@ -8,15 +8,15 @@
 namespace labelbench {
 
 struct BenchOptions {
-  std::string filterPath;  // the labelfilter program to measure
-  std::string workDir;     // page images, settings files and logs
-  int nRuns = 5;           // runs of every pipeline; the median is reported
+  std::string filter_path;  // the labelfilter program to measure
+  std::string work_dir;     // page images, settings files and logs
+  int runs = 5;             // runs of every pipeline; the median is reported
   std::string only;        // when not empty, only workloads whose name contains it
-  bool bAnchors = true;    // measure the floor and the netpbm pipelines too
+  bool anchors = true;     // measure the floor and the netpbm pipelines too
   // The filter's spool directory. When given, it is made again before every
   // run of the filter: a directory that once held many files stays large
   // and slow to search, and one workload would slow down the next.
-  std::string spoolDir;
+  std::string spool_dir;
 };
 
 // Generates the workloads, measures them and prints the report on standard

@@ -58,9 +58,9 @@ class SpawnSetup {
 
   int error() const { return error_; }
 
-  void Descriptor(int chosen, int target, int openFlags) {
+  void Descriptor(int chosen, int target, int open_flags) {
     if (error_ != 0 || chosen == kInherit) return;
-    error_ = chosen == kDevNull ? posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", openFlags, 0)
+    error_ = chosen == kDevNull ? posix_spawn_file_actions_addopen(&actions_, target, "/dev/null", open_flags, 0)
                                 : posix_spawn_file_actions_adddup2(&actions_, chosen, target);
   }
   void Directory(const std::string& dir) {
@@ -78,11 +78,11 @@ class SpawnSetup {
     if (error_ == 0) error_ = posix_spawnattr_setsigmask(&attr_, &none);
     if (error_ == 0) error_ = posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   }
-  pid_t Spawn(const char* program, bool searchPath, char* const* argv, char* const* envp) {
+  pid_t Spawn(const char* program, bool search_path, char* const* argv, char* const* envp) {
     pid_t pid = -1;
     if (error_ == 0) {
-      error_ = searchPath ? posix_spawnp(&pid, program, &actions_, &attr_, argv, envp)
-                          : posix_spawn(&pid, program, &actions_, &attr_, argv, envp);
+      error_ = search_path ? posix_spawnp(&pid, program, &actions_, &attr_, argv, envp)
+                           : posix_spawn(&pid, program, &actions_, &attr_, argv, envp);
     }
     if (error_ != 0) {
       errno = error_;
@@ -111,27 +111,27 @@ pid_t Spawn(const SpawnRequest& request) {
   std::vector<char*> env = ChildEnvironment(request.env);
 
   SpawnSetup setup;
-  setup.Descriptor(request.stdinFd, 0, O_RDONLY);
-  setup.Descriptor(request.stdoutFd, 1, O_WRONLY);
-  setup.Descriptor(request.stderrFd, 2, O_WRONLY);
+  setup.Descriptor(request.stdin_fd, 0, O_RDONLY);
+  setup.Descriptor(request.stdout_fd, 1, O_WRONLY);
+  setup.Descriptor(request.stderr_fd, 2, O_WRONLY);
   setup.Directory(request.cwd);
-  if (request.defaultSignals) setup.DefaultSignals();
+  if (request.default_signals) setup.DefaultSignals();
   if (setup.error() != 0) {
     errno = setup.error();
     return -1;
   }
   const char* program = request.program.empty() ? argv[0] : request.program.c_str();
-  return setup.Spawn(program, request.searchPath, argv.data(), env.data());
+  return setup.Spawn(program, request.search_path, argv.data(), env.data());
 }
 
-int WaitFor(pid_t pid, int* pSignal) {
-  if (pSignal != nullptr) *pSignal = 0;
+int WaitFor(pid_t pid, int* signal) {
+  if (signal != nullptr) *signal = 0;
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return kNotRun;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (pSignal != nullptr && WIFSIGNALED(status)) *pSignal = WTERMSIG(status);
+  if (signal != nullptr && WIFSIGNALED(status)) *signal = WTERMSIG(status);
   return kKilled;
 }
 

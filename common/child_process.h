@@ -15,20 +15,20 @@ inline constexpr int kInherit = -1;  // the child shares ours
 inline constexpr int kDevNull = -2;  // the child gets /dev/null
 
 struct SpawnRequest {
-  // The program: a path, or with searchPath a name looked up on PATH; empty
+  // The program: a path, or with search_path a name looked up on PATH; empty
   // means args[0], which is otherwise only the name the program is shown.
   std::string program;
   std::vector<std::string> args;
-  bool searchPath = false;
-  int stdinFd = kInherit;
-  int stdoutFd = kInherit;
-  int stderrFd = kInherit;
+  bool search_path = false;
+  int stdin_fd = kInherit;
+  int stdout_fd = kInherit;
+  int stderr_fd = kInherit;
   // "NAME=value" replaces or adds a variable of ours; "NAME" alone removes it.
   std::vector<std::string> env;
   std::string cwd;  // empty: ours
   // SIGTERM, SIGCHLD and SIGPIPE at their defaults and no signal blocked,
   // whatever the parent set for itself.
-  bool defaultSignals = false;
+  bool default_signals = false;
 };
 
 // Starts the program. Gives its process id, or -1 with errno set.
@@ -39,8 +39,8 @@ inline constexpr int kNotRun = -1;  // not started, or could not be waited for (
 inline constexpr int kKilled = -2;  // a signal ended it
 
 // Waits for the child (repeating an interrupted wait) and gives how it ended;
-// *pSignal, when given, receives the signal that ended it (0 for none).
-[[nodiscard]] int WaitFor(pid_t pid, int* pSignal = nullptr);
+// *signal, when given, receives the signal that ended it (0 for none).
+[[nodiscard]] int WaitFor(pid_t pid, int* signal = nullptr);
 
 // Starts the program and waits for it. Our standard output is flushed
 // first, so that the child's output follows ours in order.

@@ -16,10 +16,10 @@
 namespace process {
 namespace {
 
-SpawnRequest Request(std::vector<std::string> args, bool searchPath = true) {
+SpawnRequest Request(std::vector<std::string> args, bool search_path = true) {
   SpawnRequest request;
   request.args = std::move(args);
-  request.searchPath = searchPath;
+  request.search_path = search_path;
   return request;
 }
 
@@ -45,9 +45,9 @@ TEST(RunAndWait, ArgumentsDescriptorsEnvironmentAndDirectoryReachTheChild) {
                                   "printf '[%s]\\n' \"$@\"; echo \"$CHILD_PROCESS_TEST ${CHILD_PROCESS_GONE-unset} "
                                   "$(pwd)\"; cat; echo err >&2",
                                   "sh", "a b", "$(id)", "'q'", "x;y"});
-  request.stdoutFd = fd;
-  request.stderrFd = fd;
-  request.stdinFd = kDevNull;
+  request.stdout_fd = fd;
+  request.stderr_fd = fd;
+  request.stdin_fd = kDevNull;
   request.env = {"CHILD_PROCESS_TEST=theirs", "CHILD_PROCESS_GONE"};
   request.cwd = dir.path();
   EXPECT_EQ(RunAndWait(request), 0);
@@ -62,7 +62,7 @@ TEST(RunAndWait, DefaultSignalsUndoWhatTheParentIgnores) {
   ASSERT_EQ(sigaction(SIGTERM, &ignore, &old), 0);
   EXPECT_EQ(RunAndWait(Request({"sh", "-c", "kill -TERM $$; exit 0"})), 0);
   SpawnRequest request = Request({"sh", "-c", "kill -TERM $$; exit 0"});
-  request.defaultSignals = true;
+  request.default_signals = true;
   EXPECT_EQ(RunAndWait(request), kKilled);
   ASSERT_EQ(sigaction(SIGTERM, &old, nullptr), 0);
 }

@@ -65,8 +65,8 @@ ssize_t ReadFull(int fd, void* data, size_t size) {
   return static_cast<ssize_t>(got);
 }
 
-int CreatePrivateFile(const char* path, int flags, int dirFd) {
-  return ::openat(dirFd, path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+int CreatePrivateFile(const char* path, int flags, int dir_fd) {
+  return ::openat(dir_fd, path, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 int CreateFreshFile(const char* path, int flags, mode_t mode) {

@@ -79,10 +79,10 @@ class UniqueFile {
 
 // Creates a new file for the caller alone (mode 0600): never an existing
 // file, never through a symbolic link. `flags` adds to
-// O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC (give O_WRONLY or O_RDWR); `dirFd` is
+// O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC (give O_WRONLY or O_RDWR); `dir_fd` is
 // a directory the name is relative to, or AT_FDCWD. Returns the descriptor,
 // or -1 with errno set (EEXIST when something stands at the name).
-[[nodiscard]] int CreatePrivateFile(const char* path, int flags, int dirFd = AT_FDCWD);
+[[nodiscard]] int CreatePrivateFile(const char* path, int flags, int dir_fd = AT_FDCWD);
 
 // Creates a new file at `path` for the caller alone: whatever stands at the
 // name (a file, a symbolic link) is removed first, then the file is created

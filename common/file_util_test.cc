@@ -52,9 +52,9 @@ TEST(CreatePrivateFileTest, NeverTakesAnExistingNameOrFollowsALink) {
   EXPECT_EQ(CreatePrivateFile(link.c_str(), O_WRONLY), -1);
   EXPECT_EQ(testutil::ReadFile(victim), "victim\n");
   // Relative to a directory.
-  UniqueFd dirFd(open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  UniqueFd inDir(CreatePrivateFile("relative", O_RDWR, dirFd.get()));
-  EXPECT_TRUE(inDir.valid());
+  UniqueFd dir_fd(open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd in_dir(CreatePrivateFile("relative", O_RDWR, dir_fd.get()));
+  EXPECT_TRUE(in_dir.valid());
   EXPECT_TRUE(testutil::FileExists(dir / "relative"));
 }
 

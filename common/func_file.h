@@ -10,8 +10,8 @@
 namespace tzstore {
 
 struct CustomTape {
-  char szName[33];
-  char szId[33];
+  char name[33];
+  char id[33];
 };
 
 // Custom tapes in the order they were first seen; never shrinks.
@@ -21,18 +21,18 @@ struct CustomTapeList {
 
 // Reads the function file into the record (enable flags, ranges) and the
 // custom tape list. Gives 0, or ERR_CANNOT_OPEN_FILE after reporting it.
-[[nodiscard]] int LoadFuncFile(const char* pszPath, RcInfo* pRcInfo, CustomTapeList* pList);
+[[nodiscard]] int LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list);
 
 // Reads a custom tape from a line that starts at its "TzL" marker: the
 // 25-character ID, "/" and the name, whose length the ID holds as two hex
 // digits at offsets 13 and 14. Gives false when the line carries none.
-[[nodiscard]] bool ParseCustomTapeLine(const char* pszLine, CustomTape* pTape);
+[[nodiscard]] bool ParseCustomTapeLine(const char* line, CustomTape* tape);
 
 // Appends the tape unless its name or ID is already listed or too long.
-void AddCustomTape(CustomTapeList* pList, const char* pszName, const char* pszId);
+void AddCustomTape(CustomTapeList* list, const char* name, const char* id);
 
-// Sets nMin and nMax of a numerical parameter from a value of the form
+// Sets min and max of a numerical parameter from a value of the form
 // {"lower~upper"; a malformed value leaves the range alone.
-void EntrySelectRange(Param* pParam, const char* pszValue);
+void EntrySelectRange(Param* param, const char* value);
 
 }  // namespace tzstore

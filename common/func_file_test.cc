@@ -28,8 +28,8 @@ Loaded Load(const std::string& content) {
 }
 
 std::vector<int> Enabled(const Loaded& l, int index) {
-  const Param& p = l.info.pParamList[index];
-  return std::vector<int>(p.nEnable, p.nEnable + p.nItemCount);
+  const Param& p = l.info.param_list[index];
+  return std::vector<int>(p.enable, p.enable + p.item_count);
 }
 
 TEST(LoadFuncFileTest, SelectionEntriesEnableItemsInTheirSectionOnly) {
@@ -74,17 +74,17 @@ TEST(LoadFuncFileTest, RangeEntries) {
   };
   for (const Case& c : cases) {
     Loaded l = Load(std::string("[SelectionItem]\n") + c.line + "\n");
-    EXPECT_EQ(l.info.pParamList[PARAM_COPIES].nMin, c.min) << c.line;
-    EXPECT_EQ(l.info.pParamList[PARAM_COPIES].nMax, c.max) << c.line;
+    EXPECT_EQ(l.info.param_list[PARAM_COPIES].min, c.min) << c.line;
+    EXPECT_EQ(l.info.param_list[PARAM_COPIES].max, c.max) << c.line;
   }
   Loaded later = Load("[SelectionItem]\nMargin={\"1~9\"}\nMargin={\"2~3\"}\n");
-  EXPECT_EQ(later.info.pParamList[PARAM_MARGIN].nMin, 2);
-  EXPECT_EQ(later.info.pParamList[PARAM_MARGIN].nMax, 3);
+  EXPECT_EQ(later.info.param_list[PARAM_MARGIN].min, 2);
+  EXPECT_EQ(later.info.param_list[PARAM_MARGIN].max, 3);
 }
 
 std::vector<std::pair<std::string, std::string>> Tapes(const Loaded& l) {
   std::vector<std::pair<std::string, std::string>> out;
-  for (const CustomTape& t : l.tapes.tapes) out.emplace_back(t.szName, t.szId);
+  for (const CustomTape& t : l.tapes.tapes) out.emplace_back(t.name, t.id);
   return out;
 }
 

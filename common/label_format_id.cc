@@ -23,12 +23,12 @@ int HexPairAt(std::string_view text, size_t offset) {
   return hi * 16 + lo;
 }
 
-std::string Form(std::string_view tapeName, size_t nameLength, int64_t widthMm, int64_t lengthMm, int64_t seconds,
+std::string Form(std::string_view tape_name, size_t name_length, int64_t width_mm, int64_t length_mm, int64_t seconds,
                  int64_t microseconds) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "TzL%.*s%02" PRIX64 "%02" PRIX64 "%03" PRIX64 "%01" PRIX64 "%04" PRIX64,
-                static_cast<int>(tapeName.size()), tapeName.data(), static_cast<uint64_t>(nameLength),
-                static_cast<uint64_t>(widthMm), static_cast<uint64_t>(lengthMm) % 4096,
+                static_cast<int>(tape_name.size()), tape_name.data(), static_cast<uint64_t>(name_length),
+                static_cast<uint64_t>(width_mm), static_cast<uint64_t>(length_mm) % 4096,
                 static_cast<uint64_t>(seconds) % 16, static_cast<uint64_t>(microseconds) % 65536);
   return buf;
 }

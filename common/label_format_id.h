@@ -28,11 +28,11 @@ inline constexpr size_t kShortLength = 15;
 // two hex digits there (either case is read).
 int HexPairAt(std::string_view text, size_t offset);
 
-// The identifier of tape `tapeName` (its ten characters, or empty), a name of
-// `nameLength` characters, `widthMm` and `lengthMm`, and the clock's low
+// The identifier of tape `tape_name` (its ten characters, or empty), a name of
+// `name_length` characters, `width_mm` and `length_mm`, and the clock's low
 // digits, in upper-case hex: "%s%s%02X%02X%03X%01X%04X" with "TzL" first, the
 // length modulo 4096, the seconds modulo 16 and the microseconds modulo 65536.
-std::string Form(std::string_view tapeName, size_t nameLength, int64_t widthMm, int64_t lengthMm, int64_t seconds,
+std::string Form(std::string_view tape_name, size_t name_length, int64_t width_mm, int64_t length_mm, int64_t seconds,
                  int64_t microseconds);
 
 // The tape name in an identifier that carries one ("TzL_tzS12mm__..." gives

@@ -7,40 +7,40 @@
 
 namespace tzstore {
 
-bool ReadLine(char* pszBuf, int nSize, std::FILE* fp) {
-  if (std::fgets(pszBuf, nSize, fp) == nullptr) return false;
-  char* nl = std::strchr(pszBuf, '\n');
+bool ReadLine(char* buf, int size, std::FILE* fp) {
+  if (std::fgets(buf, size, fp) == nullptr) return false;
+  char* nl = std::strchr(buf, '\n');
   if (nl != nullptr) *nl = '\0';
   return true;
 }
 
-void StripBlanks(char* pszLine) {
-  char* out = pszLine;
-  for (const char* in = pszLine; *in != '\0'; ++in) {
+void StripBlanks(char* line) {
+  char* out = line;
+  for (const char* in = line; *in != '\0'; ++in) {
     if (*in != ' ' && *in != '\t') *out++ = *in;
   }
   *out = '\0';
 }
 
-int SplitKeyValue(const char* pszLine, char* pszValue, size_t nValueSize) {
-  const char* eq = std::strchr(pszLine, '=');
+int SplitKeyValue(const char* line, char* value, size_t value_size) {
+  const char* eq = std::strchr(line, '=');
   if (eq == nullptr) return -2;
-  if (nValueSize > 0) {
+  if (value_size > 0) {
     size_t len = std::strlen(eq + 1);
-    if (len >= nValueSize) len = nValueSize - 1;
-    std::memcpy(pszValue, eq + 1, len);
-    pszValue[len] = '\0';
+    if (len >= value_size) len = value_size - 1;
+    std::memcpy(value, eq + 1, len);
+    value[len] = '\0';
   }
-  size_t key_len = static_cast<size_t>(eq - pszLine);
+  size_t key_len = static_cast<size_t>(eq - line);
   for (int i = 0; i < kParamCount; ++i) {
     const char* name = BuiltInParamName(i);
-    if (std::strlen(name) == key_len && std::strncmp(name, pszLine, key_len) == 0) return i;
+    if (std::strlen(name) == key_len && std::strncmp(name, line, key_len) == 0) return i;
   }
   return -1;
 }
 
-int32_t ParseDecimal(const char* pszText) {
-  const char* p = pszText;
+int32_t ParseDecimal(const char* text) {
+  const char* p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';

@@ -70,43 +70,43 @@ constexpr int kTypes[kParamCount] = {
 
 }  // namespace
 
-void InitRcInfo(RcInfo* pRcInfo) {
-  std::memset(pRcInfo, 0, sizeof *pRcInfo);
-  pRcInfo->nParamCount = kParamCount;
+void InitRcInfo(RcInfo* rc_info) {
+  std::memset(rc_info, 0, sizeof *rc_info);
+  rc_info->param_count = kParamCount;
   for (int i = 0; i < kParamCount; ++i) {
     const Row& row = kTable[i];
-    Param& p = pRcInfo->pParamList[i];
-    p.pszName = row.name;
-    p.pszOption = row.option;
-    p.nItemCount = row.item_count;
-    p.ppszLabel = row.labels;
-    p.ppszItem = row.items;
-    p.pnInnerValue = row.inner;
-    p.nValue = row.default_value;
-    p.nIndex = row.default_index;
+    Param& p = rc_info->param_list[i];
+    p.name = row.name;
+    p.option = row.option;
+    p.item_count = row.item_count;
+    p.labels = row.labels;
+    p.items = row.items;
+    p.inner_values = row.inner;
+    p.value = row.default_value;
+    p.index = row.default_index;
   }
 }
 
-const char* BuiltInParamName(int nIndex) { return kTable[nIndex].name; }
+const char* BuiltInParamName(int index) { return kTable[index].name; }
 
-int GetParamType(int nIndex, const RcInfo* pRcInfo) {
-  TZ_ASSERT(pRcInfo != nullptr);
-  if (nIndex < 0 || nIndex >= pRcInfo->nParamCount || nIndex >= kParamCount) return PARAM_TYPE_NONE;
-  return kTypes[nIndex];
+int GetParamType(int index, const RcInfo* rc_info) {
+  TZ_ASSERT(rc_info != nullptr);
+  if (index < 0 || index >= rc_info->param_count || index >= kParamCount) return PARAM_TYPE_NONE;
+  return kTypes[index];
 }
 
-uint16_t GetPjpInnerValue(int nIndex, const RcInfo* pRcInfo) {
-  TZ_ASSERT(nIndex >= 0 && nIndex < kParamCount);
-  const Param* pParam = &pRcInfo->pParamList[nIndex];
-  TZ_ASSERT(pParam->nIndex >= 0);
-  TZ_ASSERT(pParam->nIndex < pParam->nItemCount);
-  return pParam->pnInnerValue[pParam->nIndex];
+uint16_t GetPjpInnerValue(int index, const RcInfo* rc_info) {
+  TZ_ASSERT(index >= 0 && index < kParamCount);
+  const Param* param = &rc_info->param_list[index];
+  TZ_ASSERT(param->index >= 0);
+  TZ_ASSERT(param->index < param->item_count);
+  return param->inner_values[param->index];
 }
 
-int FindParamByOption(const char* pszOption, const RcInfo* pRcInfo) {
-  for (int i = 0; i < pRcInfo->nParamCount && i < kParamCount; ++i) {
-    const char* option = pRcInfo->pParamList[i].pszOption;
-    if (option != nullptr && std::strcmp(option, pszOption) == 0) return i;
+int FindParamByOption(const char* option, const RcInfo* rc_info) {
+  for (int i = 0; i < rc_info->param_count && i < kParamCount; ++i) {
+    const char* switch_text = rc_info->param_list[i].option;
+    if (switch_text != nullptr && std::strcmp(switch_text, option) == 0) return i;
   }
   return -1;
 }

@@ -33,38 +33,38 @@ inline constexpr int kParamCount = 13;
 inline constexpr int kMaxItems = 30;
 
 struct Param {
-  const char* pszName;
-  const char* pszOption;  // the settings tool's switch; nullptr: not listed or settable
-  int16_t nItemCount;     // 0 for a numerical parameter
-  const char* const* ppszLabel;
-  const char* const* ppszItem;
-  const uint16_t* pnInnerValue;
-  int16_t nEnable[kMaxItems];  // 1: item may be chosen with the settings tool
-  int16_t nMax;
-  int16_t nMin;
-  int16_t nValue;
-  int16_t nIndex;  // selected item, -1 for none
+  const char* name;
+  const char* option;  // the settings tool's switch; nullptr: not listed or settable
+  int16_t item_count;  // 0 for a numerical parameter
+  const char* const* labels;
+  const char* const* items;
+  const uint16_t* inner_values;
+  int16_t enable[kMaxItems];  // 1: item may be chosen with the settings tool
+  int16_t max;
+  int16_t min;
+  int16_t value;
+  int16_t index;  // selected item, -1 for none
 };
 
 struct RcInfo {
-  char szPrinterName[32];
-  int nParamCount;
-  Param pParamList[kParamCount];
-  char szCustomMedia[512];  // Media value naming no built-in item
+  char printer_name[32];
+  int param_count;
+  Param param_list[kParamCount];
+  char custom_media[512];  // Media value naming no built-in item
 };
 
 // Fills the record with the built-in table and its defaults.
-void InitRcInfo(RcInfo* pRcInfo);
+void InitRcInfo(RcInfo* rc_info);
 
-// Name of built-in parameter nIndex (0 to 12), the key in the files.
-const char* BuiltInParamName(int nIndex);
+// Name of built-in parameter index (0 to 12), the key in the files.
+const char* BuiltInParamName(int index);
 
-int GetParamType(int nIndex, const RcInfo* pRcInfo);
+int GetParamType(int index, const RcInfo* rc_info);
 
 // Inner value of the selected item. The parameter must have an item selected.
-uint16_t GetPjpInnerValue(int nIndex, const RcInfo* pRcInfo);
+uint16_t GetPjpInnerValue(int index, const RcInfo* rc_info);
 
-// Index of the parameter whose switch is exactly `pszOption`, or -1.
-int FindParamByOption(const char* pszOption, const RcInfo* pRcInfo);
+// Index of the parameter whose switch is exactly `option`, or -1.
+int FindParamByOption(const char* option, const RcInfo* rc_info);
 
 }  // namespace tzstore

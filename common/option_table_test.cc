@@ -11,7 +11,7 @@ namespace {
 
 std::vector<std::string> Items(const Param& p) {
   std::vector<std::string> items;
-  for (int k = 0; k < p.nItemCount; ++k) items.emplace_back(p.ppszItem[k]);
+  for (int k = 0; k < p.item_count; ++k) items.emplace_back(p.items[k]);
   return items;
 }
 
@@ -47,24 +47,24 @@ TEST(OptionTableTest, BuiltInTableRowByRow) {
   };
   RcInfo info;
   InitRcInfo(&info);
-  EXPECT_EQ(info.nParamCount, 13);
-  EXPECT_STREQ(info.szPrinterName, "");
-  EXPECT_STREQ(info.szCustomMedia, "");
+  EXPECT_EQ(info.param_count, 13);
+  EXPECT_STREQ(info.printer_name, "");
+  EXPECT_STREQ(info.custom_media, "");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const Param& p = info.pParamList[r.index];
-    EXPECT_STREQ(p.pszName, r.name);
-    EXPECT_STREQ(p.pszOption, r.option);
+    const Param& p = info.param_list[r.index];
+    EXPECT_STREQ(p.name, r.name);
+    EXPECT_STREQ(p.option, r.option);
     EXPECT_EQ(GetParamType(r.index, &info), r.type);
     EXPECT_EQ(Items(p), r.items);
-    EXPECT_EQ(p.nMin, 0);
-    EXPECT_EQ(p.nMax, 0);
-    for (int16_t flag : p.nEnable) EXPECT_EQ(flag, 0);
+    EXPECT_EQ(p.min, 0);
+    EXPECT_EQ(p.max, 0);
+    for (int16_t flag : p.enable) EXPECT_EQ(flag, 0);
     if (r.type == PARAM_TYPE_NUMERIC) {
-      EXPECT_EQ(p.nValue, r.default_value);
+      EXPECT_EQ(p.value, r.default_value);
     } else {
-      EXPECT_EQ(p.nIndex, r.default_index);
-      EXPECT_EQ(p.nValue, 0);
+      EXPECT_EQ(p.index, r.default_index);
+      EXPECT_EQ(p.value, 0);
     }
   }
 }
@@ -72,20 +72,20 @@ TEST(OptionTableTest, BuiltInTableRowByRow) {
 TEST(OptionTableTest, LabelsAndInnerValues) {
   RcInfo info;
   InitRcInfo(&info);
-  const Param& media = info.pParamList[PARAM_MEDIA];
+  const Param& media = info.param_list[PARAM_MEDIA];
   const char* labels[] = {"3.5 mm",   "6 mm",     "9 mm",     "12 mm",       "18 mm",  "24 mm",
                           "36 mm",    "HS 6 mm",  "HS 9 mm",  "HS 12 mm",    "HS 18 mm", "HS 24 mm",
                           "FL 21x45 mm", "AV1789", "AV1957", "AV2067"};
   const uint16_t inner[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 24, 25, 26, 27};
   for (int k = 0; k < 16; ++k) {
-    EXPECT_STREQ(media.ppszLabel[k], labels[k]);
-    EXPECT_EQ(media.pnInnerValue[k], inner[k]);
+    EXPECT_STREQ(media.labels[k], labels[k]);
+    EXPECT_EQ(media.inner_values[k], inner[k]);
   }
   // Everywhere else labels are the item names and inner values the positions.
-  const Param& halftone = info.pParamList[PARAM_HALFTONE];
+  const Param& halftone = info.param_list[PARAM_HALFTONE];
   for (int k = 0; k < 3; ++k) {
-    EXPECT_STREQ(halftone.ppszLabel[k], halftone.ppszItem[k]);
-    EXPECT_EQ(halftone.pnInnerValue[k], k);
+    EXPECT_STREQ(halftone.labels[k], halftone.items[k]);
+    EXPECT_EQ(halftone.inner_values[k], k);
   }
 }
 
@@ -95,7 +95,7 @@ TEST(OptionTableTest, ParamTypeOutsideTheTableIsNone) {
   const std::pair<int, int> cases[] = {{-1, PARAM_TYPE_NONE}, {13, PARAM_TYPE_NONE}, {12, PARAM_TYPE_LIST},
                                        {11, PARAM_TYPE_NUMERIC}, {0, PARAM_TYPE_LIST}};
   for (auto [index, type] : cases) EXPECT_EQ(GetParamType(index, &info), type) << index;
-  info.nParamCount = 5;
+  info.param_count = 5;
   EXPECT_EQ(GetParamType(5, &info), PARAM_TYPE_NONE);
 }
 
@@ -113,17 +113,17 @@ TEST(OptionTableTest, InnerValueOfSelectedItem) {
   RcInfo info;
   InitRcInfo(&info);
   EXPECT_EQ(GetPjpInnerValue(PARAM_NOCUT, &info), 1);
-  info.pParamList[PARAM_RESOLUTION].nIndex = 2;
+  info.param_list[PARAM_RESOLUTION].index = 2;
   EXPECT_EQ(GetPjpInnerValue(PARAM_RESOLUTION, &info), 2);
-  info.pParamList[PARAM_MEDIA].nIndex = 11;
+  info.param_list[PARAM_MEDIA].index = 11;
   EXPECT_EQ(GetPjpInnerValue(PARAM_MEDIA, &info), 12);
 }
 
 TEST(OptionTableDeathTest, InnerValueWithoutSelectionStops) {
   RcInfo info;
   InitRcInfo(&info);
-  info.pParamList[PARAM_CHAIN].nIndex = -1;
-  EXPECT_DEATH(GetPjpInnerValue(PARAM_CHAIN, &info), "pParam->nIndex >= 0");
+  info.param_list[PARAM_CHAIN].index = -1;
+  EXPECT_DEATH(GetPjpInnerValue(PARAM_CHAIN, &info), "param->index >= 0");
 }
 
 }  // namespace

@@ -18,37 +18,37 @@
 
 namespace tzstore {
 
-int SetNumericalParam(int nIndex, const char* pszText, RcInfo* pRcInfo, int nCheck) {
-  Param& p = pRcInfo->pParamList[nIndex];
-  int32_t number = ParseDecimal(pszText);
+int SetNumericalParam(int index, const char* text, RcInfo* rc_info, int check) {
+  Param& p = rc_info->param_list[index];
+  int32_t number = ParseDecimal(text);
   int result = 0;
-  if (nCheck == 0 || (p.nMin <= number && number <= p.nMax)) {
-    p.nValue = static_cast<int16_t>(number);
+  if (check == 0 || (p.min <= number && number <= p.max)) {
+    p.value = static_cast<int16_t>(number);
   } else {
     result = -3;
   }
-  DebugLog("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", nCheck, nIndex,
-           number, p.nMin, p.nMax, result);
+  DebugLog("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", check, index, number, p.min,
+           p.max, result);
   return result;
 }
 
-int SelectParamItem(int nIndex, const char* pszItem, RcInfo* pRcInfo, int nCheck) {
-  Param& p = pRcInfo->pParamList[nIndex];
-  for (int k = 0; k < p.nItemCount; ++k) {
-    if (std::strcmp(p.ppszItem[k], pszItem) != 0) continue;
-    if (nCheck != 0 && p.nEnable[k] != 1) {
-      p.nIndex = -1;
+int SelectParamItem(int index, const char* item, RcInfo* rc_info, int check) {
+  Param& p = rc_info->param_list[index];
+  for (int k = 0; k < p.item_count; ++k) {
+    if (std::strcmp(p.items[k], item) != 0) continue;
+    if (check != 0 && p.enable[k] != 1) {
+      p.index = -1;
       return -2;
     }
-    p.nIndex = static_cast<int16_t>(k);
+    p.index = static_cast<int16_t>(k);
     return 0;
   }
   return -1;
 }
 
-int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
-  fileutil::UniqueFile fp(std::fopen(pszPath, "r"));
-  if (!fp) return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
+int LoadRcFile(const char* path, RcInfo* rc_info) {
+  fileutil::UniqueFile fp(std::fopen(path, "r"));
+  if (!fp) return ReportError(ERR_CANNOT_OPEN_FILE, path);
 
   bool header_seen = false;
   char line[kLineSize];
@@ -61,9 +61,9 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
       const char* name = line + 1;
       const char* close = std::strchr(name, ']');
       size_t len = close != nullptr ? static_cast<size_t>(close - name) : std::strlen(name);
-      if (len == 0 || len >= sizeof pRcInfo->szPrinterName) return ReportError(ERR_INVALID_PRINTER_NAME);
-      std::memcpy(pRcInfo->szPrinterName, name, len);
-      pRcInfo->szPrinterName[len] = '\0';
+      if (len == 0 || len >= sizeof rc_info->printer_name) return ReportError(ERR_INVALID_PRINTER_NAME);
+      std::memcpy(rc_info->printer_name, name, len);
+      rc_info->printer_name[len] = '\0';
       header_seen = true;
       continue;
     }
@@ -71,55 +71,54 @@ int LoadRcFile(const char* pszPath, RcInfo* pRcInfo) {
 
     int index = SplitKeyValue(line, value, sizeof value);
     if (index < 0 || index >= kParamCount) continue;
-    int type = GetParamType(index, pRcInfo);
+    int type = GetParamType(index, rc_info);
     if (type == PARAM_TYPE_LIST || type == PARAM_TYPE_LIST2) {
-      if (SelectParamItem(index, value, pRcInfo, 0) == -1 && index == PARAM_MEDIA) {
-        pRcInfo->pParamList[PARAM_MEDIA].nIndex = -1;
+      if (SelectParamItem(index, value, rc_info, 0) == -1 && index == PARAM_MEDIA) {
+        rc_info->param_list[PARAM_MEDIA].index = -1;
         size_t len = std::strlen(value);
-        if (len >= sizeof pRcInfo->szCustomMedia) len = sizeof pRcInfo->szCustomMedia - 1;
-        std::memcpy(pRcInfo->szCustomMedia, value, len);
-        pRcInfo->szCustomMedia[len] = '\0';
+        if (len >= sizeof rc_info->custom_media) len = sizeof rc_info->custom_media - 1;
+        std::memcpy(rc_info->custom_media, value, len);
+        rc_info->custom_media[len] = '\0';
       }
     } else if (type == PARAM_TYPE_NUMERIC) {
-      SetNumericalParam(index, value, pRcInfo, 0);
+      SetNumericalParam(index, value, rc_info, 0);
     }
   }
   // A read error (a directory, a failing disk) is not an empty file: the
   // settings would silently fall back to the defaults.
-  if (std::ferror(fp.get())) return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
+  if (std::ferror(fp.get())) return ReportError(ERR_CANNOT_OPEN_FILE, path);
   return 0;
 }
 
-std::string FormatRcFile(const RcInfo* pRcInfo, const char* pszMediaOverride) {
+std::string FormatRcFile(const RcInfo* rc_info, const char* media_override) {
   std::string text = "[";
-  text += pRcInfo->szPrinterName;
+  text += rc_info->printer_name;
   text += "]\n";
-  for (int i = 0; i < kParamCount && i < pRcInfo->nParamCount; ++i) {
-    const Param& p = pRcInfo->pParamList[i];
-    text += p.pszName;
+  for (int i = 0; i < kParamCount && i < rc_info->param_count; ++i) {
+    const Param& p = rc_info->param_list[i];
+    text += p.name;
     text += '=';
-    int type = GetParamType(i, pRcInfo);
+    int type = GetParamType(i, rc_info);
     if (type == PARAM_TYPE_NUMERIC) {
-      text += std::to_string(p.nValue);
-    } else if (i == PARAM_MEDIA && pszMediaOverride != nullptr) {
-      text += pszMediaOverride;
-    } else if (p.nIndex >= 0 && p.nIndex < p.nItemCount) {
-      text += p.ppszItem[p.nIndex];
+      text += std::to_string(p.value);
+    } else if (i == PARAM_MEDIA && media_override != nullptr) {
+      text += media_override;
+    } else if (p.index >= 0 && p.index < p.item_count) {
+      text += p.items[p.index];
     } else if (i == PARAM_MEDIA) {
-      text += pRcInfo->szCustomMedia;  // keeps the value it was read with
+      text += rc_info->custom_media;  // keeps the value it was read with
     }
     text += '\n';
   }
   return text;
 }
 
-
-int SaveRcFile(const char* pszPath, const RcInfo* pRcInfo, const char* pszMediaOverride) {
-  const std::string text = FormatRcFile(pRcInfo, pszMediaOverride);
+int SaveRcFile(const char* path, const RcInfo* rc_info, const char* media_override) {
+  const std::string text = FormatRcFile(rc_info, media_override);
 
   fileutil::ReplacementFile file;
-  if (!file.Create(pszPath) || !file.Write(text) || !file.Commit(0666)) {
-    return ReportError(ERR_CANNOT_OPEN_FILE, pszPath);
+  if (!file.Create(path) || !file.Write(text) || !file.Commit(0666)) {
+    return ReportError(ERR_CANNOT_OPEN_FILE, path);
   }
   return 0;
 }

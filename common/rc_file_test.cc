@@ -55,7 +55,7 @@ TEST_F(RcFileTest, HeaderRules) {
     const char* name;
     std::string content;
     int result;
-    const char* printer;  // szPrinterName afterwards
+    const char* printer;  // printer_name afterwards
   };
   const Case cases[] = {
       {"31 characters", "[" + std::string(31, 'p') + "]\n", 0, "ppppppppppppppppppppppppppppppp"},
@@ -70,10 +70,10 @@ TEST_F(RcFileTest, HeaderRules) {
   };
   for (const Case& c : cases) {
     InitRcInfo(&info_);
-    std::strcpy(info_.szPrinterName, "start");
+    std::strcpy(info_.printer_name, "start");
     std::string err;
     EXPECT_EQ(Load(c.content, &err), c.result) << c.name;
-    EXPECT_STREQ(info_.szPrinterName, c.printer) << c.name;
+    EXPECT_STREQ(info_.printer_name, c.printer) << c.name;
     EXPECT_EQ(err, c.result == 0 ? "" : "Error: invalid printer name at rc-file !!\n") << c.name;
   }
 }
@@ -83,29 +83,29 @@ TEST_F(RcFileTest, EntryValues) {
                  "Halftone=Nonsense\nChain=ON\r\nMargin=5\r\nUnknown=1\nno equals\nContrast=70000\n"
                  "Copies=x\nResolution=720\nResolution=360\n"),
             0);
-  const Param* p = info_.pParamList;
-  EXPECT_EQ(p[PARAM_HALFTONE].nIndex, 2);      // nonsense later entry left it alone
-  EXPECT_EQ(p[PARAM_COPIES].nValue, 0);        // no digits read as 0
-  EXPECT_EQ(p[PARAM_BRIGHTNESS].nValue, -12);
-  EXPECT_EQ(p[PARAM_MEDIA].nIndex, 3);
-  EXPECT_EQ(p[PARAM_NOCUT].nIndex, 0);
-  EXPECT_EQ(p[PARAM_CHAIN].nIndex, 0);         // "ON\r" names no item
-  EXPECT_EQ(p[PARAM_MARGIN].nValue, 5);        // digits still read
-  EXPECT_EQ(p[PARAM_CONTRAST].nValue, 4464);   // low 16 bits
-  EXPECT_EQ(p[PARAM_RESOLUTION].nIndex, 1);
-  EXPECT_STREQ(info_.szCustomMedia, "");
+  const Param* p = info_.param_list;
+  EXPECT_EQ(p[PARAM_HALFTONE].index, 2);  // nonsense later entry left it alone
+  EXPECT_EQ(p[PARAM_COPIES].value, 0);    // no digits read as 0
+  EXPECT_EQ(p[PARAM_BRIGHTNESS].value, -12);
+  EXPECT_EQ(p[PARAM_MEDIA].index, 3);
+  EXPECT_EQ(p[PARAM_NOCUT].index, 0);
+  EXPECT_EQ(p[PARAM_CHAIN].index, 0);        // "ON\r" names no item
+  EXPECT_EQ(p[PARAM_MARGIN].value, 5);       // digits still read
+  EXPECT_EQ(p[PARAM_CONTRAST].value, 4464);  // low 16 bits
+  EXPECT_EQ(p[PARAM_RESOLUTION].index, 1);
+  EXPECT_STREQ(info_.custom_media, "");
 }
 
 TEST_F(RcFileTest, CustomMediaAndDebugLog) {
   ASSERT_EQ(Load("[p]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=3\nMargin=-2\n"), 0);
-  EXPECT_EQ(info_.pParamList[PARAM_MEDIA].nIndex, -1);
-  EXPECT_STREQ(info_.szCustomMedia, "TzL_tzS12mm__040A032A5F3C");
+  EXPECT_EQ(info_.param_list[PARAM_MEDIA].index, -1);
+  EXPECT_STREQ(info_.custom_media, "TzL_tzS12mm__040A032A5F3C");
   EXPECT_EQ(testutil::ReadFile(log_),
             "SetNumericalParam: check(0) index(1) val(3) min(0) max(0) nResult(0)\n"
             "SetNumericalParam: check(0) index(11) val(-2) min(0) max(0) nResult(0)\n");
 
   ASSERT_EQ(Load("[p]\nMedia=" + std::string(600, 'm') + "\n"), 0);
-  EXPECT_EQ(std::string(info_.szCustomMedia), std::string(511, 'm'));
+  EXPECT_EQ(std::string(info_.custom_media), std::string(511, 'm'));
 }
 
 TEST_F(RcFileTest, MissingFile) {
@@ -115,32 +115,32 @@ TEST_F(RcFileTest, MissingFile) {
 }
 
 TEST_F(RcFileTest, SetNumericalParamChecksRange) {
-  info_.pParamList[PARAM_COPIES].nMin = 1;
-  info_.pParamList[PARAM_COPIES].nMax = 99;
+  info_.param_list[PARAM_COPIES].min = 1;
+  info_.param_list[PARAM_COPIES].max = 99;
   const std::pair<const char*, int> cases[] = {{"0", -3}, {"1", 0}, {"99", 0}, {"100", -3}, {"-5", -3}};
   for (auto [text, result] : cases) {
-    info_.pParamList[PARAM_COPIES].nValue = 42;
+    info_.param_list[PARAM_COPIES].value = 42;
     EXPECT_EQ(SetNumericalParam(PARAM_COPIES, text, &info_, 1), result) << text;
-    EXPECT_EQ(info_.pParamList[PARAM_COPIES].nValue, result == 0 ? std::atoi(text) : 42) << text;
+    EXPECT_EQ(info_.param_list[PARAM_COPIES].value, result == 0 ? std::atoi(text) : 42) << text;
   }
   EXPECT_EQ(SetNumericalParam(PARAM_COPIES, "100", &info_, 0), 0);
-  EXPECT_EQ(info_.pParamList[PARAM_COPIES].nValue, 100);
+  EXPECT_EQ(info_.param_list[PARAM_COPIES].value, 100);
   const std::string log = testutil::ReadFile(log_);
   EXPECT_NE(log.find("SetNumericalParam: check(1) index(1) val(0) min(1) max(99) nResult(-3)\n"), std::string::npos);
   EXPECT_NE(log.find("SetNumericalParam: check(0) index(1) val(100) min(1) max(99) nResult(0)\n"), std::string::npos);
 }
 
 TEST_F(RcFileTest, SelectParamItemResults) {
-  Param& half = info_.pParamList[PARAM_HALFTONE];
-  half.nEnable[1] = 1;
+  Param& half = info_.param_list[PARAM_HALFTONE];
+  half.enable[1] = 1;
   EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Binary", &info_, 1), 0);
-  EXPECT_EQ(half.nIndex, 1);
+  EXPECT_EQ(half.index, 1);
   EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "binary", &info_, 1), -1);
-  EXPECT_EQ(half.nIndex, 1);
+  EXPECT_EQ(half.index, 1);
   EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, 1), -2);
-  EXPECT_EQ(half.nIndex, -1);
+  EXPECT_EQ(half.index, -1);
   EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, 0), 0);
-  EXPECT_EQ(half.nIndex, 2);
+  EXPECT_EQ(half.index, 2);
   EXPECT_EQ(SelectParamItem(PARAM_COPIES, "1", &info_, 0), -1);
 }
 
@@ -157,8 +157,8 @@ TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 
   // Round trip of changed values, a negative number and a Media override.
-  info_.pParamList[PARAM_BRIGHTNESS].nValue = -20;
-  info_.pParamList[PARAM_MIRROR].nIndex = 1;
+  info_.param_list[PARAM_BRIGHTNESS].value = -20;
+  info_.param_list[PARAM_MIRROR].index = 1;
   ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, "TzL_tzS12mm__040A032A5F3C"), 0);
   const std::string text = testutil::ReadFile(path_);
   EXPECT_NE(text.find("\nBrightness=-20\n"), std::string::npos);
@@ -166,9 +166,9 @@ TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
   RcInfo again;
   InitRcInfo(&again);
   ASSERT_EQ(LoadRcFile(path_.c_str(), &again), 0);
-  EXPECT_EQ(again.pParamList[PARAM_BRIGHTNESS].nValue, -20);
-  EXPECT_EQ(again.pParamList[PARAM_MIRROR].nIndex, 1);
-  EXPECT_STREQ(again.szCustomMedia, "TzL_tzS12mm__040A032A5F3C");
+  EXPECT_EQ(again.param_list[PARAM_BRIGHTNESS].value, -20);
+  EXPECT_EQ(again.param_list[PARAM_MIRROR].index, 1);
+  EXPECT_STREQ(again.custom_media, "TzL_tzS12mm__040A032A5F3C");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
 }
 
@@ -177,7 +177,7 @@ TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
 TEST_F(RcFileTest, FailedSaveKeepsTheOldFile) {
   const std::string old = "# keep me\n[old]\nCopies=5\n";
   testutil::WriteFile(path_, old);
-  std::strcpy(info_.szPrinterName, "new");
+  std::strcpy(info_.printer_name, "new");
 
   const std::string err_path = dir_ / "stderr";
   pid_t pid = fork();

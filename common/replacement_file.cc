@@ -30,10 +30,10 @@ bool ReplacementFile::Fail() {
   return false;
 }
 
-bool ReplacementFile::Create(const std::string& path, const std::string& copyPath) {
+bool ReplacementFile::Create(const std::string& path, const std::string& copy_path) {
   path_ = path;
-  if (!copyPath.empty()) {
-    copyPath_ = copyPath;
+  if (!copy_path.empty()) {
+    copyPath_ = copy_path;
     fd_.Reset(CreateFreshFile(copyPath_.c_str(), O_WRONLY, 0600));
   } else {
     std::vector<char> name(path.begin(), path.end());

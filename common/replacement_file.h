@@ -20,10 +20,10 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Creates the copy for `path`: at `copyPath`, replacing whatever stands
+  // Creates the copy for `path`: at `copy_path`, replacing whatever stands
   // there and never through a link, or at a name of its own beside `path`
-  // when `copyPath` is empty. False with errno.
-  [[nodiscard]] bool Create(const std::string& path, const std::string& copyPath = "");
+  // when `copy_path` is empty. False with errno.
+  [[nodiscard]] bool Create(const std::string& path, const std::string& copy_path = "");
   // Appends to the copy; short writes are continued. False with errno.
   [[nodiscard]] bool Write(std::string_view data);
   // Gives the copy its mode, flushes it to the disk and closes it. False
@@ -35,7 +35,7 @@ class ReplacementFile {
   // Finish and PutInPlace.
   [[nodiscard]] bool Commit(mode_t mode) { return Finish(mode) && PutInPlace(); }
 
-  const std::string& copyPath() const { return copyPath_; }
+  const std::string& copy_path() const { return copyPath_; }
 
  private:
   bool Fail();

@@ -14,14 +14,14 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-void SetOption(std::vector<CupsOption>* pOptions, std::string name, std::string value) {
-  for (CupsOption& option : *pOptions) {
+void SetOption(std::vector<CupsOption>* options, std::string name, std::string value) {
+  for (CupsOption& option : *options) {
     if (EqualNoCase(option.name, name)) {
       option.value = std::move(value);
       return;
     }
   }
-  pOptions->push_back({std::move(name), std::move(value)});
+  options->push_back({std::move(name), std::move(value)});
 }
 
 // Reads one value from text[*pos], stopping at an unquoted blank. Quotes are
@@ -113,11 +113,11 @@ const std::string* FindOption(const std::vector<CupsOption>& options, std::strin
   return nullptr;
 }
 
-ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* pArgs) {
+ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* args) {
   if (argc != 6 && argc != 7) return ARGS_WRONG_COUNT;
-  pArgs->jobId = argv[1];
-  pArgs->user = argv[2];
-  pArgs->title = argv[3];
+  args->job_id = argv[1];
+  args->user = argv[2];
+  args->title = argv[3];
   const std::string_view copies(argv[4]);
   int value = 0;
   auto [end, ec] = std::from_chars(copies.data(), copies.data() + copies.size(), value);
@@ -125,9 +125,9 @@ ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* pArgs) {
       value > kMaxCopies) {
     return ARGS_BAD_COPIES;
   }
-  pArgs->copies = value;
-  pArgs->options = ParseCupsOptions(argv[5]);
-  pArgs->file = argc == 7 ? argv[6] : "";
+  args->copies = value;
+  args->options = ParseCupsOptions(argv[5]);
+  args->file = argc == 7 ? argv[6] : "";
   return ARGS_OK;
 }
 

@@ -14,7 +14,7 @@ struct CupsOption {
 };
 
 struct CupsArgs {
-  std::string jobId;
+  std::string job_id;
   std::string user;
   std::string title;
   int copies = 1;
@@ -32,7 +32,7 @@ inline constexpr int kMaxCopies = 9999;
 
 // Reads argv as CUPS passes it. The options word is parsed with
 // ParseCupsOptions.
-[[nodiscard]] ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* pArgs);
+[[nodiscard]] ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* args);
 
 // Parses an option string the way CUPS's own clients write it: options
 // separated by blanks; "name=value" where the value may be quoted with ' or "

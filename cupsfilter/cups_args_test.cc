@@ -74,7 +74,7 @@ TEST(ParseCupsArgs, Table) {
     EXPECT_EQ(ParseCupsArgs(static_cast<int>(c.argv.size()), c.argv.data(), &args), c.result)
         << "argc " << c.argv.size() << " copies " << (c.argv.size() > 4 ? c.argv[4] : "");
     if (c.result != ARGS_OK) continue;
-    EXPECT_EQ(args.jobId, "7");
+    EXPECT_EQ(args.job_id, "7");
     EXPECT_EQ(args.user, "alice");
     EXPECT_EQ(args.title, "title");
     EXPECT_EQ(args.copies, c.copies);

@@ -118,10 +118,10 @@ std::vector<Picture> RenderDirect(const std::string& pdf, const cupsfilter::Labe
   return pages;
 }
 
-cupsfilter::LabelGeometry Label(double widthMm, double lengthMm, int dots, int lines) {
+cupsfilter::LabelGeometry Label(double width_mm, double length_mm, int dots, int lines) {
   cupsfilter::LabelGeometry label;
-  label.widthMm = widthMm;
-  label.lengthMm = lengthMm;
+  label.width_mm = width_mm;
+  label.length_mm = length_mm;
   label.dots = dots;
   label.lines = lines;
   return label;
@@ -264,17 +264,17 @@ class CupsPrintE2e : public ::testing::Test {
   }
 
   // Prints and waits for the job's end; gives its IPP state.
-  int PrintAndWait(const std::string& file, const std::vector<std::string>& lpArgs, int* pJob = nullptr) {
+  int PrintAndWait(const std::string& file, const std::vector<std::string>& lp_args, int* job_out = nullptr) {
     ::unlink(device_.c_str());
-    const int job = server_->Print(kQueue, file, lpArgs);
+    const int job = server_->Print(kQueue, file, lp_args);
     EXPECT_GT(job, 0) << server_->error();
-    if (pJob != nullptr) *pJob = job;
+    if (job_out != nullptr) *job_out = job;
     return job > 0 ? server_->WaitJobEnd(job) : -1;
   }
 
   // The scheduler's log lines about jobs.
   std::string Log() const {
-    std::istringstream in(testutil::ReadFile(server_->errorLog()));
+    std::istringstream in(testutil::ReadFile(server_->error_log()));
     std::string line, jobs;
     while (std::getline(in, line)) {
       if (line.find("[Job ") != std::string::npos) jobs += line + "\n";
@@ -285,7 +285,7 @@ class CupsPrintE2e : public ::testing::Test {
   // Files the filter leaves: its job directories and labelfilter's spool files.
   std::vector<std::string> Leftovers() const {
     std::vector<std::string> found;
-    for (const std::string& dir : {server_->tempDir(), std::string(fixedpaths::kVarTmpDir)}) {
+    for (const std::string& dir : {server_->temp_dir(), std::string(fixedpaths::kVarTmpDir)}) {
       std::error_code ec;
       for (const auto& entry : fs::directory_iterator(dir, ec)) {
         const std::string name = entry.path().filename().string();
@@ -372,11 +372,11 @@ TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
 TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
   // The LPRng tool has the CUPS tool, where the installation puts it, make
   // the change in the queue of the same name.
-  const std::string cupsTool = fixedpaths::CupsToolPath(kModel);
-  testutil::MakeDirs(Parent(cupsTool));
-  ::unlink(cupsTool.c_str());
-  fs::copy_file(TZPAPERTOOLCUPS_PATH, cupsTool);
-  ::chmod(cupsTool.c_str(), 0755);
+  const std::string cups_tool = fixedpaths::CupsToolPath(kModel);
+  testutil::MakeDirs(Parent(cups_tool));
+  ::unlink(cups_tool.c_str());
+  fs::copy_file(TZPAPERTOOLCUPS_PATH, cups_tool);
+  ::chmod(cups_tool.c_str(), 0755);
   struct Case {
     const char* tool;
     const char* self;
@@ -385,14 +385,14 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
                {TZPAPERTOOLLPR_PATH, "tzpapertoollpr_lw4100dx", "Shelf LPR"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.self);
-    const std::string queuePpd = fixedpaths::PpdFilePath(kQueue);
+    const std::string queue_ppd = fixedpaths::PpdFilePath(kQueue);
     testutil::RunOptions options;
     options.env = server_->Env();
     testutil::RunResult r =
         testutil::RunProgram(c.tool, {c.self, "-P", kQueue, "-n", c.name, "-w", "12", "-h", "30"}, options);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     // "*PageSize <identifier>/<name>:"
-    const std::string ppd = testutil::ReadFile(queuePpd);
+    const std::string ppd = testutil::ReadFile(queue_ppd);
     const size_t name = ppd.find("/" + std::string(c.name) + ":");
     const size_t start = ppd.rfind("*PageSize TzL", name);
     ASSERT_TRUE(name != std::string::npos && start != std::string::npos) << ppd;
@@ -418,7 +418,7 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
     EXPECT_EQ(Differences(pages[0], d.sheets[0], 29), 0);
     EXPECT_EQ(DotsOutside(d.sheets[0], 29, 70), 0);
   }
-  ::unlink(cupsTool.c_str());
+  ::unlink(cups_tool.c_str());
 }
 
 TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {
@@ -463,8 +463,8 @@ TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
   // must not hang the test).
   bool running = false;
   for (int i = 0; i < 2000 && !running; ++i) {
-    running = server_->JobState(job) == cupsfiltertest::kJobProcessing &&
-              !JobProcesses(server_->tempDir()).empty() && !Leftovers().empty();
+    running = server_->JobState(job) == cupsfiltertest::kJobProcessing && !JobProcesses(server_->temp_dir()).empty() &&
+              !Leftovers().empty();
     if (!running) cupsfiltertest::SleepMs(10);
   }
   ASSERT_TRUE(running) << Log();
@@ -474,7 +474,7 @@ TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
   // Nothing may stay: the filter, Ghostscript and labelfilter end, their files go.
   bool gone = false;
   for (int i = 0; i < 2000 && !gone; ++i) {
-    gone = JobProcesses(server_->tempDir()).empty() && JobProcesses(server_->base() + "/spool").empty();
+    gone = JobProcesses(server_->temp_dir()).empty() && JobProcesses(server_->base() + "/spool").empty();
     if (!gone) cupsfiltertest::SleepMs(10);
   }
   EXPECT_TRUE(gone);
@@ -514,9 +514,9 @@ namespace {
 // (x 10..40, y 2..3). A landscape page draws them as they stand; a portrait
 // page (width x length) draws them turned the way the rule reads it (its top
 // row first, its right edge at the low dots).
-std::string FeaturePage(double widthMm, double lengthMm, bool portrait) {
+std::string FeaturePage(double width_mm, double length_mm, bool portrait) {
   char ps[512];
-  const double w = widthMm, l = lengthMm;
+  const double w = width_mm, l = length_mm;
   if (portrait) {
     std::snprintf(ps, sizeof ps,
                   "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
@@ -537,7 +537,7 @@ std::string A4Square() {
 }
 
 // The same landscape label drawn by cairo (python3-cairo), as a PDF.
-std::string CairoFeaturePdf(const std::string& name, double widthMm, double lengthMm) {
+std::string CairoFeaturePdf(const std::string& name, double width_mm, double length_mm) {
   const std::string pdf = kWork + "/" + name + ".pdf";
   const std::string py = kWork + "/" + name + ".py";
   char script[1024];
@@ -545,7 +545,7 @@ std::string CairoFeaturePdf(const std::string& name, double widthMm, double leng
                 "import cairo\npt = 72 / 25.4\n"
                 "s = cairo.PDFSurface('%s', %.4f * pt, %.4f * pt)\nc = cairo.Context(s)\nc.scale(pt, pt)\n"
                 "c.rectangle(5, 2, 2, 8)\nc.rectangle(10, 2, 30, 1)\nc.fill()\ns.finish()\n",
-                pdf.c_str(), lengthMm, widthMm);
+                pdf.c_str(), length_mm, width_mm);
   testutil::WriteFile(py, script);
   testutil::RunResult r = testutil::RunProgram("/usr/bin/python3", {"python3", py});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -555,7 +555,7 @@ std::string CairoFeaturePdf(const std::string& name, double widthMm, double leng
 
 // The same landscape label as a gLabels document, made into a PDF by
 // gLabels' batch tool.
-std::string GlabelsFeaturePdf(const std::string& name, double widthMm, double lengthMm) {
+std::string GlabelsFeaturePdf(const std::string& name, double width_mm, double length_mm) {
   const std::string pdf = kWork + "/" + name + ".pdf";
   const std::string doc = kWork + "/" + name + ".glabels";
   char xml[2048];
@@ -573,7 +573,7 @@ std::string GlabelsFeaturePdf(const std::string& name, double widthMm, double le
                 "    <Object-box x=\"10mm\" y=\"%gmm\" w=\"30mm\" h=\"1mm\" line_width=\"0pt\" "
                 "line_color=\"0x00000000\" fill_color=\"0x000000ff\" "
                 "a0=\"1\" a1=\"0\" a2=\"0\" a3=\"1\" a4=\"0\" a5=\"0\"/>\n  </Objects>\n</Glabels-document>\n",
-                lengthMm, widthMm, lengthMm, widthMm, lengthMm, widthMm, widthMm / 2 - 4, widthMm / 2 - 4);
+                length_mm, width_mm, length_mm, width_mm, length_mm, width_mm, width_mm / 2 - 4, width_mm / 2 - 4);
   testutil::WriteFile(doc, xml);
   testutil::RunResult r = testutil::RunProgram("/usr/bin/glabels-3-batch", {"glabels-3-batch", "-o", pdf, doc});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -583,9 +583,9 @@ std::string GlabelsFeaturePdf(const std::string& name, double widthMm, double le
 
 // Where the features landed on a sheet (lines and head dots).
 struct Features {
-  int barFirstLine = -1, barLastLine = -1, barFirstDot = 999, barLastDot = -1;
-  int stripeFirstLine = -1, stripeLastLine = -1, stripeFirstDot = 999, stripeLastDot = -1;
-  int darkLines = 0, firstDark = -1, lastDark = -1, firstDot = 999, lastDot = -1;  // all ink
+  int bar_first_line = -1, bar_last_line = -1, bar_first_dot = 999, bar_last_dot = -1;
+  int stripe_first_line = -1, stripe_last_line = -1, stripe_first_dot = 999, stripe_last_dot = -1;
+  int dark_lines = 0, first_dark = -1, last_dark = -1, first_dot = 999, last_dot = -1;  // all ink
 };
 
 Features FindFeatures(const Picture& sheet) {
@@ -599,30 +599,30 @@ Features FindFeatures(const Picture& sheet) {
       hi = std::max(hi, c);
     }
     if (count == 0) continue;
-    ++f.darkLines;
-    if (f.firstDark < 0) f.firstDark = r;
-    f.lastDark = r;
-    f.firstDot = std::min(f.firstDot, lo);
-    f.lastDot = std::max(f.lastDot, hi);
+    ++f.dark_lines;
+    if (f.first_dark < 0) f.first_dark = r;
+    f.last_dark = r;
+    f.first_dot = std::min(f.first_dot, lo);
+    f.last_dot = std::max(f.last_dot, hi);
     if (count > 30) {
-      if (f.barFirstLine < 0) f.barFirstLine = r;
-      f.barLastLine = r;
-      f.barFirstDot = std::min(f.barFirstDot, lo);
-      f.barLastDot = std::max(f.barLastDot, hi);
+      if (f.bar_first_line < 0) f.bar_first_line = r;
+      f.bar_last_line = r;
+      f.bar_first_dot = std::min(f.bar_first_dot, lo);
+      f.bar_last_dot = std::max(f.bar_last_dot, hi);
     } else if (count <= 15) {
-      if (f.stripeFirstLine < 0) f.stripeFirstLine = r;
-      f.stripeLastLine = r;
-      f.stripeFirstDot = std::min(f.stripeFirstDot, lo);
-      f.stripeLastDot = std::max(f.stripeLastDot, hi);
+      if (f.stripe_first_line < 0) f.stripe_first_line = r;
+      f.stripe_last_line = r;
+      f.stripe_first_dot = std::min(f.stripe_first_dot, lo);
+      f.stripe_last_dot = std::max(f.stripe_last_dot, hi);
     }
   }
   return f;
 }
 
 // The printable window labelpreview reports: "(printable N dots, dots A to B)".
-bool Window(const std::string& summary, int* pFirst, int* pLast) {
+bool Window(const std::string& summary, int* first, int* last) {
   const size_t at = summary.find(" dots, dots ");
-  return at != std::string::npos && std::sscanf(summary.c_str() + at, " dots, dots %d to %d", pFirst, pLast) == 2;
+  return at != std::string::npos && std::sscanf(summary.c_str() + at, " dots, dots %d to %d", first, last) == 2;
 }
 
 constexpr double kDotsPerMm = 180 / 25.4;
@@ -638,23 +638,23 @@ void ExpectFeatures(const Decoded& d, bool turned, const std::string& what) {
   int first = 0, last = 0;
   ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
   const Features f = FindFeatures(d.sheets[0]);
-  ASSERT_GE(f.barFirstLine, 0);
-  ASSERT_GE(f.stripeFirstLine, 0);
-  EXPECT_NEAR(f.stripeLastLine - f.stripeFirstLine + 1, 30 * kDotsPerMm, 2.5) << "1:1 along";
-  EXPECT_NEAR(f.barLastDot - f.barFirstDot + 1, 8 * kDotsPerMm, 2.5) << "1:1 across";
-  EXPECT_NEAR(f.barLastLine - f.barFirstLine + 1, 2 * kDotsPerMm, 2.5);
-  EXPECT_NEAR((f.barFirstDot + f.barLastDot) / 2.0, (first + last) / 2.0, 1.5) << "centred across";
+  ASSERT_GE(f.bar_first_line, 0);
+  ASSERT_GE(f.stripe_first_line, 0);
+  EXPECT_NEAR(f.stripe_last_line - f.stripe_first_line + 1, 30 * kDotsPerMm, 2.5) << "1:1 along";
+  EXPECT_NEAR(f.bar_last_dot - f.bar_first_dot + 1, 8 * kDotsPerMm, 2.5) << "1:1 across";
+  EXPECT_NEAR(f.bar_last_line - f.bar_first_line + 1, 2 * kDotsPerMm, 2.5);
+  EXPECT_NEAR((f.bar_first_dot + f.bar_last_dot) / 2.0, (first + last) / 2.0, 1.5) << "centred across";
   const int lines = d.sheets[0].height;
-  const int barFrom = turned ? lines - 1 - f.barLastLine : f.barFirstLine;
-  EXPECT_NEAR(barFrom, 5 * kDotsPerMm, 2.5) << "B 5 mm from the end printed first";
+  const int bar_from = turned ? lines - 1 - f.bar_last_line : f.bar_first_line;
+  EXPECT_NEAR(bar_from, 5 * kDotsPerMm, 2.5) << "B 5 mm from the end printed first";
   if (!turned) {
-    EXPECT_LT(f.barLastLine, f.stripeFirstLine) << "the left edge prints first";
-    EXPECT_LT(f.stripeLastDot, (first + last) / 2) << "the top edge at the low dots";
-    EXPECT_NEAR(f.stripeFirstDot, f.barFirstDot, 1.5);
+    EXPECT_LT(f.bar_last_line, f.stripe_first_line) << "the left edge prints first";
+    EXPECT_LT(f.stripe_last_dot, (first + last) / 2) << "the top edge at the low dots";
+    EXPECT_NEAR(f.stripe_first_dot, f.bar_first_dot, 1.5);
   } else {
-    EXPECT_GT(f.barFirstLine, f.stripeLastLine) << "turned: the left edge prints last";
-    EXPECT_GT(f.stripeFirstDot, (first + last) / 2) << "turned: the top edge at the high dots";
-    EXPECT_NEAR(f.stripeLastDot, f.barLastDot, 1.5);
+    EXPECT_GT(f.bar_first_line, f.stripe_last_line) << "turned: the left edge prints last";
+    EXPECT_GT(f.stripe_first_dot, (first + last) / 2) << "turned: the top edge at the high dots";
+    EXPECT_NEAR(f.stripe_last_dot, f.bar_last_dot, 1.5);
   }
 }
 
@@ -738,10 +738,10 @@ TEST_F(CupsPrintE2e, PlacementTable) {
     ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
     const Features f = FindFeatures(d.sheets[0]);
     SCOPED_TRACE(c.scaling ? c.scaling : "default");
-    EXPECT_NEAR(f.lastDark - f.firstDark + 1, c.lines, 2.5);
-    EXPECT_NEAR(f.lastDot - f.firstDot + 1, c.dots, 2.5);
-    EXPECT_NEAR((f.firstDark + f.lastDark) / 2.0, 176, 1.5) << "centred along";
-    EXPECT_NEAR((f.firstDot + f.lastDot) / 2.0, 63.5, 1.5) << "centred across";
+    EXPECT_NEAR(f.last_dark - f.first_dark + 1, c.lines, 2.5);
+    EXPECT_NEAR(f.last_dot - f.first_dot + 1, c.dots, 2.5);
+    EXPECT_NEAR((f.first_dark + f.last_dark) / 2.0, 176, 1.5) << "centred along";
+    EXPECT_NEAR((f.first_dot + f.last_dot) / 2.0, 63.5, 1.5) << "centred across";
     const std::string info = "[Job " + std::to_string(job) +
                              "] Page 1 is 210.0 x 297.0 mm, not the label size 12.0 x 50.0 mm (tzS12mm): " + c.info;
     EXPECT_NE(Log().find(info), std::string::npos) << info << "\n" << Log();
@@ -775,12 +775,12 @@ std::string NumberedPages(int count) {
 // Bars across on a sheet (runs of lines with ink).
 int Bars(const Picture& sheet) {
   int bars = 0;
-  bool inBar = false;
+  bool in_bar = false;
   for (int r = 0; r < sheet.height; ++r) {
     bool ink = false;
     for (int c = 0; c < sheet.width && !ink; ++c) ink = sheet.dark[static_cast<size_t>(r) * sheet.width + c];
-    if (ink && !inBar) ++bars;
-    inBar = ink;
+    if (ink && !in_bar) ++bars;
+    in_bar = ink;
   }
   return bars;
 }
@@ -792,16 +792,16 @@ int Bars(const Picture& sheet) {
 TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
   const std::string pdftopdf = "/usr/lib/cups/filter/pdftopdf";
   const std::string pdf = MakePdf("numbered", NumberedPages(3));
-  for (bool withPdftopdf : {false, true}) {
-    SCOPED_TRACE(withPdftopdf ? "through pdftopdf" : "straight to the filter");
-    if (withPdftopdf && !testutil::FileExists(pdftopdf)) {
+  for (bool with_pdftopdf : {false, true}) {
+    SCOPED_TRACE(with_pdftopdf ? "through pdftopdf" : "straight to the filter");
+    if (with_pdftopdf && !testutil::FileExists(pdftopdf)) {
       ADD_FAILURE() << "cups-filters is not installed (scripts/deps.sh installs it)";
       continue;
     }
     server_->Stop();
     server_->SetLogLevel("debug");
     std::vector<std::string> filters = {LABELCUPSFILTER_PATH};
-    if (withPdftopdf) filters.push_back(pdftopdf);
+    if (with_pdftopdf) filters.push_back(pdftopdf);
     ASSERT_TRUE(server_->Start(filters)) << server_->error();
     ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
 
@@ -822,19 +822,19 @@ TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
       for (const std::string& a : c.lp) what += a + " ";
       int job = 0;
       ASSERT_EQ(PrintAndWait(pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << what << Log();
-      Decoded d = Decode(device_, kWork + "/ranges" + std::to_string(withPdftopdf) + std::to_string(++n));
+      Decoded d = Decode(device_, kWork + "/ranges" + std::to_string(with_pdftopdf) + std::to_string(++n));
       ASSERT_EQ(d.status, 0) << d.summary;
       std::vector<int> bars;
       for (const Picture& sheet : d.sheets) bars.push_back(Bars(sheet));
       EXPECT_EQ(bars, c.bars) << what;
       EXPECT_EQ(server_->JobImpressions(job), c.impressions) << what;
       // page_log: one line per PAGE: report, naming the job.
-      const std::string pageLog = testutil::ReadFile(server_->base() + "/log/page_log");
-      EXPECT_NE(pageLog.find(std::string(kQueue) + " root " + std::to_string(job) + " "), std::string::npos)
-          << pageLog;
+      const std::string page_log = testutil::ReadFile(server_->base() + "/log/page_log");
+      EXPECT_NE(page_log.find(std::string(kQueue) + " root " + std::to_string(job) + " "), std::string::npos)
+          << page_log;
     }
     const std::string log = Log();
-    EXPECT_EQ(log.find("pdftopdf (PID") != std::string::npos, withPdftopdf) << log;
+    EXPECT_EQ(log.find("pdftopdf (PID") != std::string::npos, with_pdftopdf) << log;
 
     // The geometry holds through pdftopdf too.
     const std::string landscape = MakePdf("geo_land2", FeaturePage(12, 50, false));
@@ -850,8 +850,8 @@ TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
         // pdftopdf turns landscape pages with 4 and 5 itself, its own way
         // round: 4 comes out turned, 5 not (the filter cannot tell them
         // from portrait pages after pdftopdf).
-        {landscape, {"-o", "orientation-requested=4"}, withPdftopdf},
-        {landscape, {"-o", "orientation-requested=5"}, !withPdftopdf},
+        {landscape, {"-o", "orientation-requested=4"}, with_pdftopdf},
+        {landscape, {"-o", "orientation-requested=5"}, !with_pdftopdf},
         {landscape, {"-o", "orientation-requested=6"}, true},
         {portrait, {"-o", "orientation-requested=3"}, false},
         {portrait, {"-o", "orientation-requested=4"}, false},
@@ -894,7 +894,7 @@ TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
                       "  ATTR uri printer-uri $uri\n"
                       "  ATTR keyword requested-attributes media-supported,media-col-database,media-type-supported\n"
                       "  STATUS successful-ok\n  DISPLAY media-supported\n  DISPLAY media-type-supported\n}\n");
-  const std::string uri = SocketUri(server_->socketPath(), "/printers/" + std::string(kQueue));
+  const std::string uri = SocketUri(server_->socket_path(), "/printers/" + std::string(kQueue));
   testutil::RunResult r = server_->RunClient({"ipptool", "-t", "-v", uri, test});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   for (const char* size : {"custom_3.5x50mm_3.5x50mm", "custom_6x50mm_6x50mm", "custom_9x50mm_9x50mm",
@@ -995,22 +995,22 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
   ASSERT_TRUE(client.AddQueueWith("Office", {"-v", uri, "-m", "everywhere"})) << client.error();
 
   // Portrait and landscape label PDFs from the client.
-  int serverJobs = 0;
+  int server_jobs = 0;
   for (bool portrait : {true, false}) {
     const std::string pdf = MakePdf(portrait ? "srv_port" : "srv_land", FeaturePage(12, 50, portrait));
     ::unlink(device_.c_str());
-    const int clientJob = client.Print("Office", pdf, {});
-    ASSERT_GT(clientJob, 0) << client.error();
-    EXPECT_EQ(client.WaitJobEnd(clientJob), cupsfiltertest::kJobCompleted)
-        << testutil::ReadFile(client.errorLog()).substr(0, 20000);
+    const int client_job = client.Print("Office", pdf, {});
+    ASSERT_GT(client_job, 0) << client.error();
+    EXPECT_EQ(client.WaitJobEnd(client_job), cupsfiltertest::kJobCompleted)
+        << testutil::ReadFile(client.error_log()).substr(0, 20000);
     // The server's job for it, printed on the label.
     std::vector<int> jobs;
-    ++serverJobs;
-    for (int i = 0; i < 200 && static_cast<int>(jobs.size()) < serverJobs; ++i) {
+    ++server_jobs;
+    for (int i = 0; i < 200 && static_cast<int>(jobs.size()) < server_jobs; ++i) {
       jobs = server_->Jobs();
-      if (static_cast<int>(jobs.size()) < serverJobs) cupsfiltertest::SleepMs(50);
+      if (static_cast<int>(jobs.size()) < server_jobs) cupsfiltertest::SleepMs(50);
     }
-    ASSERT_EQ(static_cast<int>(jobs.size()), serverJobs) << Log();
+    ASSERT_EQ(static_cast<int>(jobs.size()), server_jobs) << Log();
     ASSERT_EQ(server_->WaitJobEnd(jobs.back()), cupsfiltertest::kJobCompleted) << Log();
     Decoded d = Decode(device_, kWork + "/srv" + std::string(portrait ? "p" : "l"));
     EXPECT_NE(d.summary.find("tape, 12 mm"), std::string::npos) << d.summary;

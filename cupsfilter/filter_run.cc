@@ -33,7 +33,7 @@ void Message(const std::string& text) {
   [[maybe_unused]] bool ok = fileutil::WriteAll(2, text + "\n");
 }
 
-bool ReadWholeFile(const std::string& path, std::string* pText) {
+bool ReadWholeFile(const std::string& path, std::string* text) {
   fileutil::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return false;
   char buf[8192];
@@ -42,7 +42,7 @@ bool ReadWholeFile(const std::string& path, std::string* pText) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
-    pText->append(buf, static_cast<size_t>(got));
+    text->append(buf, static_cast<size_t>(got));
   }
 }
 
@@ -69,8 +69,8 @@ bool IsModelCode(std::string_view code) {
 // The page size and the paper information file labelfilter gets for it.
 struct PaperPlan {
   PaperSize page;
-  std::string paperInfPath;  // the model's file, or the job's own
-  std::string rcMedia;       // the Media value of the job's rc file
+  std::string paper_inf_path;  // the model's file, or the job's own
+  std::string rc_media;        // the Media value of the job's rc file
   LabelGeometry label;       // what the placement rule places pages on
 };
 
@@ -78,19 +78,19 @@ constexpr double kToolMmPerInch = labelunits::kLabelMmPerInch;
 
 // A custom size "Custom.WxH": that length on the tape (or tube) whose width
 // is within 1 mm of W; a landscape size (W the length) is taken turned.
-bool PlanCustomSize(const std::string& media, const std::string& text, bool heatShrink, const std::string& jobDir,
-                    PaperPlan* pPlan) {
+bool PlanCustomSize(const std::string& media, const std::string& text, bool heat_shrink, const std::string& job_dir,
+                    PaperPlan* plan) {
   double width = 0, length = 0;
   if (!ParseCustomSize(media, &width, &length)) {
     Message("ERROR: The label size " + media + " is not a size (Custom.WIDTHxLENGTHmm)");
     return false;
   }
-  std::string tape = TapeForWidth(text, width, heatShrink);
-  if (tape.empty() && !TapeForWidth(text, length, heatShrink).empty()) {
+  std::string tape = TapeForWidth(text, width, heat_shrink);
+  if (tape.empty() && !TapeForWidth(text, length, heat_shrink).empty()) {
     std::swap(width, length);
-    tape = TapeForWidth(text, width, heatShrink);
+    tape = TapeForWidth(text, width, heat_shrink);
   }
-  const char* kind = heatShrink ? "heat-shrink tube" : "tape";
+  const char* kind = heat_shrink ? "heat-shrink tube" : "tape";
   if (tape.empty()) {
     Message("ERROR: The label size " + media + " (" + SizeText(width, length) + ") cannot be printed: no " + kind +
             " of this printer is that wide");
@@ -101,15 +101,15 @@ bool PlanCustomSize(const std::string& media, const std::string& text, bool heat
             ") cannot be printed: labels are 4 to 1000 mm long");
     return false;
   }
-  PaperSize tapeSize;
-  if (LookupPaperSize(text, tape, &tapeSize) != PAPER_FOUND) return false;
-  pPlan->page = {tapeSize.width, static_cast<int>(length / kToolMmPerInch * 180.0 + 1e-9)};
-  pPlan->rcMedia = tape;
-  pPlan->label.widthMm = ItemWidthMm(tape);
-  pPlan->label.lengthMm = length;
-  pPlan->paperInfPath = jobDir + "/paperinf";
-  if (!WritePrivateFile(pPlan->paperInfPath, PaperInfLine(tape, pPlan->page))) {
-    Message("ERROR: Cannot write " + pPlan->paperInfPath + ": " + std::strerror(errno));
+  PaperSize tape_size;
+  if (LookupPaperSize(text, tape, &tape_size) != PAPER_FOUND) return false;
+  plan->page = {tape_size.width, static_cast<int>(length / kToolMmPerInch * 180.0 + 1e-9)};
+  plan->rc_media = tape;
+  plan->label.width_mm = ItemWidthMm(tape);
+  plan->label.length_mm = length;
+  plan->paper_inf_path = job_dir + "/paperinf";
+  if (!WritePrivateFile(plan->paper_inf_path, PaperInfLine(tape, plan->page))) {
+    Message("ERROR: Cannot write " + plan->paper_inf_path + ": " + std::strerror(errno));
     return false;
   }
   return true;
@@ -118,35 +118,35 @@ bool PlanCustomSize(const std::string& media, const std::string& text, bool heat
 // Finds the media in the model's paper information file; a format that only
 // the PPD knows gets a line of its own in the job directory, under the tape
 // it is printed on.
-bool PlanPaper(const std::string& media, bool heatShrink, const std::string& modelPaperInf, const PpdInfo& ppd,
-               const std::string& jobDir, PaperPlan* pPlan) {
+bool PlanPaper(const std::string& media, bool heat_shrink, const std::string& model_paper_inf, const PpdInfo& ppd,
+               const std::string& job_dir, PaperPlan* plan) {
   std::string text;
-  if (!ReadWholeFile(modelPaperInf, &text)) {
-    Message("ERROR: Cannot read the paper information file " + modelPaperInf + ": " + std::strerror(errno));
+  if (!ReadWholeFile(model_paper_inf, &text)) {
+    Message("ERROR: Cannot read the paper information file " + model_paper_inf + ": " + std::strerror(errno));
     return false;
   }
   if (media.starts_with("Custom.") || media.starts_with("custom.")) {
-    return PlanCustomSize(media, text, heatShrink, jobDir, pPlan);
+    return PlanCustomSize(media, text, heat_shrink, job_dir, plan);
   }
   // A built-in item or a format's identifier: the label is the page's dots
   // and lines; a built-in item is its tape's real width, a format also the
   // width of its PPD paper size.
   auto describe = [&](const PaperSize& page, std::string_view item) {
-    pPlan->label.widthMm = ItemWidthMm(item) > 0 ? ItemWidthMm(item) : PixelsToMm(page.width);
+    plan->label.width_mm = ItemWidthMm(item) > 0 ? ItemWidthMm(item) : PixelsToMm(page.width);
     // The middle of the lengths that give these lines.
-    pPlan->label.lengthMm = (page.height + 0.5) * kToolMmPerInch / 180.0;
+    plan->label.length_mm = (page.height + 0.5) * kToolMmPerInch / 180.0;
     if (const PpdArea* area = FindPpdArea(ppd, media)) {
-      if (area->paperWidth > 0) pPlan->label.otherWidthsMm.push_back(area->paperWidth * 25.4 / 72.0);
+      if (area->paper_width > 0) plan->label.other_widths_mm.push_back(area->paper_width * 25.4 / 72.0);
     }
   };
   // Heat-shrink asked for (MediaType) on a tape size: the tube of that width.
-  if (heatShrink && media.starts_with("tzS")) {
+  if (heat_shrink && media.starts_with("tzS")) {
     const std::string tube = "tzHS" + media.substr(3);
     PaperSize size;
     if (LookupPaperSize(text, tube, &size) == PAPER_FOUND) {
-      pPlan->page = size;
-      pPlan->paperInfPath = modelPaperInf;
-      pPlan->rcMedia = tube;
+      plan->page = size;
+      plan->paper_inf_path = model_paper_inf;
+      plan->rc_media = tube;
       describe(size, tube);
       return true;
     }
@@ -154,15 +154,15 @@ bool PlanPaper(const std::string& media, bool heatShrink, const std::string& mod
             " as heat-shrink tube cannot be printed: no tube of this printer is that wide");
     return false;
   }
-  const PaperLookup found = LookupPaperSize(text, media, &pPlan->page);
+  const PaperLookup found = LookupPaperSize(text, media, &plan->page);
   if (found == PAPER_FOUND) {
-    pPlan->paperInfPath = modelPaperInf;
-    pPlan->rcMedia = media;
-    describe(pPlan->page, media);
+    plan->paper_inf_path = model_paper_inf;
+    plan->rc_media = media;
+    describe(plan->page, media);
     return true;
   }
   if (found == PAPER_BAD_LINE) {
-    Message("ERROR: The line of " + media + " in " + modelPaperInf + " is malformed");
+    Message("ERROR: The line of " + media + " in " + model_paper_inf + " is malformed");
     return false;
   }
   const PpdArea* area = FindPpdArea(ppd, media);
@@ -173,18 +173,18 @@ bool PlanPaper(const std::string& media, bool heatShrink, const std::string& mod
   PaperSize size = PaperSizeFromArea(*area);
   std::string tape = TapeItemOfId(media);
   if (tape.empty()) tape = NarrowestTapeFor(text, size.width);
-  PaperSize tapeSize;
-  if (tape.empty() || LookupPaperSize(text, tape, &tapeSize) != PAPER_FOUND || size.height <= 0) {
+  PaperSize tape_size;
+  if (tape.empty() || LookupPaperSize(text, tape, &tape_size) != PAPER_FOUND || size.height <= 0) {
     Message("ERROR: No tape of this printer fits the label size " + media);
     return false;
   }
-  if (size.width <= 0 || size.width > tapeSize.width) size.width = tapeSize.width;
-  pPlan->page = size;
-  pPlan->rcMedia = tape;
+  if (size.width <= 0 || size.width > tape_size.width) size.width = tape_size.width;
+  plan->page = size;
+  plan->rc_media = tape;
   describe(size, media);
-  pPlan->paperInfPath = jobDir + "/paperinf";
-  if (!WritePrivateFile(pPlan->paperInfPath, PaperInfLine(tape, size))) {
-    Message("ERROR: Cannot write " + pPlan->paperInfPath + ": " + std::strerror(errno));
+  plan->paper_inf_path = job_dir + "/paperinf";
+  if (!WritePrivateFile(plan->paper_inf_path, PaperInfLine(tape, size))) {
+    Message("ERROR: Cannot write " + plan->paper_inf_path + ": " + std::strerror(errno));
     return false;
   }
   return true;
@@ -197,7 +197,7 @@ class JobDirGuard {
   std::string path;
 };
 
-int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGuard* pDir) {
+int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGuard* dir) {
   CupsArgs args;
   switch (ParseCupsArgs(argc, argv, &args)) {
     case ARGS_OK:
@@ -211,36 +211,36 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   }
 
   PpdInfo ppd;
-  if (config.ppdPath.empty() || !ReadPpdFile(config.ppdPath, &ppd)) {
-    Message("ERROR: Cannot read the printer's PPD file " + config.ppdPath);
+  if (config.ppd_path.empty() || !ReadPpdFile(config.ppd_path, &ppd)) {
+    Message("ERROR: Cannot read the printer's PPD file " + config.ppd_path);
     return 1;
   }
-  if (!IsModelCode(ppd.modelCode)) {
-    Message("ERROR: The PPD file " + config.ppdPath + " names no label printer model (*LabelModelCode)");
+  if (!IsModelCode(ppd.model_code)) {
+    Message("ERROR: The PPD file " + config.ppd_path + " names no label printer model (*LabelModelCode)");
     return 1;
   }
-  const std::string model = ppd.modelCode;
+  const std::string model = ppd.model_code;
 
-  tzstore::RcInfo rcInfo;
-  tzstore::InitRcInfo(&rcInfo);
+  tzstore::RcInfo rc_info;
+  tzstore::InitRcInfo(&rc_info);
   tzstore::CustomTapeList tapes;
-  const std::string funcPath = config.funcPath(model);
-  const std::string rcPath = config.rcPath(model);
-  if (tzstore::LoadFuncFile(funcPath.c_str(), &rcInfo, &tapes) != 0) {
-    Message("ERROR: Cannot read the settings of model " + model + " (" + funcPath + ")");
+  const std::string func_path = config.func_path(model);
+  const std::string rc_path = config.rc_path(model);
+  if (tzstore::LoadFuncFile(func_path.c_str(), &rc_info, &tapes) != 0) {
+    Message("ERROR: Cannot read the settings of model " + model + " (" + func_path + ")");
     return 1;
   }
-  if (tzstore::LoadRcFile(rcPath.c_str(), &rcInfo) != 0) {
-    Message("ERROR: Cannot read the settings of model " + model + " (" + rcPath + ")");
+  if (tzstore::LoadRcFile(rc_path.c_str(), &rc_info) != 0) {
+    Message("ERROR: Cannot read the settings of model " + model + " (" + rc_path + ")");
     return 1;
   }
 
   JobChoices choices;
   std::vector<std::string> warnings;
-  ApplyJobOptions(ppd, args.options, args.copies, &rcInfo, &choices, &warnings);
+  ApplyJobOptions(ppd, args.options, args.copies, &rc_info, &choices, &warnings);
   for (const std::string& w : warnings) Message("WARNING: " + w);
-  if (!choices.mediaError.empty()) {
-    Message("ERROR: The label size " + choices.mediaError + " is not one this printer prints");
+  if (!choices.media_error.empty()) {
+    Message("ERROR: The label size " + choices.media_error + " is not one this printer prints");
     return 1;
   }
   if (!IsSafeMediaName(choices.media)) {
@@ -248,19 +248,19 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
     return 1;
   }
 
-  if (!MakeJobDir(config.tmpDir, &pDir->path)) {
-    Message("ERROR: Cannot create a job directory in " + config.tmpDir + ": " + std::strerror(errno));
+  if (!MakeJobDir(config.tmp_dir, &dir->path)) {
+    Message("ERROR: Cannot create a job directory in " + config.tmp_dir + ": " + std::strerror(errno));
     return 1;
   }
   PaperPlan paper;
-  if (!PlanPaper(choices.media, choices.heatShrink, config.paperInfPath(model), ppd, pDir->path, &paper)) return 1;
+  if (!PlanPaper(choices.media, choices.heat_shrink, config.paper_inf_path(model), ppd, dir->path, &paper)) return 1;
   paper.label.dots = paper.page.width;
   paper.label.lines = paper.page.height;
 
   // Page placement options. After pdftopdf (its mark heads the PDF) page
   // ranges, orientation and scaling are done: every page has the label's size.
   PlacementOptions placement;
-  std::string pageList;
+  std::string page_list;
   if (const std::string* value = FindOption(args.options, "print-scaling")) {
     if (!ParseScaling(*value, &placement.scaling)) Message("WARNING: Ignoring print-scaling=" + *value);
   }
@@ -274,22 +274,22 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   if (const std::string* value = FindOption(args.options, "page-ranges")) {
     std::vector<std::pair<int, int>> ranges;
     if (ParsePageRanges(*value, &ranges)) {
-      pageList = *value;
+      page_list = *value;
     } else {
       Message("WARNING: Ignoring page-ranges=" + *value);
     }
   }
-  SetRcMedia(&rcInfo, paper.rcMedia);
+  SetRcMedia(&rc_info, paper.rc_media);
 
-  const std::string jobRc = pDir->path + "/job.rc";
-  if (!WritePrivateFile(jobRc, RcFileText(rcInfo))) {
-    Message("ERROR: Cannot write " + jobRc + ": " + std::strerror(errno));
+  const std::string job_rc = dir->path + "/job.rc";
+  if (!WritePrivateFile(job_rc, RcFileText(rc_info))) {
+    Message("ERROR: Cannot write " + job_rc + ": " + std::strerror(errno));
     return 1;
   }
 
   std::string document = args.file;
   if (document.empty()) {
-    document = pDir->path + "/document";
+    document = dir->path + "/document";
     if (!CopyToPrivateFile(0, document)) {
       if (CancelRequested()) return 0;
       Message("ERROR: Cannot read the document: " + std::string(std::strerror(errno)));
@@ -299,34 +299,41 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
 
   if (FromPdftopdf(document)) {
     Message("DEBUG: pdftopdf prepared the document: its page ranges, orientation and scaling stand");
-    pageList.clear();
+    page_list.clear();
     placement = PlacementOptions{};
   }
 
-  Message("DEBUG: label " + choices.media + " printed as " + paper.rcMedia + ", " +
-          std::to_string(paper.page.width) + " x " + std::to_string(paper.page.height) + " dots, " +
-          std::to_string(choices.copies) + (choices.collate ? " collated" : " uncollated") + " copies");
+  Message("DEBUG: label " + choices.media + " printed as " + paper.rc_media + ", " + std::to_string(paper.page.width) +
+          " x " + std::to_string(paper.page.height) + " dots, " + std::to_string(choices.copies) +
+          (choices.collate ? " collated" : " uncollated") + " copies");
   Message("INFO: Printing the label");
 
   GsRequest gs;
   gs.program = config.ghostscript;
   gs.document = document;
   gs.passes = choices.collate ? choices.copies : 1;
-  gs.pageList = pageList;
-  PageStageConfig stageConfig;
-  stageConfig.label = paper.label;
-  stageConfig.placement = placement;
-  stageConfig.sheetsPerPage = choices.collate ? 1 : choices.copies;
-  stageConfig.labelName = choices.media;
-  PageStage stage(stageConfig, [](const std::string& line) { Message(line); });
+  gs.page_list = page_list;
+  PageStageConfig stage_config;
+  stage_config.label = paper.label;
+  stage_config.placement = placement;
+  stage_config.sheets_per_page = choices.collate ? 1 : choices.copies;
+  stage_config.label_name = choices.media;
+  PageStage stage(stage_config, [](const std::string& line) { Message(line); });
   PipelineRequest request;
-  request.gsArgs = GhostscriptArgs(gs);
-  request.stage = [&stage](const char* data, size_t size, std::string* pOut) { return stage.Feed(data, size, pOut); };
-  request.filterArgs = {config.labelfilter, "-P", config.printer.empty() ? "label" : config.printer, "-pi",
-                        paper.paperInfPath, "-rc", jobRc, "-out", "cat"};
-  request.tmpDir = pDir->path;
+  request.gs_args = GhostscriptArgs(gs);
+  request.stage = [&stage](const char* data, size_t size, std::string* out) { return stage.Feed(data, size, out); };
+  request.filter_args = {config.labelfilter,
+                         "-P",
+                         config.printer.empty() ? "label" : config.printer,
+                         "-pi",
+                         paper.paper_inf_path,
+                         "-rc",
+                         job_rc,
+                         "-out",
+                         "cat"};
+  request.tmp_dir = dir->path;
   const PipelineResult result = RunPipeline(request);
-  if (result.filterPid > 0) RemoveSpoolLeftovers(config.spoolDir, result.filterPid);
+  if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
 
   switch (result.outcome) {
     case PIPELINE_OK:
@@ -335,15 +342,15 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
       Message("INFO: The job was cancelled");
       return 0;
     case PIPELINE_GS_FAILED:
-      Message("ERROR: Ghostscript could not read the document" +
-              (result.gsError.empty() ? " (status " + std::to_string(result.gsStatus) + ")"
-                                      : ": " + result.gsError));
+      Message(
+          "ERROR: Ghostscript could not read the document" +
+          (result.gs_error.empty() ? " (status " + std::to_string(result.gs_status) + ")" : ": " + result.gs_error));
       return 1;
     case PIPELINE_FILTER_FAILED:
-      if (!result.gsError.empty()) {
-        Message("ERROR: Ghostscript could not read the document: " + result.gsError);
+      if (!result.gs_error.empty()) {
+        Message("ERROR: Ghostscript could not read the document: " + result.gs_error);
       } else {
-        Message("ERROR: labelfilter ended with status " + std::to_string(result.filterStatus));
+        Message("ERROR: labelfilter ended with status " + std::to_string(result.filter_status));
       }
       return 1;
     case PIPELINE_START_FAILED:

@@ -11,14 +11,14 @@ namespace cupsfilter {
 // Everything the run takes from outside its arguments; main fills it from
 // the environment and the fixed paths.
 struct FilterConfig {
-  std::string ppdPath;      // the queue's PPD ($PPD)
+  std::string ppd_path;     // the queue's PPD ($PPD)
   std::string printer;      // the queue's name ($PRINTER)
-  std::string tmpDir;       // where the job's private directory goes ($TMPDIR)
+  std::string tmp_dir;      // where the job's private directory goes ($TMPDIR)
   std::string labelfilter;  // the installed labelfilter
-  std::string spoolDir;     // labelfilter's spool directory
+  std::string spool_dir;    // labelfilter's spool directory
   std::string ghostscript = "gs";
   // The model's files by model code.
-  std::function<std::string(std::string_view)> funcPath, rcPath, paperInfPath;
+  std::function<std::string(std::string_view)> func_path, rc_path, paper_inf_path;
 };
 
 // Gives the exit status: 0 printed (or cancelled), 1 failed. Every failure

@@ -6,7 +6,7 @@ namespace cupsfilter {
 std::vector<std::string> GhostscriptArgs(const GsRequest& request) {
   std::vector<std::string> args = {request.program, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE"};
   args.insert(args.end(), {"-sDEVICE=pgmraw", "-r180"});
-  if (!request.pageList.empty()) args.push_back("-sPageList=" + request.pageList);
+  if (!request.page_list.empty()) args.push_back("-sPageList=" + request.page_list);
   args.insert(args.end(), {"-sstdout=%stderr", "-sOutputFile=%stdout"});
   // A name that begins with "-" would be read as a switch.
   const std::string document = request.document.starts_with("-") ? "./" + request.document : request.document;

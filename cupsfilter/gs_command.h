@@ -13,7 +13,7 @@ struct GsRequest {
   std::string program = "gs";
   std::string document;  // path of the PDF or PostScript file
   int passes = 1;        // times the document is rendered in a row (collated copies)
-  std::string pageList;  // Ghostscript's -sPageList, empty for every page
+  std::string page_list;  // Ghostscript's -sPageList, empty for every page
 };
 
 // The argument vector, argv[0] first. Every page is rendered at 180 dpi at

@@ -17,11 +17,11 @@
 namespace cupsfilter {
 namespace {
 
-// Removes the entries of the directory open as `dirFd`, depth first.
-void RemoveEntries(int dirFd) {
-  DIR* dir = ::fdopendir(dirFd);
+// Removes the entries of the directory open as `dir_fd`, depth first.
+void RemoveEntries(int dir_fd) {
+  DIR* dir = ::fdopendir(dir_fd);
   if (dir == nullptr) {
-    ::close(dirFd);
+    ::close(dir_fd);
     return;
   }
   std::vector<std::string> names;
@@ -42,12 +42,12 @@ void RemoveEntries(int dirFd) {
 
 }  // namespace
 
-bool MakeJobDir(const std::string& tmpDir, std::string* pPath) {
-  std::string templ = tmpDir + "/labelcupsfilter-XXXXXX";
+bool MakeJobDir(const std::string& tmp_dir, std::string* path) {
+  std::string templ = tmp_dir + "/labelcupsfilter-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (::mkdtemp(buf.data()) == nullptr) return false;
-  *pPath = buf.data();
+  *path = buf.data();
   return true;
 }
 
@@ -58,10 +58,10 @@ void RemoveJobDir(const std::string& path) {
   ::rmdir(path.c_str());
 }
 
-void RemoveSpoolLeftovers(const std::string& spoolDir, pid_t pid) {
+void RemoveSpoolLeftovers(const std::string& spool_dir, pid_t pid) {
   const std::string page_prefix = spoolnames::SpoolFilePrefix(pid);
   const std::string trim_name = spoolnames::TrimFileName(pid);
-  DIR* dir = ::opendir(spoolDir.c_str());
+  DIR* dir = ::opendir(spool_dir.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> names;
   while (const dirent* entry = ::readdir(dir)) {
@@ -77,7 +77,7 @@ void RemoveSpoolLeftovers(const std::string& spoolDir, pid_t pid) {
   ::closedir(dir);
 }
 
-bool CopyToPrivateFile(int fromFd, const std::string& path) {
+bool CopyToPrivateFile(int from_fd, const std::string& path) {
   fileutil::UniqueFd out(fileutil::CreatePrivateFile(path.c_str(), O_WRONLY));
   if (!out.valid()) return false;
   char buf[65536];
@@ -86,7 +86,7 @@ bool CopyToPrivateFile(int fromFd, const std::string& path) {
       errno = EINTR;
       return false;
     }
-    ssize_t got = ::read(fromFd, buf, sizeof buf);
+    ssize_t got = ::read(from_fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;

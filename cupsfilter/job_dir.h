@@ -10,19 +10,19 @@
 
 namespace cupsfilter {
 
-// Creates "<tmpDir>/labelcupsfilter-XXXXXX". Gives false with errno set.
-[[nodiscard]] bool MakeJobDir(const std::string& tmpDir, std::string* pPath);
+// Creates "<tmp_dir>/labelcupsfilter-XXXXXX". Gives false with errno set.
+[[nodiscard]] bool MakeJobDir(const std::string& tmp_dir, std::string* path);
 
 // Removes the directory and everything in it, without following links.
 void RemoveJobDir(const std::string& path);
 
 // Removes labelfilter's spool and trim files of process `pid` in
-// `spoolDir` ("tzlw4100dxpagefile_<pid>_<n>", "tzlw4100dxpagefile_Trim_<pid>"),
+// `spool_dir` ("tzlw4100dxpagefile_<pid>_<n>", "tzlw4100dxpagefile_Trim_<pid>"),
 // which it keeps when it is stopped in the middle of a job.
-void RemoveSpoolLeftovers(const std::string& spoolDir, pid_t pid);
+void RemoveSpoolLeftovers(const std::string& spool_dir, pid_t pid);
 
-// Copies everything from `fromFd` into a new private file at `path`.
+// Copies everything from `from_fd` into a new private file at `path`.
 // Stops early (false, errno EINTR) when the job is cancelled.
-[[nodiscard]] bool CopyToPrivateFile(int fromFd, const std::string& path);
+[[nodiscard]] bool CopyToPrivateFile(int from_fd, const std::string& path);
 
 }  // namespace cupsfilter

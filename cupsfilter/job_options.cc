@@ -19,7 +19,7 @@ using tzstore::RcInfo;
 enum SettingKind { SETTING_LIST, SETTING_NUMBER };
 
 struct Setting {
-  int nParam;
+  int param;
   const char* keyword;  // PPD option and job option name
   SettingKind kind;
 };
@@ -56,8 +56,8 @@ const char* ItemForValue(const tzstore::Param& param, std::string_view value) {
   for (std::string_view word : kOff) {
     if (EqualNoCase(value, word)) value = "OFF";
   }
-  for (int k = 0; k < param.nItemCount; ++k) {
-    if (EqualNoCase(value, param.ppszItem[k])) return param.ppszItem[k];
+  for (int k = 0; k < param.item_count; ++k) {
+    if (EqualNoCase(value, param.items[k])) return param.items[k];
   }
   return nullptr;
 }
@@ -68,28 +68,26 @@ bool IsDecimal(std::string_view text) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-void Warn(std::vector<std::string>* pWarnings, std::string_view keyword, std::string_view value,
-          std::string_view why) {
-  pWarnings->push_back("Ignoring " + std::string(keyword) + "=" + std::string(value) + ": " + std::string(why));
+void Warn(std::vector<std::string>* warnings, std::string_view keyword, std::string_view value, std::string_view why) {
+  warnings->push_back("Ignoring " + std::string(keyword) + "=" + std::string(value) + ": " + std::string(why));
 }
 
-void ApplySetting(const Setting& setting, std::string_view value, RcInfo* pRcInfo,
-                  std::vector<std::string>* pWarnings) {
-  tzstore::Param& param = pRcInfo->pParamList[setting.nParam];
+void ApplySetting(const Setting& setting, std::string_view value, RcInfo* rc_info, std::vector<std::string>* warnings) {
+  tzstore::Param& param = rc_info->param_list[setting.param];
   if (setting.kind == SETTING_NUMBER) {
-    if (!IsDecimal(value)) return Warn(pWarnings, setting.keyword, value, "not a whole number");
+    if (!IsDecimal(value)) return Warn(warnings, setting.keyword, value, "not a whole number");
     const std::string text(value);
-    if (tzstore::SetNumericalParam(setting.nParam, text.c_str(), pRcInfo, 1) != 0) {
-      Warn(pWarnings, setting.keyword, value, "out of range");
+    if (tzstore::SetNumericalParam(setting.param, text.c_str(), rc_info, 1) != 0) {
+      Warn(warnings, setting.keyword, value, "out of range");
     }
     return;
   }
   const char* item = ItemForValue(param, value);
-  if (item == nullptr) return Warn(pWarnings, setting.keyword, value, "no such choice");
-  const int16_t previous = param.nIndex;
-  if (tzstore::SelectParamItem(setting.nParam, item, pRcInfo, 1) != 0) {
-    param.nIndex = previous;
-    Warn(pWarnings, setting.keyword, value, "not offered by this printer");
+  if (item == nullptr) return Warn(warnings, setting.keyword, value, "no such choice");
+  const int16_t previous = param.index;
+  if (tzstore::SelectParamItem(setting.param, item, rc_info, 1) != 0) {
+    param.index = previous;
+    Warn(warnings, setting.keyword, value, "not offered by this printer");
   }
 }
 
@@ -99,16 +97,16 @@ bool IsCustomSize(std::string_view value) {
 
 // The PPD page size or custom size that a job's media value names: the
 // first of its comma-separated parts that is one.
-bool SizeOfMedia(const PpdOption& pageSizes, std::string_view media, std::string* pSize) {
+bool SizeOfMedia(const PpdOption& page_sizes, std::string_view media, std::string* size) {
   while (!media.empty()) {
     const size_t comma = media.find(',');
     const std::string_view part = media.substr(0, comma);
-    if (const std::string* choice = FindPpdChoice(pageSizes, part)) {
-      *pSize = *choice;
+    if (const std::string* choice = FindPpdChoice(page_sizes, part)) {
+      *size = *choice;
       return true;
     }
     if (IsCustomSize(part)) {
-      *pSize = std::string(part);
+      *size = std::string(part);
       return true;
     }
     if (comma == std::string_view::npos) break;
@@ -117,37 +115,37 @@ bool SizeOfMedia(const PpdOption& pageSizes, std::string_view media, std::string
   return false;
 }
 
-std::string ChooseMedia(const PpdInfo& ppd, const std::vector<CupsOption>& options, const RcInfo& rcInfo,
-                        std::string* pError) {
-  const PpdOption* pageSizes = FindPpdOption(ppd, "PageSize");
-  if (pageSizes == nullptr) return RcMediaName(rcInfo);
+std::string ChooseMedia(const PpdInfo& ppd, const std::vector<CupsOption>& options, const RcInfo& rc_info,
+                        std::string* error) {
+  const PpdOption* page_sizes = FindPpdOption(ppd, "PageSize");
+  if (page_sizes == nullptr) return RcMediaName(rc_info);
   // A custom size in media is exact; the PageSize CUPS derives from it is
   // rounded to whole points.
   if (const std::string* value = FindOption(options, "media")) {
     std::string size;
-    if (SizeOfMedia(*pageSizes, *value, &size) && IsCustomSize(size)) return size;
+    if (SizeOfMedia(*page_sizes, *value, &size) && IsCustomSize(size)) return size;
   }
   for (const char* name : {"PageSize", "PageRegion"}) {
     if (const std::string* value = FindOption(options, name)) {
-      if (const std::string* choice = FindPpdChoice(*pageSizes, *value)) return *choice;
+      if (const std::string* choice = FindPpdChoice(*page_sizes, *value)) return *choice;
       if (IsCustomSize(*value)) return *value;
-      *pError = std::string(name) + "=" + *value;
+      *error = std::string(name) + "=" + *value;
       return {};
     }
   }
   if (const std::string* value = FindOption(options, "media")) {
     std::string size;
-    if (SizeOfMedia(*pageSizes, *value, &size)) return size;
-    *pError = "media=" + *value;
+    if (SizeOfMedia(*page_sizes, *value, &size)) return size;
+    *error = "media=" + *value;
     return {};
   }
-  if (const std::string* choice = FindPpdChoice(*pageSizes, pageSizes->defaultChoice)) return *choice;
-  return RcMediaName(rcInfo);
+  if (const std::string* choice = FindPpdChoice(*page_sizes, page_sizes->default_choice)) return *choice;
+  return RcMediaName(rc_info);
 }
 
 bool AsksForHeatShrink(const PpdInfo& ppd, const std::vector<CupsOption>& options) {
   std::string value;
-  if (const PpdOption* option = FindPpdOption(ppd, "MediaType")) value = option->defaultChoice;
+  if (const PpdOption* option = FindPpdOption(ppd, "MediaType")) value = option->default_choice;
   for (const char* name : {"MediaType", "media-type"}) {
     if (const std::string* v = FindOption(options, name)) value = *v;
   }
@@ -157,47 +155,47 @@ bool AsksForHeatShrink(const PpdInfo& ppd, const std::vector<CupsOption>& option
 
 }  // namespace
 
-std::string RcMediaName(const RcInfo& rcInfo) {
-  const tzstore::Param& media = rcInfo.pParamList[tzstore::PARAM_MEDIA];
-  if (media.nIndex >= 0 && media.nIndex < media.nItemCount) return media.ppszItem[media.nIndex];
-  return rcInfo.szCustomMedia;
+std::string RcMediaName(const RcInfo& rc_info) {
+  const tzstore::Param& media = rc_info.param_list[tzstore::PARAM_MEDIA];
+  if (media.index >= 0 && media.index < media.item_count) return media.items[media.index];
+  return rc_info.custom_media;
 }
 
-void SetRcMedia(RcInfo* pRcInfo, const std::string& media) {
-  if (tzstore::SelectParamItem(tzstore::PARAM_MEDIA, media.c_str(), pRcInfo, 0) == 0) return;
-  pRcInfo->pParamList[tzstore::PARAM_MEDIA].nIndex = -1;
-  const size_t len = std::min(media.size(), sizeof pRcInfo->szCustomMedia - 1);
-  std::memcpy(pRcInfo->szCustomMedia, media.data(), len);
-  pRcInfo->szCustomMedia[len] = '\0';
+void SetRcMedia(RcInfo* rc_info, const std::string& media) {
+  if (tzstore::SelectParamItem(tzstore::PARAM_MEDIA, media.c_str(), rc_info, 0) == 0) return;
+  rc_info->param_list[tzstore::PARAM_MEDIA].index = -1;
+  const size_t len = std::min(media.size(), sizeof rc_info->custom_media - 1);
+  std::memcpy(rc_info->custom_media, media.data(), len);
+  rc_info->custom_media[len] = '\0';
 }
 
-void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options, int copies, RcInfo* pRcInfo,
-                     JobChoices* pChoices, std::vector<std::string>* pWarnings) {
+void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options, int copies, RcInfo* rc_info,
+                     JobChoices* choices, std::vector<std::string>* warnings) {
   for (const Setting& setting : kSettings) {
     const PpdOption* option = FindPpdOption(ppd, setting.keyword);
-    if (option != nullptr && !option->defaultChoice.empty()) {
-      ApplySetting(setting, option->defaultChoice, pRcInfo, pWarnings);
+    if (option != nullptr && !option->default_choice.empty()) {
+      ApplySetting(setting, option->default_choice, rc_info, warnings);
     }
-    if (setting.nParam == tzstore::PARAM_COLLATE) {
+    if (setting.param == tzstore::PARAM_COLLATE) {
       // IPP's name for collation; "collate=true" (IPP) and "Collate=ON"
       // (PPD) are one option, read below.
       if (const std::string* value = FindOption(options, "multiple-document-handling")) {
-        if (*value == "separate-documents-collated-copies") ApplySetting(setting, "ON", pRcInfo, pWarnings);
-        if (*value == "separate-documents-uncollated-copies") ApplySetting(setting, "OFF", pRcInfo, pWarnings);
+        if (*value == "separate-documents-collated-copies") ApplySetting(setting, "ON", rc_info, warnings);
+        if (*value == "separate-documents-uncollated-copies") ApplySetting(setting, "OFF", rc_info, warnings);
       }
     }
     if (const std::string* value = FindOption(options, setting.keyword)) {
-      ApplySetting(setting, *value, pRcInfo, pWarnings);
+      ApplySetting(setting, *value, rc_info, warnings);
     }
   }
 
-  pChoices->media = ChooseMedia(ppd, options, *pRcInfo, &pChoices->mediaError);
-  pChoices->heatShrink = AsksForHeatShrink(ppd, options);
-  pChoices->copies = copies;
-  const tzstore::Param& collate = pRcInfo->pParamList[tzstore::PARAM_COLLATE];
-  pChoices->collate = collate.nIndex > 0;
-  const std::string filter_copies = std::to_string(pChoices->collate ? 1 : copies);
-  tzstore::SetNumericalParam(tzstore::PARAM_COPIES, filter_copies.c_str(), pRcInfo, 0);
+  choices->media = ChooseMedia(ppd, options, *rc_info, &choices->media_error);
+  choices->heat_shrink = AsksForHeatShrink(ppd, options);
+  choices->copies = copies;
+  const tzstore::Param& collate = rc_info->param_list[tzstore::PARAM_COLLATE];
+  choices->collate = collate.index > 0;
+  const std::string filter_copies = std::to_string(choices->collate ? 1 : copies);
+  tzstore::SetNumericalParam(tzstore::PARAM_COPIES, filter_copies.c_str(), rc_info, 0);
 }
 
 }  // namespace cupsfilter

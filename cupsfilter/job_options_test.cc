@@ -50,7 +50,7 @@ struct Loaded {
   std::vector<std::string> warnings;
 };
 
-Loaded Apply(const char* ppdText, const char* options, int copies) {
+Loaded Apply(const char* ppd_text, const char* options, int copies) {
   testutil::TempDir dir;
   testutil::WriteFile(dir / "func", kFunc);
   testutil::WriteFile(dir / "rc", kRc);
@@ -59,7 +59,7 @@ Loaded Apply(const char* ppdText, const char* options, int copies) {
   tzstore::CustomTapeList tapes;
   EXPECT_EQ(tzstore::LoadFuncFile((dir / "func").c_str(), &l.rc, &tapes), 0);
   EXPECT_EQ(tzstore::LoadRcFile((dir / "rc").c_str(), &l.rc), 0);
-  ApplyJobOptions(ParsePpd(ppdText), ParseCupsOptions(options), copies, &l.rc, &l.choices, &l.warnings);
+  ApplyJobOptions(ParsePpd(ppd_text), ParseCupsOptions(options), copies, &l.rc, &l.choices, &l.warnings);
   SetRcMedia(&l.rc, l.choices.media);
   return l;
 }
@@ -94,10 +94,10 @@ TEST(ApplyJobOptions, Table) {
       {"", "", 1, "", "tzS24mm", false, 0},
       // Job options win over PPD defaults; any case; dpi suffix; words for ON.
       {kPpd, "halftone=binary Margin=10 Resolution=360dpi Mirror=true AutoTypeCut=yes Chain=ON", 1,
-       "Chain=ON;Halftone=Binary;AutoTypeCut=ON;Mirror=ON;Resolution=360;Margin=10;Media=tzS12mm;", "tzS12mm",
-       false, 0},
-      {"", "Brightness=-30 Contrast=50 NoCut=OFF TrimTape=ON", 1,
-       "Brightness=-30;Contrast=50;NoCut=OFF;TrimTape=ON;", "tzS24mm", false, 0},
+       "Chain=ON;Halftone=Binary;AutoTypeCut=ON;Mirror=ON;Resolution=360;Margin=10;Media=tzS12mm;", "tzS12mm", false,
+       0},
+      {"", "Brightness=-30 Contrast=50 NoCut=OFF TrimTape=ON", 1, "Brightness=-30;Contrast=50;NoCut=OFF;TrimTape=ON;",
+       "tzS24mm", false, 0},
       // Values the model does not allow are skipped with a warning.
       {"", "Resolution=720 Brightness=51 Margin=2mm Halftone=Photo Mirror=maybe", 1, "", "tzS24mm", false, 5},
       // Uncollated copies go to the filter; collated ones repeat the document.
@@ -105,21 +105,21 @@ TEST(ApplyJobOptions, Table) {
       {"", "Collate=ON", 3, "Collate=ON;", "tzS24mm", true, 0},
       {"", "collate=true", 2, "Collate=ON;", "tzS24mm", true, 0},
       {"", "multiple-document-handling=separate-documents-collated-copies", 2, "Collate=ON;", "tzS24mm", true, 0},
-      {"", "multiple-document-handling=separate-documents-collated-copies Collate=False", 2, "Copies=2;",
-       "tzS24mm", false, 0},
+      {"", "multiple-document-handling=separate-documents-collated-copies Collate=False", 2, "Copies=2;", "tzS24mm",
+       false, 0},
       // Page size: PageSize, then PageRegion, then media, then the default.
       {kPpd, "PageSize=tzS24mm media=tzS12mm", 1, "Halftone=Dither;Margin=2;", "tzS24mm", false, 0},
       {kPpd, "PageRegion=tzs24mm", 1, "Halftone=Dither;Margin=2;", "tzS24mm", false, 0},
       {kPpd, "media=Letter,tzS24mm", 1, "Halftone=Dither;Margin=2;", "tzS24mm", false, 0},
-      // A size the PPD does not offer fails the job (mediaError); custom sizes pass.
+      // A size the PPD does not offer fails the job (media_error); custom sizes pass.
       {kPpd, "PageSize=tzS6mm", 1, "Halftone=Dither;Margin=2;Media=;", "", false, 0},
       {kPpd, "media=A4", 1, "Halftone=Dither;Margin=2;Media=;", "", false, 0},
-      {kPpd, "PageSize=Custom.12x80mm", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;", "Custom.12x80mm",
-       false, 0},
+      {kPpd, "PageSize=Custom.12x80mm", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;", "Custom.12x80mm", false,
+       0},
       {kPpd, "media=Custom.12x80mm PageSize=Custom.34x226", 1, "Halftone=Dither;Margin=2;Media=Custom.12x80mm;",
        "Custom.12x80mm", false, 0},
-      {kPpd, "PageSize=TzL_tzS12mm__0405032A5F3C", 1,
-       "Halftone=Dither;Margin=2;Media=TzL_tzS12mm__0405032A5F3C;", "TzL_tzS12mm__0405032A5F3C", false, 0},
+      {kPpd, "PageSize=TzL_tzS12mm__0405032A5F3C", 1, "Halftone=Dither;Margin=2;Media=TzL_tzS12mm__0405032A5F3C;",
+       "TzL_tzS12mm__0405032A5F3C", false, 0},
   };
   for (const Case& c : cases) {
     Loaded l = Apply(c.ppd, c.options, c.copies);

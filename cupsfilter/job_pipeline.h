@@ -15,9 +15,9 @@
 namespace cupsfilter {
 
 struct PipelineRequest {
-  std::vector<std::string> gsArgs;      // Ghostscript, argv[0] first
-  std::vector<std::string> filterArgs;  // labelfilter, argv[0] first
-  std::string tmpDir;                   // TMPDIR of both helpers
+  std::vector<std::string> gs_args;      // Ghostscript, argv[0] first
+  std::vector<std::string> filter_args;  // labelfilter, argv[0] first
+  std::string tmp_dir;                   // TMPDIR of both helpers
   // When set, Ghostscript's output passes through the filter: each piece
   // read is handed to `stage`, which appends labelfilter's input to its
   // second argument and gives false when the output is unusable.
@@ -35,10 +35,10 @@ enum PipelineOutcome : int {
 
 struct PipelineResult {
   PipelineOutcome outcome = PIPELINE_START_FAILED;
-  int gsStatus = -1;      // exit status, or -signal
-  int filterStatus = -1;  // exit status, or -signal
-  pid_t filterPid = -1;
-  std::string gsError;    // Ghostscript's first error line, if any
+  int gs_status = -1;      // exit status, or -signal
+  int filter_status = -1;  // exit status, or -signal
+  pid_t filter_pid = -1;
+  std::string gs_error;  // Ghostscript's first error line, if any
 };
 
 // Runs the pipeline to its end. Needs InstallJobSignals() first.

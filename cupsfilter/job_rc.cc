@@ -12,11 +12,11 @@
 
 namespace cupsfilter {
 
-std::string RcFileText(const tzstore::RcInfo& rcInfo) {
-  if (rcInfo.szPrinterName[0] != '\0') return tzstore::FormatRcFile(&rcInfo, nullptr);
+std::string RcFileText(const tzstore::RcInfo& rc_info) {
+  if (rc_info.printer_name[0] != '\0') return tzstore::FormatRcFile(&rc_info, nullptr);
   // labelfilter does not read the name; an empty one would leave "[]".
-  tzstore::RcInfo named = rcInfo;
-  std::snprintf(named.szPrinterName, sizeof named.szPrinterName, "%s", "cups");
+  tzstore::RcInfo named = rc_info;
+  std::snprintf(named.printer_name, sizeof named.printer_name, "%s", "cups");
   return tzstore::FormatRcFile(&named, nullptr);
 }
 

@@ -13,7 +13,7 @@ namespace cupsfilter {
 
 // The rc file text of the record: "[<printer name>]" and the thirteen
 // settings in table order, the same lines the settings tool writes.
-std::string RcFileText(const tzstore::RcInfo& rcInfo);
+std::string RcFileText(const tzstore::RcInfo& rc_info);
 
 // "<media>:\t<width>\t<height>\n", one paper information line.
 std::string PaperInfLine(const std::string& media, const PaperSize& size);

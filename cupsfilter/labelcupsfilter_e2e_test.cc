@@ -94,27 +94,28 @@ constexpr char kPage[] =
 
 TEST_F(FilterE2e, StdinAndFileGiveTheSameStream) {
   const std::string pdf = MakePdf("doc", std::string(kPage) + kPage);
-  testutil::RunResult fromFile = Filter({"1", "alice", "doc", "1", "PageSize=tzS9mm", pdf});
-  ASSERT_EQ(fromFile.status, 0) << fromFile.err;
-  testutil::RunResult fromStdin = Filter({"1", "alice", "doc", "1", "PageSize=tzS9mm"}, testutil::ReadFile(pdf));
-  ASSERT_EQ(fromStdin.status, 0) << fromStdin.err;
-  EXPECT_BYTES_EQ(fromFile.out, fromStdin.out);
-  const std::string summary = Summary(fromFile.out);
+  testutil::RunResult from_file = Filter({"1", "alice", "doc", "1", "PageSize=tzS9mm", pdf});
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  testutil::RunResult from_stdin = Filter({"1", "alice", "doc", "1", "PageSize=tzS9mm"}, testutil::ReadFile(pdf));
+  ASSERT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_BYTES_EQ(from_file.out, from_stdin.out);
+  const std::string summary = Summary(from_file.out);
   EXPECT_NE(summary.find("job: 2 sheets, well formed"), std::string::npos) << summary;
   EXPECT_NE(summary.find("tape, 9 mm"), std::string::npos) << summary;
-  EXPECT_NE(fromFile.err.find("INFO: The printer is ready to print.\n"), std::string::npos) << fromFile.err;
+  EXPECT_NE(from_file.err.find("INFO: The printer is ready to print.\n"), std::string::npos) << from_file.err;
   EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(FilterE2e, RefusalsTable) {
   const std::string pdf = MakePdf("doc", kPage);
-  const std::string noModel = dir_ / "nomodel.ppd";
-  testutil::WriteFile(noModel, "*PPD-Adobe: \"4.3\"\n*ModelName: \"x\"\n");
-  const std::string badModel = dir_ / "badmodel.ppd";
-  testutil::WriteFile(badModel, "*LabelModelCode: \"../etc\"\n");
-  const std::string badSize = dir_ / "badsize.ppd";
-  testutil::WriteFile(badSize, "*LabelModelCode: \"lw4100dx\"\n*OpenUI *PageSize: PickOne\n*DefaultPageSize: a+b\n"
-                               "*PageSize a+b/x: \"\"\n*CloseUI: *PageSize\n");
+  const std::string no_model = dir_ / "nomodel.ppd";
+  testutil::WriteFile(no_model, "*PPD-Adobe: \"4.3\"\n*ModelName: \"x\"\n");
+  const std::string bad_model = dir_ / "badmodel.ppd";
+  testutil::WriteFile(bad_model, "*LabelModelCode: \"../etc\"\n");
+  const std::string bad_size = dir_ / "badsize.ppd";
+  testutil::WriteFile(bad_size,
+                      "*LabelModelCode: \"lw4100dx\"\n*OpenUI *PageSize: PickOne\n*DefaultPageSize: a+b\n"
+                      "*PageSize a+b/x: \"\"\n*CloseUI: *PageSize\n");
   struct Case {
     std::vector<std::string> args;
     std::string ppd;
@@ -124,15 +125,18 @@ TEST_F(FilterE2e, RefusalsTable) {
       {{"1", "u", "t", "0", "", pdf}, ModelPpd(), "ERROR: Invalid number of copies: 0\n"},
       {{"1", "u", "t", "1", "", pdf}, "", "ERROR: Cannot read the printer's PPD file \n"},
       {{"1", "u", "t", "1", "", pdf}, dir_ / "missing.ppd", "ERROR: Cannot read the printer's PPD file "},
-      {{"1", "u", "t", "1", "", pdf}, noModel, "names no label printer model"},
-      {{"1", "u", "t", "1", "", pdf}, badModel, "names no label printer model"},
-      {{"1", "u", "t", "1", "", pdf}, badSize, "ERROR: The label size name is not usable: a+b\n"},
+      {{"1", "u", "t", "1", "", pdf}, no_model, "names no label printer model"},
+      {{"1", "u", "t", "1", "", pdf}, bad_model, "names no label printer model"},
+      {{"1", "u", "t", "1", "", pdf}, bad_size, "ERROR: The label size name is not usable: a+b\n"},
       // A size the printer does not print fails the job, naming the size.
-      {{"1", "u", "t", "1", "PageSize=tzS36mm", pdf}, ModelPpd(),
+      {{"1", "u", "t", "1", "PageSize=tzS36mm", pdf},
+       ModelPpd(),
        "ERROR: The label size PageSize=tzS36mm is not one this printer prints\n"},
-      {{"1", "u", "t", "1", "media=A4", pdf}, ModelPpd(),
+      {{"1", "u", "t", "1", "media=A4", pdf},
+       ModelPpd(),
        "ERROR: The label size media=A4 is not one this printer prints\n"},
-      {{"1", "u", "t", "1", "media=Custom.50x50mm", pdf}, ModelPpd(),
+      {{"1", "u", "t", "1", "media=Custom.50x50mm", pdf},
+       ModelPpd(),
        "ERROR: The label size Custom.50x50mm (50.0 x 50.0 mm) cannot be printed: no tape of this printer is that "
        "wide\n"},
       {{"1", "u", "t", "1", "", dir_ / "missing.pdf"}, ModelPpd(), "ERROR: Ghostscript could not read the document"},

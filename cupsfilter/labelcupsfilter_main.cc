@@ -17,13 +17,13 @@ int main(int argc, char** argv) {
     return std::string(value != nullptr ? value : "");
   };
   cupsfilter::FilterConfig config;
-  config.ppdPath = env("PPD");
+  config.ppd_path = env("PPD");
   config.printer = env("PRINTER");
-  config.tmpDir = env("TMPDIR").empty() ? fixedpaths::DefaultTempDir() : env("TMPDIR");
+  config.tmp_dir = env("TMPDIR").empty() ? fixedpaths::DefaultTempDir() : env("TMPDIR");
   config.labelfilter = LABELFILTER_INSTALL_PATH;
-  config.spoolDir = fixedpaths::SpoolDir();
-  config.funcPath = [](std::string_view m) { return fixedpaths::FuncFilePath(m); };
-  config.rcPath = [](std::string_view m) { return fixedpaths::RcFilePath(m); };
-  config.paperInfPath = [](std::string_view m) { return fixedpaths::PaperInfPath(m); };
+  config.spool_dir = fixedpaths::SpoolDir();
+  config.func_path = [](std::string_view m) { return fixedpaths::FuncFilePath(m); };
+  config.rc_path = [](std::string_view m) { return fixedpaths::RcFilePath(m); };
+  config.paper_inf_path = [](std::string_view m) { return fixedpaths::PaperInfPath(m); };
   return cupsfilter::RunCupsFilter(argc, argv, config);
 }

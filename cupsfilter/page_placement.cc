@@ -16,10 +16,10 @@ bool Near(double px, double mm) { return std::fabs(PixelsToMm(px) - mm) <= kSize
 
 // Whether a page of vw (along) x vh (across) pixels is the label's size.
 bool LabelSized(double vw, double vh, const LabelGeometry& label) {
-  const bool along = Near(vw, label.lengthMm) || Near(vw, PixelsToMm(label.lines));
+  const bool along = Near(vw, label.length_mm) || Near(vw, PixelsToMm(label.lines));
   if (!along) return false;
-  if (Near(vh, label.widthMm) || Near(vh, PixelsToMm(label.dots))) return true;
-  for (double w : label.otherWidthsMm) {
+  if (Near(vh, label.width_mm) || Near(vh, PixelsToMm(label.dots))) return true;
+  for (double w : label.other_widths_mm) {
     if (Near(vh, w)) return true;
   }
   return false;
@@ -31,28 +31,28 @@ double FitScale(double vw, double vh, const LabelGeometry& label) {
 
 }  // namespace
 
-Placement PlacePage(int pageWidth, int pageHeight, const LabelGeometry& label, const PlacementOptions& options) {
+Placement PlacePage(int page_width, int page_height, const LabelGeometry& label, const PlacementOptions& options) {
   Placement p;
-  const double w = std::max(pageWidth, 1), h = std::max(pageHeight, 1);
-  const bool landscapeFits = LabelSized(w, h, label);
-  const bool portraitFits = LabelSized(h, w, label);
-  if (landscapeFits || portraitFits) {
-    p.labelSized = true;
+  const double w = std::max(page_width, 1), h = std::max(page_height, 1);
+  const bool landscape_fits = LabelSized(w, h, label);
+  const bool portrait_fits = LabelSized(h, w, label);
+  if (landscape_fits || portrait_fits) {
+    p.label_sized = true;
     // A square label matches both ways: take it as it stands.
-    p.portrait = !landscapeFits;
+    p.portrait = !landscape_fits;
   } else if (options.orientation == 3 || options.orientation == 6) {
     p.portrait = true;
   } else if (options.orientation == 4 || options.orientation == 5) {
     p.portrait = false;
   } else {
-    const double asLandscape = FitScale(w, h, label), asPortrait = FitScale(h, w, label);
-    p.portrait = asPortrait > asLandscape || (asPortrait == asLandscape && h > w);
+    const double as_landscape = FitScale(w, h, label), as_portrait = FitScale(h, w, label);
+    p.portrait = as_portrait > as_landscape || (as_portrait == as_landscape && h > w);
   }
   p.turned = options.orientation == 5 || options.orientation == 6;
 
   const double vw = p.portrait ? h : w, vh = p.portrait ? w : h;  // along, across
   Scaling scaling = options.scaling;
-  if (scaling == Scaling::kAuto) scaling = p.labelSized ? Scaling::kNone : Scaling::kFit;
+  if (scaling == Scaling::kAuto) scaling = p.label_sized ? Scaling::kNone : Scaling::kFit;
   switch (scaling) {
     case Scaling::kFit:
       p.scale = FitScale(vw, vh, label);
@@ -64,29 +64,28 @@ Placement PlacePage(int pageWidth, int pageHeight, const LabelGeometry& label, c
       p.scale = 1.0;
       break;
   }
-  p.offsetX = (label.lines - vw * p.scale) / 2;
-  p.offsetY = (label.dots - vh * p.scale) / 2;
+  p.offset_x = (label.lines - vw * p.scale) / 2;
+  p.offset_y = (label.dots - vh * p.scale) / 2;
   if (p.scale == 1.0) {
     // Whole pixels: 1:1 copies the page's pixels.
-    p.offsetX = static_cast<double>(std::lround(p.offsetX));
-    p.offsetY = static_cast<double>(std::lround(p.offsetY));
+    p.offset_x = static_cast<double>(std::lround(p.offset_x));
+    p.offset_y = static_cast<double>(std::lround(p.offset_y));
   }
   return p;
 }
 
-void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label,
-                     GrayImage* pOut) {
-  pOut->width = label.dots;
-  pOut->height = label.lines;
-  pOut->pixels.assign(static_cast<size_t>(label.dots) * label.lines, 255);
+void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label, GrayImage* out) {
+  out->width = label.dots;
+  out->height = label.lines;
+  out->pixels.assign(static_cast<size_t>(label.dots) * label.lines, 255);
   if (page.width <= 0 || page.height <= 0) return;
   const double vw = placement.portrait ? page.height : page.width;
   const double vh = placement.portrait ? page.width : page.height;
   const double s = placement.scale;
 
   // Page coordinates of a point of the view.
-  auto toPage = [&](double x, double y, double* px, double* py) {
-    double u = (x - placement.offsetX) / s, v = (y - placement.offsetY) / s;
+  auto to_page = [&](double x, double y, double* px, double* py) {
+    double u = (x - placement.offset_x) / s, v = (y - placement.offset_y) / s;
     if (placement.turned) {
       u = vw - u;
       v = vh - v;
@@ -103,13 +102,13 @@ void RenderPlacement(const GrayImage& page, const Placement& placement, const La
   if (s == 1.0) {
     // 1:1 with whole-pixel offsets: copy pixels (the same as the general
     // path below, in integers).
-    const int ox = static_cast<int>(placement.offsetX), oy = static_cast<int>(placement.offsetY);
+    const int ox = static_cast<int>(placement.offset_x), oy = static_cast<int>(placement.offset_y);
     const int iw = static_cast<int>(vw), ih = static_cast<int>(vh);
     for (int x = 0; x < label.lines; ++x) {
       int u = x - ox;
       if (placement.turned) u = iw - 1 - u;
       if (u < 0 || u >= iw) continue;
-      uint8_t* row = pOut->pixels.data() + static_cast<size_t>(x) * label.dots;
+      uint8_t* row = out->pixels.data() + static_cast<size_t>(x) * label.dots;
       for (int j = 0; j < label.dots; ++j) {
         int v = label.dots - 1 - j - oy;
         if (placement.turned) v = ih - 1 - v;
@@ -137,10 +136,10 @@ void RenderPlacement(const GrayImage& page, const Placement& placement, const La
   }
   const double half = 0.5 / s;
   for (int y = 0; y < label.dots; ++y) {
-    uint8_t* out_col = pOut->pixels.data() + (label.dots - 1 - y);
+    uint8_t* out_col = out->pixels.data() + (label.dots - 1 - y);
     for (int x = 0; x < label.lines; ++x) {
       double px, py;
-      toPage(x + 0.5, y + 0.5, &px, &py);
+      to_page(x + 0.5, y + 0.5, &px, &py);
       uint8_t value = 255;
       if (!shrink) {
         const int ix = static_cast<int>(std::floor(px)), iy = static_cast<int>(std::floor(py));
@@ -163,17 +162,21 @@ void RenderPlacement(const GrayImage& page, const Placement& placement, const La
   }
 }
 
-bool ParseScaling(std::string_view value, Scaling* pScaling) {
-  if (value == "auto") *pScaling = Scaling::kAuto;
-  else if (value == "fit" || value == "auto-fit") *pScaling = Scaling::kFit;
-  else if (value == "fill") *pScaling = Scaling::kFill;
-  else if (value == "none") *pScaling = Scaling::kNone;
+bool ParseScaling(std::string_view value, Scaling* scaling) {
+  if (value == "auto")
+    *scaling = Scaling::kAuto;
+  else if (value == "fit" || value == "auto-fit")
+    *scaling = Scaling::kFit;
+  else if (value == "fill")
+    *scaling = Scaling::kFill;
+  else if (value == "none")
+    *scaling = Scaling::kNone;
   else return false;
   return true;
 }
 
-bool ParsePageRanges(std::string_view text, std::vector<std::pair<int, int>>* pRanges) {
-  pRanges->clear();
+bool ParsePageRanges(std::string_view text, std::vector<std::pair<int, int>>* ranges) {
+  ranges->clear();
   auto number = [](std::string_view t, int* v) {
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), *v);
     return !t.empty() && ec == std::errc() && end == t.data() + t.size() && *v > 0;
@@ -192,9 +195,9 @@ bool ParsePageRanges(std::string_view text, std::vector<std::pair<int, int>>* pR
       if (dash + 1 < part.size() && !number(part.substr(dash + 1), &last)) return false;
       if (last != 0 && last < first) return false;
     }
-    pRanges->emplace_back(first, last);
+    ranges->emplace_back(first, last);
   }
-  return !pRanges->empty();
+  return !ranges->empty();
 }
 
 bool InPageRanges(const std::vector<std::pair<int, int>>& ranges, int page) {
@@ -205,9 +208,9 @@ bool InPageRanges(const std::vector<std::pair<int, int>>& ranges, int page) {
   return false;
 }
 
-std::string SizeText(double widthMm, double lengthMm) {
+std::string SizeText(double width_mm, double length_mm) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f x %.1f mm", widthMm, lengthMm);
+  std::snprintf(buf, sizeof buf, "%.1f x %.1f mm", width_mm, length_mm);
   return buf;
 }
 

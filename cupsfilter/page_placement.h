@@ -29,12 +29,12 @@ enum class Scaling { kAuto, kFit, kFill, kNone };
 
 // The label: its size, and the printable window the filter fills.
 struct LabelGeometry {
-  double widthMm = 0;   // across the tape (the tape's real width)
-  double lengthMm = 0;  // along the tape
+  double width_mm = 0;   // across the tape (the tape's real width)
+  double length_mm = 0;  // along the tape
   int dots = 0;         // printable dots across (the page image's width)
   int lines = 0;        // lines along (the page image's height)
   // Other widths (mm) that count as the label's own, e.g. a PPD paper size.
-  std::vector<double> otherWidthsMm;
+  std::vector<double> other_widths_mm;
 };
 
 struct PlacementOptions {
@@ -46,18 +46,18 @@ struct PlacementOptions {
 struct Placement {
   bool portrait = false;   // read top row first (turned a quarter into the view)
   bool turned = false;     // turned by 180 degrees
-  bool labelSized = false; // the page has the label's size
+  bool label_sized = false;  // the page has the label's size
   double scale = 1.0;      // view pixels per document pixel
-  double offsetX = 0;      // where the page's (turned) top left corner lies in the view
-  double offsetY = 0;
+  double offset_x = 0;     // where the page's (turned) top left corner lies in the view
+  double offset_y = 0;
 };
 
 // Millimetres of a length in pixels at 180 dpi.
 inline double PixelsToMm(double px) { return px * 25.4 / 180.0; }
 inline double MmToPixels(double mm) { return mm * 180.0 / 25.4; }
 
-// The placement of a page of pageWidth x pageHeight pixels (180 dpi).
-Placement PlacePage(int pageWidth, int pageHeight, const LabelGeometry& label, const PlacementOptions& options);
+// The placement of a page of page_width x page_height pixels (180 dpi).
+Placement PlacePage(int page_width, int page_height, const LabelGeometry& label, const PlacementOptions& options);
 
 // A page image: 8-bit grey, row by row.
 struct GrayImage {
@@ -68,19 +68,18 @@ struct GrayImage {
 // Renders the placed page into labelfilter's page image: label.dots wide,
 // label.lines high, row r = line r, column j = dot (dots - 1 - j) of the
 // printable window; white where the page does not reach.
-void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label,
-                     GrayImage* pOut);
+void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label, GrayImage* out);
 
 // Reads print-scaling ("auto", "fit", "fill", "none"; also "auto-fit" as
 // fit); false for another value.
-bool ParseScaling(std::string_view value, Scaling* pScaling);
+bool ParseScaling(std::string_view value, Scaling* scaling);
 
 // Page ranges "1-3,5,8-" as (first, last) pairs, last 0 meaning the end;
 // false when malformed.
-bool ParsePageRanges(std::string_view text, std::vector<std::pair<int, int>>* pRanges);
+bool ParsePageRanges(std::string_view text, std::vector<std::pair<int, int>>* ranges);
 bool InPageRanges(const std::vector<std::pair<int, int>>& ranges, int page);
 
 // "12.0 x 50.0 mm".
-std::string SizeText(double widthMm, double lengthMm);
+std::string SizeText(double width_mm, double length_mm);
 
 }  // namespace cupsfilter

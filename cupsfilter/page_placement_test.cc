@@ -9,8 +9,8 @@ namespace {
 // tzS12mm: 12 x 50 mm, 70 printable dots, 353 lines.
 LabelGeometry Label12() {
   LabelGeometry label;
-  label.widthMm = 12;
-  label.lengthMm = 50;
+  label.width_mm = 12;
+  label.length_mm = 50;
   label.dots = 70;
   label.lines = 353;
   return label;
@@ -22,7 +22,7 @@ TEST(PlacePage, Table) {
     int width, height;  // page pixels at 180 dpi
     Scaling scaling;
     int orientation;
-    bool portrait, turned, labelSized;
+    bool portrait, turned, label_sized;
     double scale;
   } cases[] = {
       {"landscape label", 354, 85, Scaling::kAuto, 0, false, false, true, 1.0},
@@ -47,7 +47,7 @@ TEST(PlacePage, Table) {
     const Placement p = PlacePage(c.width, c.height, Label12(), options);
     EXPECT_EQ(p.portrait, c.portrait) << c.what;
     EXPECT_EQ(p.turned, c.turned) << c.what;
-    EXPECT_EQ(p.labelSized, c.labelSized) << c.what;
+    EXPECT_EQ(p.label_sized, c.label_sized) << c.what;
     EXPECT_NEAR(p.scale, c.scale, 1e-9) << c.what;
   }
 }

@@ -9,7 +9,7 @@ namespace {
 
 // Reads the header of a raw PGM at the start of `data`: width, height and
 // the header's length. 0 when more bytes are needed, -1 when malformed.
-int ParseHeader(const std::string& data, int* pWidth, int* pHeight, size_t* pLength) {
+int ParseHeader(const std::string& data, int* width, int* height, size_t* length) {
   size_t pos = 0;
   int values[3] = {0, 0, 0};
   if (data.size() < 2) return 0;
@@ -37,15 +37,15 @@ int ParseHeader(const std::string& data, int* pWidth, int* pHeight, size_t* pLen
   }
   if (!std::isspace(static_cast<unsigned char>(data[pos]))) return -1;
   if (values[2] != 255 || values[0] <= 0 || values[1] <= 0) return -1;
-  *pWidth = values[0];
-  *pHeight = values[1];
-  *pLength = pos + 1;
+  *width = values[0];
+  *height = values[1];
+  *length = pos + 1;
   return 1;
 }
 
 }  // namespace
 
-bool PageStage::Feed(const char* data, size_t size, std::string* pOut) {
+bool PageStage::Feed(const char* data, size_t size, std::string* out) {
   buffer_.append(data, size);
   for (;;) {
     int width = 0, height = 0;
@@ -63,7 +63,7 @@ bool PageStage::Feed(const char* data, size_t size, std::string* pOut) {
     const auto pixels = buffer_.begin() + static_cast<long>(header);
     page.pixels.assign(pixels, pixels + static_cast<long>(bytes));
     const Placement placement = PlacePage(width, height, config_.label, config_.placement);
-    if (!placement.labelSized && !told_) {
+    if (!placement.label_sized && !told_) {
       told_ = true;
       char how[64];
       if (placement.scale == 1.0) {
@@ -72,22 +72,22 @@ bool PageStage::Feed(const char* data, size_t size, std::string* pOut) {
         std::snprintf(how, sizeof how, "scaled to %.1f %%, centred", placement.scale * 100);
       }
       message_("INFO: Page " + std::to_string(pagesRead_) + " is " + SizeText(PixelsToMm(width), PixelsToMm(height)) +
-               ", not the label size " + SizeText(config_.label.widthMm, config_.label.lengthMm) + " (" +
-               config_.labelName + "): " + how);
+               ", not the label size " + SizeText(config_.label.width_mm, config_.label.length_mm) + " (" +
+               config_.label_name + "): " + how);
     }
     GrayImage label;
     RenderPlacement(page, placement, config_.label, &label);
-    *pOut += "P6\n" + std::to_string(label.width) + " " + std::to_string(label.height) + "\n255\n";
-    const size_t start = pOut->size();
-    pOut->resize(start + label.pixels.size() * 3);
-    char* dst = pOut->data() + start;
+    *out += "P6\n" + std::to_string(label.width) + " " + std::to_string(label.height) + "\n255\n";
+    const size_t start = out->size();
+    out->resize(start + label.pixels.size() * 3);
+    char* dst = out->data() + start;
     for (uint8_t v : label.pixels) {
       *dst++ = static_cast<char>(v);
       *dst++ = static_cast<char>(v);
       *dst++ = static_cast<char>(v);
     }
-    sheets_ += config_.sheetsPerPage;
-    message_("PAGE: " + std::to_string(pagesRead_) + " " + std::to_string(config_.sheetsPerPage));
+    sheets_ += config_.sheets_per_page;
+    message_("PAGE: " + std::to_string(pagesRead_) + " " + std::to_string(config_.sheets_per_page));
     buffer_.erase(0, header + bytes);
   }
 }

@@ -17,8 +17,8 @@ namespace cupsfilter {
 struct PageStageConfig {
   LabelGeometry label;
   PlacementOptions placement;
-  int sheetsPerPage = 1;      // copies labelfilter makes of each page
-  std::string labelName;      // for the INFO line, e.g. "tzS12mm"
+  int sheets_per_page = 1;  // copies labelfilter makes of each page
+  std::string label_name;   // for the INFO line, e.g. "tzS12mm"
 };
 
 class PageStage {
@@ -28,15 +28,15 @@ class PageStage {
       : config_(std::move(config)), message_(std::move(message)) {}
 
   // Takes bytes of Ghostscript's output; appends labelfilter's input to
-  // *pOut. False when the stream is not what Ghostscript writes.
-  bool Feed(const char* data, size_t size, std::string* pOut);
+  // *out. False when the stream is not what Ghostscript writes.
+  bool Feed(const char* data, size_t size, std::string* out);
 
   // Pages read and sheets announced so far.
-  int pagesRead() const { return pagesRead_; }
+  int pages_read() const { return pagesRead_; }
   int sheets() const { return sheets_; }
 
  private:
-  bool TakePage(std::string* pOut);
+  bool TakePage(std::string* out);
 
   PageStageConfig config_;
   std::function<void(const std::string&)> message_;

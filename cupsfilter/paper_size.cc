@@ -12,10 +12,9 @@
 namespace cupsfilter {
 namespace {
 
-
-bool ParseInt(std::string_view text, int* pValue) {
+bool ParseInt(std::string_view text, int* value) {
   while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *pValue);
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
@@ -30,15 +29,15 @@ void ForEachLine(std::string_view text, Fn fn) {
 }
 
 // Splits "<key>:\t<width>\t<height>".
-bool SplitPaperLine(std::string_view line, std::string_view* pKey, std::string_view* pValues) {
+bool SplitPaperLine(std::string_view line, std::string_view* key, std::string_view* values) {
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return false;
-  *pKey = line.substr(0, colon);
-  *pValues = line.substr(colon + 1);
+  *key = line.substr(0, colon);
+  *values = line.substr(colon + 1);
   return true;
 }
 
-bool ParseValues(std::string_view values, PaperSize* pSize) {
+bool ParseValues(std::string_view values, PaperSize* size_out) {
   const size_t tab1 = values.find('\t');
   if (tab1 == std::string_view::npos) return false;
   const size_t tab2 = values.find('\t', tab1 + 1);
@@ -48,13 +47,13 @@ bool ParseValues(std::string_view values, PaperSize* pSize) {
       !ParseInt(values.substr(tab2 + 1), &size.height)) {
     return false;
   }
-  *pSize = size;
+  *size_out = size;
   return true;
 }
 
 }  // namespace
 
-PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* pSize) {
+PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* size) {
   PaperLookup result = PAPER_NOT_FOUND;
   if (media.empty()) return result;
   ForEachLine(paperinf, [&](std::string_view line) {
@@ -63,7 +62,7 @@ PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, P
     const bool match = key == media || (media.starts_with(labelformatid::kMarker) && key.size() > media.size() &&
                                         key.starts_with(media) && key[media.size()] == '/');
     if (!match) return true;
-    result = ParseValues(values, pSize) && pSize->width > 0 && pSize->height > 0 ? PAPER_FOUND : PAPER_BAD_LINE;
+    result = ParseValues(values, size) && size->width > 0 && size->height > 0 ? PAPER_FOUND : PAPER_BAD_LINE;
     return false;  // the first matching line wins
   });
   return result;
@@ -118,7 +117,7 @@ double ItemWidthMm(std::string_view item) {
   return 0;
 }
 
-bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm) {
+bool ParseCustomSize(std::string_view text, double* width_mm, double* length_mm) {
   if (text.size() < 8 || (text.substr(0, 7) != "Custom." && text.substr(0, 7) != "custom.")) return false;
   text.remove_prefix(7);
   double factor = 25.4 / 72.0;  // points
@@ -142,8 +141,8 @@ bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm)
       return false;
     }
   }
-  *pWidthMm = values[0] * factor;
-  *pLengthMm = values[1] * factor;
+  *width_mm = values[0] * factor;
+  *length_mm = values[1] * factor;
   // CUPS turns an IPP media-size (hundredths of mm) into whole points, cut
   // down: a whole number of points stands for the whole millimetre that
   // lies within that point, if one does (226 pt -> 80 mm).
@@ -152,24 +151,24 @@ bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm)
       if (values[i] != std::floor(values[i])) continue;
       const double mm = std::round(values[i] * factor);
       const double pt = mm / factor;
-      if (pt >= values[i] - 1e-6 && pt < values[i] + 1) (i == 0 ? *pWidthMm : *pLengthMm) = mm;
+      if (pt >= values[i] - 1e-6 && pt < values[i] + 1) (i == 0 ? *width_mm : *length_mm) = mm;
     }
   }
   return true;
 }
 
-std::string TapeForWidth(std::string_view paperinf, double widthMm, bool heatShrink) {
+std::string TapeForWidth(std::string_view paperinf, double width_mm, bool heat_shrink) {
   std::string best;
-  double bestMiss = 1.0 + 1e-6;
+  double best_miss = 1.0 + 1e-6;
   for (const labelimaging::Tape& tape : labelimaging::Tapes()) {
-    if ((tape.kind == labelimaging::TapeKind::kHeatShrinkTube) != heatShrink) continue;
+    if ((tape.kind == labelimaging::TapeKind::kHeatShrinkTube) != heat_shrink) continue;
     const std::string_view item = tape.name;
     PaperSize size;
     if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
-    const double miss = std::fabs(tape.sold_width_mm - widthMm);
-    if (miss <= bestMiss) {
+    const double miss = std::fabs(tape.sold_width_mm - width_mm);
+    if (miss <= best_miss) {
       best = item;
-      bestMiss = miss;
+      best_miss = miss;
     }
   }
   return best;

@@ -24,7 +24,7 @@ enum PaperLookup : int {
 // Finds `media` in paper information text. A line "<key>:\t<width>\t<height>"
 // matches when its key is the media name, or, for a custom format's
 // identifier, the identifier followed by "/" and the format's name.
-[[nodiscard]] PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* pSize);
+[[nodiscard]] PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* size);
 
 // The page of an imageable area given in points, at 180 dots per inch.
 PaperSize PaperSizeFromArea(const PpdArea& area);
@@ -46,12 +46,12 @@ double ItemWidthMm(std::string_view item);
 // one) in millimetres: width across, length along. A whole number of points
 // (what CUPS makes of an IPP media-size) is taken as the whole millimetre
 // within that point ("Custom.34x226" is 12 x 80 mm). False when malformed.
-bool ParseCustomSize(std::string_view text, double* pWidthMm, double* pLengthMm);
+bool ParseCustomSize(std::string_view text, double* width_mm, double* length_mm);
 
 // The media item of the paper information text whose real width is nearest
-// to widthMm and within 1 mm of it: a standard tape, or a heat-shrink tube
-// when `heatShrink`; empty when there is none.
-std::string TapeForWidth(std::string_view paperinf, double widthMm, bool heatShrink);
+// to width_mm and within 1 mm of it: a standard tape, or a heat-shrink tube
+// when `heat_shrink`; empty when there is none.
+std::string TapeForWidth(std::string_view paperinf, double width_mm, bool heat_shrink);
 
 // True when `name` can stand in an rc file and a paper information file:
 // 1 to 500 letters, digits, ".", "_" or "-".

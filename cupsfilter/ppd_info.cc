@@ -40,31 +40,31 @@ struct PpdLine {
   std::string_view value;
 };
 
-bool SplitLine(std::string_view line, PpdLine* pOut) {
+bool SplitLine(std::string_view line, PpdLine* out) {
   if (line.size() < 2 || line[0] != '*' || line[1] == '%') return false;
   line.remove_prefix(1);
   const size_t colon = line.find(':');
   if (colon == std::string_view::npos) return false;
   std::string_view head = line.substr(0, colon);
-  pOut->value = Trim(line.substr(colon + 1));
+  out->value = Trim(line.substr(colon + 1));
   const size_t space = head.find_first_of(" \t");
   if (space == std::string_view::npos) {
-    pOut->key = head;
-    pOut->option = {};
+    out->key = head;
+    out->option = {};
   } else {
-    pOut->key = head.substr(0, space);
+    out->key = head.substr(0, space);
     std::string_view option = Trim(head.substr(space + 1));
-    pOut->option = option.substr(0, option.find('/'));
+    out->option = option.substr(0, option.find('/'));
   }
-  return !pOut->key.empty();
+  return !out->key.empty();
 }
 
-PpdOption* FindOrAdd(PpdInfo* pInfo, std::string_view keyword) {
-  for (PpdOption& option : pInfo->options) {
+PpdOption* FindOrAdd(PpdInfo* info, std::string_view keyword) {
+  for (PpdOption& option : info->options) {
     if (option.keyword == keyword) return &option;
   }
-  pInfo->options.push_back({std::string(keyword), {}, {}});
-  return &pInfo->options.back();
+  info->options.push_back({std::string(keyword), {}, {}});
+  return &info->options.back();
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ PpdInfo ParsePpd(std::string_view text) {
       continue;
     }
     if (l.key == "LabelModelCode" && l.option.empty()) {
-      info.modelCode = std::string(Unquote(l.value));
+      info.model_code = std::string(Unquote(l.value));
       continue;
     }
     if (l.key.starts_with("Default") && l.option.empty() && l.key.size() > 7) {
@@ -141,16 +141,16 @@ PpdInfo ParsePpd(std::string_view text) {
   }
   for (PpdArea& area : info.areas) {
     auto it = paper.find(area.choice);
-    if (it != paper.end()) std::tie(area.paperWidth, area.paperLength) = it->second;
+    if (it != paper.end()) std::tie(area.paper_width, area.paper_length) = it->second;
   }
   for (PpdOption& option : info.options) {
     auto it = defaults.find(option.keyword);
-    if (it != defaults.end()) option.defaultChoice = it->second;
+    if (it != defaults.end()) option.default_choice = it->second;
   }
   return info;
 }
 
-bool ReadPpdFile(const std::string& path, PpdInfo* pInfo) {
+bool ReadPpdFile(const std::string& path, PpdInfo* info) {
   fileutil::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.valid()) return false;
   std::string text;
@@ -162,7 +162,7 @@ bool ReadPpdFile(const std::string& path, PpdInfo* pInfo) {
     if (got == 0) break;
     text.append(buf, static_cast<size_t>(got));
   }
-  *pInfo = ParsePpd(text);
+  *info = ParsePpd(text);
   return true;
 }
 

@@ -11,18 +11,18 @@ namespace cupsfilter {
 
 struct PpdOption {
   std::string keyword;        // "PageSize", "Halftone", ...
-  std::string defaultChoice;  // from "*Default<keyword>:", may be empty
+  std::string default_choice;  // from "*Default<keyword>:", may be empty
   std::vector<std::string> choices;
 };
 
 struct PpdArea {
   std::string choice;  // page size keyword
   double left = 0, bottom = 0, right = 0, top = 0;  // points
-  double paperWidth = 0, paperLength = 0;            // its PaperDimension, points (0: none)
+  double paper_width = 0, paper_length = 0;         // its PaperDimension, points (0: none)
 };
 
 struct PpdInfo {
-  std::string modelCode;  // "*LabelModelCode:" value
+  std::string model_code;  // "*LabelModelCode:" value
   std::vector<PpdOption> options;
   std::vector<PpdArea> areas;
 };
@@ -32,7 +32,7 @@ struct PpdInfo {
 PpdInfo ParsePpd(std::string_view text);
 
 // Reads the PPD file at `path`. Gives false when it cannot be read.
-[[nodiscard]] bool ReadPpdFile(const std::string& path, PpdInfo* pInfo);
+[[nodiscard]] bool ReadPpdFile(const std::string& path, PpdInfo* info);
 
 // The option with this keyword (compared without case), or nullptr.
 const PpdOption* FindPpdOption(const PpdInfo& info, std::string_view keyword);

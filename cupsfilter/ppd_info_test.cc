@@ -39,12 +39,12 @@ std::string Choices(const PpdOption* option) {
   std::string text;
   if (option == nullptr) return "<none>";
   for (const std::string& c : option->choices) text += c + ",";
-  return text + " default " + option->defaultChoice;
+  return text + " default " + option->default_choice;
 }
 
 TEST(ParsePpd, ModelOptionsAndDefaults) {
   const PpdInfo info = ParsePpd(kPpd);
-  EXPECT_EQ(info.modelCode, "lwv300");
+  EXPECT_EQ(info.model_code, "lwv300");
   EXPECT_EQ(Choices(FindPpdOption(info, "PageSize")), "tzS9mm,tzS12mm,TzL_tzS12mm__0405032A5F3C, default tzS12mm");
   EXPECT_EQ(Choices(FindPpdOption(info, "halftone")), "ErrorDiffusion,Binary,Dither, default Dither");
   EXPECT_EQ(Choices(FindPpdOption(info, "Brightness")), "-50,0, default ");
@@ -77,7 +77,7 @@ TEST(ReadPpdFile, ReadsAndFails) {
   testutil::WriteFile(dir / "q.ppd", kPpd);
   PpdInfo info;
   ASSERT_TRUE(ReadPpdFile(dir / "q.ppd", &info));
-  EXPECT_EQ(info.modelCode, "lwv300");
+  EXPECT_EQ(info.model_code, "lwv300");
   EXPECT_FALSE(ReadPpdFile(dir / "missing.ppd", &info));
 }
 

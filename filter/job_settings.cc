@@ -51,10 +51,10 @@ HalftoneMethod HalftoneMethodOfCode(int code) {
 }
 
 int LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* settings) {
-  const tzstore::Param& media = rc.pParamList[tzstore::PARAM_MEDIA];
-  const bool custom = media.nIndex == -1;
+  const tzstore::Param& media = rc.param_list[tzstore::PARAM_MEDIA];
+  const bool custom = media.index == -1;
   char name[1024];
-  std::snprintf(name, sizeof name, "%s", custom ? rc.szCustomMedia : media.ppszItem[media.nIndex]);
+  std::snprintf(name, sizeof name, "%s", custom ? rc.custom_media : media.items[media.index]);
   const size_t len = std::strlen(name);
 
   fileutil::UniqueFile fp(std::fopen(paperinf_path, "r"));
@@ -79,14 +79,14 @@ int LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* se
 
 int DeriveJobSettings(const RcInfo& rc, const char* paperinf_path, JobSettings* settings) {
   using namespace tzstore;
-  const Param* p = rc.pParamList;
+  const Param* p = rc.param_list;
   labelimaging::SheetSettings& sheet = settings->sheet;
   sheet.chain = GetPjpInnerValue(PARAM_CHAIN, &rc) != 0;
 
   // A higher Brightness setting prints lighter: the parameter is negated.
-  const int brightness = p[PARAM_BRIGHTNESS].nValue;
+  const int brightness = p[PARAM_BRIGHTNESS].value;
   settings->brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
-  settings->contrast = ClampTone(p[PARAM_CONTRAST].nValue);
+  settings->contrast = ClampTone(p[PARAM_CONTRAST].value);
   settings->halftone = HalftoneMethodOfCode(GetPjpInnerValue(PARAM_HALFTONE, &rc));
   sheet.no_cut = GetPjpInnerValue(PARAM_NOCUT, &rc) != 0;
   settings->trim_tape = GetPjpInnerValue(PARAM_TRIMTAPE, &rc) == 1;
@@ -94,7 +94,7 @@ int DeriveJobSettings(const RcInfo& rc, const char* paperinf_path, JobSettings* 
   sheet.mirror = GetPjpInnerValue(PARAM_MIRROR, &rc) != 0;
   // Inner value 0 is 180 dpi.
   sheet.high_resolution = GetPjpInnerValue(PARAM_RESOLUTION, &rc) != 0;
-  const double margin_mm = p[PARAM_MARGIN].nValue;
+  const double margin_mm = p[PARAM_MARGIN].value;
 
   const int found = LookupPaperInfo(paperinf_path, rc, settings);
   if (found != 0) return found;
@@ -106,8 +106,8 @@ int LoadJobSettings(const JobArgs& args, JobSettings* settings, RcInfo* rc) {
   using namespace tzstore;
   InitRcInfo(rc);
   const int loaded = LoadRcFile(args.rc_path.c_str(), rc);
-  settings->copies = rc->pParamList[PARAM_COPIES].nValue;
-  settings->collate = rc->pParamList[PARAM_COLLATE].nIndex > 0;
+  settings->copies = rc->param_list[PARAM_COPIES].value;
+  settings->collate = rc->param_list[PARAM_COLLATE].index > 0;
   if (loaded != 0) return loaded;
   return DeriveJobSettings(*rc, args.paperinf_path.c_str(), settings);
 }

@@ -41,7 +41,7 @@ std::string SpoolFilePath(const std::string& dir, pid_t pid, int n) { return dir
 void ResetSpoolState(SpoolState* spool, std::string dir, pid_t pid) {
   spool->dir = std::move(dir);
   spool->pid = pid;
-  spool->dirFd.Reset();
+  spool->dir_fd.Reset();
   spool->file.Reset();
   spool->file_bytes = 0;
   spool->next = 0;
@@ -52,18 +52,18 @@ void ResetSpoolState(SpoolState* spool, std::string dir, pid_t pid) {
 int OpenSpoolFile(SpoolState* spool) {
   if (spool->file.valid()) return -1;
   spool->path = SpoolFilePath(spool->dir, spool->pid, spool->next);
-  if (!spool->dirFd.valid()) {
-    spool->dirFd.Reset(::open(spool->dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!spool->dirFd.valid()) return -1;
+  if (!spool->dir_fd.valid()) {
+    spool->dir_fd.Reset(::open(spool->dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!spool->dir_fd.valid()) return -1;
   }
   const std::string name = SpoolFileName(spool->pid, spool->next);
   // A fresh name is the rule (the process id is in it), so the exclusive
   // creation is tried first; only a leftover file or link at the name costs
   // its removal and a second attempt, which never follows a link either.
-  spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dirFd.get()));
+  spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dir_fd.get()));
   if (!spool->file.valid() && errno == EEXIST) {
-    if (::unlinkat(spool->dirFd.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
-      spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dirFd.get()));
+    if (::unlinkat(spool->dir_fd.get(), name.c_str(), 0) == 0 || errno == ENOENT) {
+      spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dir_fd.get()));
     }
   }
   if (!spool->file.valid()) return -1;
@@ -156,7 +156,7 @@ bool CopySpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
   auto write_out = [&]() -> bool {
     if (used > 0 && !fileutil::WriteAll(out_fd, out.data(), used)) return false;
     used = 0;
-    for (int k : copied) ::unlinkat(spool->dirFd.get(), SpoolFileName(spool->pid, k).c_str(), 0);
+    for (int k : copied) ::unlinkat(spool->dir_fd.get(), SpoolFileName(spool->pid, k).c_str(), 0);
     copied.clear();
     return true;
   };
@@ -166,8 +166,8 @@ bool CopySpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
 
   for (int n = 0; n < spool->next; ++n) {
     spool->path = SpoolFilePath(spool->dir, spool->pid, n);
-    fileutil::UniqueFd in(::openat(spool->dirFd.get(), SpoolFileName(spool->pid, n).c_str(),
-                                   O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    fileutil::UniqueFd in(
+        ::openat(spool->dir_fd.get(), SpoolFileName(spool->pid, n).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid()) {
       // The files before this one still go out; this one and the rest stay.
       (void)write_out();

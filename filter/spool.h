@@ -37,7 +37,7 @@ struct SpoolState {
   // The spool directory, held open from the first file on: each file is
   // then made, opened and removed by its name alone, without walking the
   // whole path again for every sheet.
-  fileutil::UniqueFd dirFd;
+  fileutil::UniqueFd dir_fd;
   fileutil::UniqueFd file;  // the spool file being written
   int64_t file_bytes = 0;   // bytes written to it so far
   int32_t next = 0;        // number of the next file; files closed so far

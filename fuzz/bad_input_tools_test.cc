@@ -58,10 +58,10 @@ class ToolTest : public ::testing::Test {
 
   // Runs a tool under its installed name (which carries the model code).
   testutil::RunResult Run(const char* path, const std::string& name, const std::vector<std::string>& args,
-                          bool fullDisk, const std::vector<std::string>& env = {}) {
+                          bool full_disk, const std::vector<std::string>& env = {}) {
     std::vector<std::string> argv = {name};
     argv.insert(argv.end(), args.begin(), args.end());
-    if (fullDisk) {
+    if (full_disk) {
       const hostile::LimitedRun r = hostile::RunOnFullDisk(path, argv, env);
       return {r.status, r.out, r.err};
     }
@@ -77,7 +77,7 @@ struct SettingsRow {
   std::vector<std::string> args;  // after the program name
   std::string func;               // "<missing>": no function file
   std::string rc;                 // "<missing>": no rc file
-  bool fullDisk;
+  bool full_disk;
   int status;
   std::string message;  // on standard error
   bool rewritten;       // the rc file was rewritten (else: byte for byte as it was)
@@ -125,7 +125,7 @@ TEST_P(SettingsBadInput, StatusMessageAndRcFile) {
   if (row.rc != "<missing>") testutil::WriteFile(rc, row.rc);
   const std::vector<std::string> before = hostile::ListDir(InfDir());
 
-  const testutil::RunResult r = Run(LABELSETTINGS_PATH, "labelsettings_lw4100dx", row.args, row.fullDisk);
+  const testutil::RunResult r = Run(LABELSETTINGS_PATH, "labelsettings_lw4100dx", row.args, row.full_disk);
   EXPECT_EQ(r.status, row.status) << r.out << r.err;
   EXPECT_NE(r.err.find(row.message), std::string::npos) << "no \"" << row.message << "\" in\n" << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
@@ -162,7 +162,7 @@ TEST_F(ToolTest, SettingsUnreadableRcFileIsNotReplacedByDefaults) {
 struct CupsRow {
   const char* name;
   std::vector<std::string> args;
-  bool fullDisk;
+  bool full_disk;
   int status;
   std::string out;  // part of standard output
 };
@@ -209,7 +209,7 @@ TEST_P(CupsBadInput, StatusMessageAndPpd) {
   const char* path = getenv("PATH");
   const std::vector<std::string> env = {"CUPS_SERVER=" + (dir_ / "no-scheduler.sock"), "HOME=" + dir_.path(),
                                         "PATH=" + stubs + ":" + (path != nullptr ? path : "/usr/bin:/bin")};
-  const testutil::RunResult r = Run(TZPAPERTOOLCUPS_PATH, "tzpapertoolcups_lw4100dx", row.args, row.fullDisk, env);
+  const testutil::RunResult r = Run(TZPAPERTOOLCUPS_PATH, "tzpapertoolcups_lw4100dx", row.args, row.full_disk, env);
   EXPECT_EQ(r.status, row.status) << r.out << r.err;
   EXPECT_NE(r.out.find(row.out), std::string::npos) << "no \"" << row.out << "\" in\n" << r.out;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
@@ -231,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, CupsBadInput, ::testing::ValuesIn(CupsRows()),
 struct LprRow {
   const char* name;
   std::vector<std::string> args;
-  bool fullDisk;
+  bool full_disk;
   int status;
-  bool cupsToolStarted;
+  bool cups_tool_started;
 };
 
 std::vector<LprRow> LprRows() {
@@ -270,13 +270,13 @@ TEST_P(LprBadInput, StatusAndModelFiles) {
   ASSERT_EQ(::chmod(cups_tool.c_str(), 0755), 0);
   const std::vector<std::string> before = hostile::ListDir(InfDir());
 
-  const testutil::RunResult r = Run(TZPAPERTOOLLPR_PATH, "tzpapertoollpr_lw4100dx", row.args, row.fullDisk);
+  const testutil::RunResult r = Run(TZPAPERTOOLLPR_PATH, "tzpapertoollpr_lw4100dx", row.args, row.full_disk);
   EXPECT_EQ(r.status, row.status) << r.out << r.err;
   if (row.status == 0) {
     EXPECT_NE(r.out.find("Usage: tzpapertoollpr"), std::string::npos) << r.out;
   }
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
-  EXPECT_EQ(testutil::FileExists(started), row.cupsToolStarted);
+  EXPECT_EQ(testutil::FileExists(started), row.cups_tool_started);
   // Nothing lost, nothing half-written, no "%s.$$$" copy left.
   EXPECT_EQ(ReadAll(files), files);
   EXPECT_EQ(hostile::ListDir(InfDir()), before);

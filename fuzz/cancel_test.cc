@@ -49,22 +49,22 @@ class CancelTest : public ::testing::TestWithParam<bool> {
   // SIGTERM follows once that many input bytes have been written and the
   // extra pause is over: the moment is a point in the job's progress, not
   // in time, so the job cannot simply have finished before it.
-  int RunOnce(long nBytes, double pauseSeconds, std::string* pOut, std::string* pErr, bool* pStuck) {
+  int RunOnce(long bytes, double pause_seconds, std::string* out, std::string* err, bool* stuck) {
     ::unlink((dir_ / "out").c_str());
     ::unlink((dir_ / "err").c_str());
     int feed = -1;
     const hostile::Started s =
         hostile::StartPiped(LABELFILTER_PATH, {"labelfilter", "-P", "lw", "-pi", pi_, "-rc", rc_, "-out", "cat"},
                             &feed, dir_ / "out", dir_ / "err", {"TMPDIR=" + tmp_});
-    const size_t limit = nBytes < 0 ? input_.size() : static_cast<size_t>(nBytes);
+    const size_t limit = bytes < 0 ? input_.size() : static_cast<size_t>(bytes);
     size_t done = 0;
     while (done < limit) {
       const ssize_t n = ::write(feed, input_.data() + done, std::min<size_t>(limit - done, 65536));
       if (n <= 0) break;  // the filter is gone (EPIPE)
       done += static_cast<size_t>(n);
     }
-    if (nBytes >= 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(pauseSeconds));
+    if (bytes >= 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(pause_seconds));
       ::kill(s.pid, SIGTERM);
     }
     // The rest of the input follows, as a spooler would keep sending it.
@@ -75,9 +75,9 @@ class CancelTest : public ::testing::TestWithParam<bool> {
     }
     ::close(feed);
     // Generous: the job takes a fraction of this even on a busy machine.
-    const int status = hostile::Wait(s.pid, 120, pStuck);
-    *pOut = testutil::FileExists(s.outPath) ? testutil::ReadFile(s.outPath) : "";
-    *pErr = testutil::FileExists(s.errPath) ? testutil::ReadFile(s.errPath) : "";
+    const int status = hostile::Wait(s.pid, 120, stuck);
+    *out = testutil::FileExists(s.out_path) ? testutil::ReadFile(s.out_path) : "";
+    *err = testutil::FileExists(s.err_path) ? testutil::ReadFile(s.err_path) : "";
     return status;
   }
 

@@ -33,19 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (tzstore::LoadFuncFile(input.path().c_str(), rc, &state.tapes) != 0) Fail("memory file not read");
 
   for (int i = 0; i < tzstore::kParamCount; ++i) {
-    const tzstore::Param& p = rc->pParamList[i];
+    const tzstore::Param& p = rc->param_list[i];
     for (int k = 0; k < tzstore::kMaxItems; ++k) {
-      if (p.nEnable[k] != 0 && p.nEnable[k] != 1) Fail("enable flag neither 0 nor 1");
+      if (p.enable[k] != 0 && p.enable[k] != 1) Fail("enable flag neither 0 nor 1");
     }
   }
   const auto& tapes = state.tapes.tapes;
   for (size_t i = 0; i < tapes.size(); ++i) {
-    if (std::memchr(tapes[i].szName, 0, sizeof tapes[i].szName) == nullptr) Fail("tape name not ended");
-    if (std::strlen(tapes[i].szId) != 25) Fail("tape id not 25 characters");
-    if (std::strncmp(tapes[i].szId, "TzL", 3) != 0) Fail("tape id without its marker");
+    if (std::memchr(tapes[i].name, 0, sizeof tapes[i].name) == nullptr) Fail("tape name not ended");
+    if (std::strlen(tapes[i].id) != 25) Fail("tape id not 25 characters");
+    if (std::strncmp(tapes[i].id, "TzL", 3) != 0) Fail("tape id without its marker");
     for (size_t j = 0; j < i; ++j) {
-      if (std::strcmp(tapes[i].szName, tapes[j].szName) == 0) Fail("tape name listed twice");
-      if (std::strcmp(tapes[i].szId, tapes[j].szId) == 0) Fail("tape id listed twice");
+      if (std::strcmp(tapes[i].name, tapes[j].name) == 0) Fail("tape name listed twice");
+      if (std::strcmp(tapes[i].id, tapes[j].id) == 0) Fail("tape id listed twice");
     }
   }
 
@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   argv.push_back(nullptr);
   const int result = settingstool::ApplyCommandParameters(static_cast<int>(args.size()), argv.data(), &state);
   if (result != 0 && result != 2 && result != 11 && result != 12) Fail("unknown refusal code");
-  if (state.nCustomTapeIndex >= static_cast<int>(tapes.size())) Fail("custom tape index out of the list");
+  if (state.custom_tape_index >= static_cast<int>(tapes.size())) Fail("custom tape index out of the list");
   return 0;
 }

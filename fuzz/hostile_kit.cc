@@ -39,20 +39,20 @@ std::string RcText(const std::map<std::string, std::string>& overrides) {
   return text;
 }
 
-std::string PaperInfText(int nWidth, int nHeight) {
-  return "tzS6mm:\t32\t300\ntzS9mm:\t50\t300\ntzS12mm:\t" + std::to_string(nWidth) + "\t" + std::to_string(nHeight) +
+std::string PaperInfText(int width, int height) {
+  return "tzS6mm:\t32\t300\ntzS9mm:\t50\t300\ntzS12mm:\t" + std::to_string(width) + "\t" + std::to_string(height) +
          "\ntzS18mm:\t112\t300\ntzS24mm:\t128\t300\n";
 }
 
-std::string PpmPage(int nWidth, int nHeight, unsigned nSeed) {
-  std::string page = "P6\n" + std::to_string(nWidth) + " " + std::to_string(nHeight) + "\n255\n";
-  page.reserve(page.size() + 3u * nWidth * nHeight);
-  unsigned x = nSeed * 2654435761u + 1;
-  const int blank = nHeight / 5;
-  for (int y = 0; y < nHeight; ++y) {
-    for (int j = 0; j < nWidth; ++j) {
+std::string PpmPage(int width, int height, unsigned seed) {
+  std::string page = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  page.reserve(page.size() + 3u * width * height);
+  unsigned x = seed * 2654435761u + 1;
+  const int blank = height / 5;
+  for (int y = 0; y < height; ++y) {
+    for (int j = 0; j < width; ++j) {
       x = x * 1103515245u + 12345u;
-      const bool inked = y >= blank && y < nHeight - blank && ((x >> 16) % 3 == 0 || (j + y + nSeed) % 17 == 0);
+      const bool inked = y >= blank && y < height - blank && ((x >> 16) % 3 == 0 || (j + y + seed) % 17 == 0);
       const char v = inked ? static_cast<char>((x >> 8) & 0x7F) : '\xFF';
       page.append(3, v);
     }
@@ -60,16 +60,16 @@ std::string PpmPage(int nWidth, int nHeight, unsigned nSeed) {
   return page;
 }
 
-Started Start(const std::string& program, const std::vector<std::string>& argv, const std::string& stdinPath,
-              const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env) {
+Started Start(const std::string& program, const std::vector<std::string>& argv, const std::string& stdin_path,
+              const std::string& out_path, const std::string& err_path, const std::vector<std::string>& env) {
   Started s;
-  s.outPath = outPath;
-  s.errPath = errPath;
+  s.out_path = out_path;
+  s.err_path = err_path;
   s.pid = ::fork();
   if (s.pid != 0) return s;
-  const int in = ::open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
-  const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int in = ::open(stdin_path.empty() ? "/dev/null" : stdin_path.c_str(), O_RDONLY);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
   for (const std::string& kv : env) {
     const size_t eq = kv.find('=');
@@ -141,30 +141,30 @@ LimitedRun RunOnFullDisk(const std::string& program, const std::vector<std::stri
   return run;
 }
 
-Started StartPiped(const std::string& program, const std::vector<std::string>& argv, int* pInputFd,
-                   const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env) {
+Started StartPiped(const std::string& program, const std::vector<std::string>& argv, int* input_fd,
+                   const std::string& out_path, const std::string& err_path, const std::vector<std::string>& env) {
   int fds[2] = {-1, -1};
-  *pInputFd = -1;
+  *input_fd = -1;
   // Both ends close at exec: the program keeps only its standard input, so
   // it sees the end of input when the caller closes the writing end.
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
   const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
-  Started s = Start(program, argv, path, outPath, errPath, env);
+  Started s = Start(program, argv, path, out_path, err_path, env);
   ::close(fds[0]);
-  *pInputFd = fds[1];
+  *input_fd = fds[1];
   return s;
 }
 
-int Wait(pid_t pid, int graceSeconds, bool* pStuck) {
-  *pStuck = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(graceSeconds);
+int Wait(pid_t pid, int grace_seconds, bool* stuck) {
+  *stuck = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(grace_seconds);
   int status = 0;
   for (;;) {
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) return -1000;
-    if (std::chrono::steady_clock::now() > deadline && !*pStuck) {
-      *pStuck = true;
+    if (std::chrono::steady_clock::now() > deadline && !*stuck) {
+      *stuck = true;
       ::kill(pid, SIGKILL);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -174,12 +174,12 @@ int Wait(pid_t pid, int graceSeconds, bool* pStuck) {
 
 bool CanChown() { return ::geteuid() == 0; }
 
-Canary::Canary(std::string path, std::string content, bool otherOwner)
+Canary::Canary(std::string path, std::string content, bool other_owner)
     : path_(std::move(path)), content_(std::move(content)) {
   ::unlink(path_.c_str());
   testutil::WriteFile(path_, content_);
   ::chmod(path_.c_str(), 0644);
-  if (otherOwner && CanChown()) {
+  if (other_owner && CanChown()) {
     const passwd* nobody = ::getpwnam("nobody");
     if (nobody != nullptr && ::chown(path_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
       ADD_FAILURE() << "chown " << path_ << ": " << std::strerror(errno);

@@ -19,21 +19,21 @@ std::string RcText(const std::map<std::string, std::string>& overrides = {});
 
 // Paper information with the 12 mm tape's page at the given size, plus the
 // other built-in tapes.
-std::string PaperInfText(int nWidth, int nHeight);
+std::string PaperInfText(int width, int height);
 
 // One PPM page of width x height pixels: a pattern that differs from page to
 // page (seed) with white rows at both ends, so trimming has work to do.
-std::string PpmPage(int nWidth, int nHeight, unsigned nSeed);
+std::string PpmPage(int width, int height, unsigned seed);
 
 // A program started in the background: standard input from a file (or
 // /dev/null), standard output and error into files.
 struct Started {
   pid_t pid = -1;
-  std::string outPath;
-  std::string errPath;
+  std::string out_path;
+  std::string err_path;
 };
-Started Start(const std::string& program, const std::vector<std::string>& argv, const std::string& stdinPath,
-              const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env = {});
+Started Start(const std::string& program, const std::vector<std::string>& argv, const std::string& stdin_path,
+              const std::string& out_path, const std::string& err_path, const std::vector<std::string>& env = {});
 
 // Runs the program as on a full disk: no file may grow (RLIMIT_FSIZE 0,
 // SIGXFSZ ignored, so writes fail with EFBIG as they would with ENOSPC).
@@ -47,21 +47,21 @@ struct LimitedRun {
 LimitedRun RunOnFullDisk(const std::string& program, const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {});
 
-// The same with standard input a pipe: *pInputFd is its writing end, for
+// The same with standard input a pipe: *input_fd is its writing end, for
 // the caller to feed and close.
-Started StartPiped(const std::string& program, const std::vector<std::string>& argv, int* pInputFd,
-                   const std::string& outPath, const std::string& errPath, const std::vector<std::string>& env = {});
+Started StartPiped(const std::string& program, const std::vector<std::string>& argv, int* input_fd,
+                   const std::string& out_path, const std::string& err_path, const std::vector<std::string>& env = {});
 
-// Waits for the program; after `graceSeconds` without an end it is killed
-// (SIGKILL) and *pStuck set. Gives the exit status, or -signal.
-int Wait(pid_t pid, int graceSeconds, bool* pStuck);
+// Waits for the program; after `grace_seconds` without an end it is killed
+// (SIGKILL) and *stuck set. Gives the exit status, or -signal.
+int Wait(pid_t pid, int grace_seconds, bool* stuck);
 
 // A file that must never change: its bytes, owner and mode are kept.
 class Canary {
  public:
-  // Creates the file with `content`; with `otherOwner` it belongs to
+  // Creates the file with `content`; with `other_owner` it belongs to
   // nobody (when we may give it away: running as root).
-  Canary(std::string path, std::string content, bool otherOwner = false);
+  Canary(std::string path, std::string content, bool other_owner = false);
   const std::string& path() const { return path_; }
   // "" when unchanged, otherwise what changed.
   std::string Changes() const;

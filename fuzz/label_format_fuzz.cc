@@ -25,11 +25,11 @@ void CheckOneLine(const std::string& line) {
 
 void CheckRoundTrip(fuzzkit::ByteReader* in) {
   const std::string name(in->Text(40));
-  const uint8_t tapePick = in->Byte();
+  const uint8_t tape_pick = in->Byte();
   const int64_t width = in->Byte();
   const int64_t length = static_cast<int64_t>(in->Word()) * (in->Bool() ? 1 : 977);
   ClockReading clock{static_cast<int64_t>(in->Word()) << 16 | in->Word(), in->Word() % 1000000};
-  const std::string_view tape = tapePick < TapeWidthTable().size() ? TapeWidthTable()[tapePick].tapeName : "";
+  const std::string_view tape = tape_pick < TapeWidthTable().size() ? TapeWidthTable()[tape_pick].tape_name : "";
 
   const std::string id = FormLabelFormatId(tape, name.size(), width, length, clock);
   if (!IsSafeLabelName(name) || name.size() > static_cast<size_t>(kLabelNameMax)) return;
@@ -54,14 +54,14 @@ void CheckRoundTrip(fuzzkit::ByteReader* in) {
     std::string bare = func.substr(0, func.size() - 1);
     tzstore::CustomTape read{};
     if (!tzstore::ParseCustomTapeLine(bare.c_str(), &read)) Fail("store cannot read the function file entry");
-    if (name != read.szName || id != read.szId) Fail("store reads another name or identifier");
+    if (name != read.name || id != read.id) Fail("store reads another name or identifier");
   }
 }
 
 void CheckLookup(fuzzkit::ByteReader* in) {
   static fuzzkit::MemFile file("formats");
   const std::string name(in->Text(40));
-  const bool pageSizeOnly = in->Bool();
+  const bool page_size_only = in->Bool();
   const std::string_view text = in->Rest();
   file.Set(text);
 
@@ -72,11 +72,11 @@ void CheckLookup(fuzzkit::ByteReader* in) {
     size_t nl = text.find('\n', start);
     size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
     std::string_view line = text.substr(start, end - start);
-    if (!pageSizeOnly || line.substr(0, 9) == "*PageSize") found = MatchLabelFormatLine(line, name, &want);
+    if (!page_size_only || line.substr(0, 9) == "*PageSize") found = MatchLabelFormatLine(line, name, &want);
     start = end;
   }
   std::string got;
-  const FindResult result = FindLabelFormat(file.path(), name, pageSizeOnly, &got);
+  const FindResult result = FindLabelFormat(file.path(), name, page_size_only, &got);
   if (result != (found ? FindResult::kFound : FindResult::kNotFound)) Fail("lookup disagrees with the lines");
   if (found && got != want) Fail("lookup gives another identifier");
   if (found && got.size() != 15 && got.size() != 25) Fail("identifier of odd length");

@@ -49,8 +49,8 @@ void RemoveEntries(const std::string& dir) {
 }
 
 void SelectItem(RcInfo* rc, int param, uint8_t pick) {
-  Param& p = rc->pParamList[param];
-  if (p.nItemCount > 0) p.nIndex = static_cast<int16_t>(pick % p.nItemCount);
+  Param& p = rc->param_list[param];
+  if (p.item_count > 0) p.index = static_cast<int16_t>(pick % p.item_count);
 }
 
 }  // namespace
@@ -71,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (media < 0x80) {
     SelectItem(rc, PARAM_MEDIA, media);
   } else {
-    rc->pParamList[PARAM_MEDIA].nIndex = -1;
+    rc->param_list[PARAM_MEDIA].index = -1;
     const std::string_view id = in.Text(80);
-    std::snprintf(rc->szCustomMedia, sizeof rc->szCustomMedia, "%.*s", static_cast<int>(id.size()), id.data());
+    std::snprintf(rc->custom_media, sizeof rc->custom_media, "%.*s", static_cast<int>(id.size()), id.data());
   }
   SelectItem(rc, PARAM_HALFTONE, in.Byte());
   SelectItem(rc, PARAM_TRIMTAPE, in.Byte());
   SelectItem(rc, PARAM_MIRROR, in.Byte());
   SelectItem(rc, PARAM_CHAIN, in.Byte());
-  rc->pParamList[PARAM_BRIGHTNESS].nValue = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
-  rc->pParamList[PARAM_CONTRAST].nValue = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
-  rc->pParamList[PARAM_MARGIN].nValue = static_cast<int16_t>(in.Word());
+  rc->param_list[PARAM_BRIGHTNESS].value = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
+  rc->param_list[PARAM_CONTRAST].value = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
+  rc->param_list[PARAM_MARGIN].value = static_cast<int16_t>(in.Word());
   job.settings.copies = 1 + in.Byte() % 3;
   job.settings.collate = in.Bool();
   paper.Set(in.Bytes(in.Word() % 2048));

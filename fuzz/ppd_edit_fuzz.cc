@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!IsSafeLabelName(name) || name.size() > static_cast<size_t>(kLabelNameMax)) return 0;
   const std::string id = FormLabelFormatId("", name.size(), width, length, clock);
   const PpdAddEntries entries = MakePpdAddEntries(id, name, dots, length);
-  for (const std::string* e : {&entries.pageSize, &entries.pageRegion, &entries.imageableArea, &entries.paperDimension}) {
+  for (const std::string* e :
+       {&entries.page_size, &entries.page_region, &entries.imageable_area, &entries.paper_dimension}) {
     if (e->empty() || e->back() != '\n' || e->find('\n') != e->size() - 1) Fail("entry is not one line");
   }
 

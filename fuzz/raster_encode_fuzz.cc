@@ -109,34 +109,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bitmap.width = 1 + in.Byte() % 160;
   bitmap.height = in.Byte() % 40;
   bitmap.row_bytes = (bitmap.width + 7) / 8 + in.Byte() % 3;
-  const int lineCount = in.Byte() % 48;
+  const int line_count = in.Byte() % 48;
   std::vector<uint8_t> bits(static_cast<size_t>(bitmap.row_bytes) * bitmap.height + 1);
   for (uint8_t& b : bits) b = in.Byte();
   bitmap.bits = bits.data();
 
   Collect sink;
-  labelimaging::EncodeRasterLines(bitmap, lineCount, media, compress, &sink);
+  labelimaging::EncodeRasterLines(bitmap, line_count, media, compress, &sink);
   if (media.line_bytes == 0) {
     if (!sink.commands.empty()) Fail("a layout without line bytes sent lines");
     return 0;
   }
-  if (sink.commands.size() != static_cast<size_t>(lineCount)) Fail("not one command per line");
+  if (sink.commands.size() != static_cast<size_t>(line_count)) Fail("not one command per line");
 
-  const int lineBytes = media.line_bytes < labelimaging::kMaxLineBytes ? media.line_bytes : labelimaging::kMaxLineBytes;
-  std::vector<uint8_t> want(static_cast<size_t>(lineBytes) + 1), got;
-  for (int y = 0; y < lineCount; ++y) {
+  const int line_bytes =
+      media.line_bytes < labelimaging::kMaxLineBytes ? media.line_bytes : labelimaging::kMaxLineBytes;
+  std::vector<uint8_t> want(static_cast<size_t>(line_bytes) + 1), got;
+  for (int y = 0; y < line_count; ++y) {
     std::fill(want.begin(), want.end(), 0);
     if (y < bitmap.height) {
       const uint8_t* row = bitmap.bits + static_cast<size_t>(y) * bitmap.row_bytes;
       for (int x = 0; x < media.printable_dots && x < bitmap.width; ++x) {
         const int d = media.first_dot + x;
-        if (d >= lineBytes * 8) break;
+        if (d >= line_bytes * 8) break;
         if (row[x / 8] & (0x80 >> (x % 8))) want[d / 8] |= static_cast<uint8_t>(0x80 >> (d % 8));
       }
     }
     // Blank is judged on whole 16-bit words, as the printer family does.
     bool blank = true;
-    for (int i = 0; i < lineBytes / 2 * 2; ++i) blank = blank && want[i] == 0;
+    for (int i = 0; i < line_bytes / 2 * 2; ++i) blank = blank && want[i] == 0;
 
     const std::string& c = sink.commands[y];
     const auto* p = reinterpret_cast<const uint8_t*>(c.data());
@@ -148,13 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = p[1] | (p[2] << 8);
     if (c.size() != 3 + n) Fail("length field differs from the command");
     if (compress) {
-      if (n > Bound(static_cast<size_t>(lineBytes))) Fail("compressed line longer than the bound");
-      if (lineBytes == 16 && n > 24) Fail("16-byte line compressed beyond 24 bytes");
+      if (n > Bound(static_cast<size_t>(line_bytes))) Fail("compressed line longer than the bound");
+      if (line_bytes == 16 && n > 24) Fail("16-byte line compressed beyond 24 bytes");
       if (!Unpack(p + 3, n, &got)) Fail("compressed line does not decode");
     } else {
       got.assign(p + 3, p + 3 + n);
     }
-    if (got.size() != static_cast<size_t>(lineBytes) || std::memcmp(got.data(), want.data(), got.size()) != 0) {
+    if (got.size() != static_cast<size_t>(line_bytes) || std::memcmp(got.data(), want.data(), got.size()) != 0) {
       Fail("line does not decode to the bitmap row");
     }
   }

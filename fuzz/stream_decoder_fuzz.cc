@@ -68,18 +68,18 @@ Generated Generate(fuzzkit::ByteReader* in) {
 
     const int width = 1 + in->Byte() % 128;
     const int height = in->Byte() % 24;
-    const int rowBytes = (width + 7) / 8;
-    std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * height + 1);
+    const int row_bytes = (width + 7) / 8;
+    std::vector<uint8_t> bits(static_cast<size_t>(row_bytes) * height + 1);
     // Sparse rows: most bytes zero so blank lines and runs both occur.
     for (uint8_t& b : bits) b = in->Byte() & in->Byte();
-    labelimaging::BitmapView view{bits.data(), width, height, static_cast<size_t>(rowBytes)};
+    labelimaging::BitmapView view{bits.data(), width, height, static_cast<size_t>(row_bytes)};
     Collect body;
     labelimaging::EncodeRasterLines(view, height, labelimaging::LayoutOf(media), sheet_plan.compress, &body);
 
     std::vector<Line> lines(static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width && x < media.printable_dots; ++x) {
-        if (bits[static_cast<size_t>(y) * rowBytes + x / 8] & (0x80 >> (x % 8))) {
+        if (bits[static_cast<size_t>(y) * row_bytes + x / 8] & (0x80 >> (x % 8))) {
           const int d = media.first_dot + x;
           lines[y][d / 8] |= static_cast<uint8_t>(0x80 >> (d % 8));
         }

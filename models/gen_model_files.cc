@@ -47,7 +47,7 @@ bool ReadTextFile(const std::string& path, std::string* text) {
 }
 
 struct Templates {
-  std::string inputFilter;
+  std::string input_filter;
   std::string printcap;
 };
 
@@ -62,8 +62,8 @@ bool WriteModel(const std::string& out, const models::ModelSpec& model, const mo
          WriteTextFile(inf + RcFileName(model), RcFileText(model)) &&
          WriteTextFile(inf + PaperInfFileName(model), PaperInfText(model)) &&
          WriteTextFile(inf + std::string(kImagingAreaFileName), ImagingAreaText(model)) &&
-         WriteTextFile(lpd + "labelif_" + std::string(model.code),
-                       FillTemplate(templates.inputFilter, model, paths), 0755) &&
+         WriteTextFile(lpd + "labelif_" + std::string(model.code), FillTemplate(templates.input_filter, model, paths),
+                       0755) &&
          WriteTextFile(lpd + "printcap.example", FillTemplate(templates.printcap, model, paths)) &&
          WriteTextFile(out + "/ppd/" + PpdFileName(model), PpdText(model));
 }
@@ -91,7 +91,7 @@ int Run(int argc, char** argv) {
   }
 
   Templates templates;
-  if (!ReadTextFile(template_dir + "/labelif.in", &templates.inputFilter) ||
+  if (!ReadTextFile(template_dir + "/labelif.in", &templates.input_filter) ||
       !ReadTextFile(template_dir + "/printcap.example.in", &templates.printcap)) {
     return 1;
   }

@@ -148,12 +148,12 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
     tzstore::CustomTapeList tapes;
     ASSERT_EQ(tzstore::LoadFuncFile(InfFile(model, FuncFileName(model)).c_str(), &info, &tapes), 0);
     ASSERT_EQ(tzstore::LoadRcFile(InfFile(model, RcFileName(model)).c_str(), &info), 0);
-    EXPECT_EQ(std::string(info.szPrinterName), model.code);
+    EXPECT_EQ(std::string(info.printer_name), model.code);
     // The rc file's media has a line in the paper information file.
-    const tzstore::Param& media = info.pParamList[tzstore::PARAM_MEDIA];
-    ASSERT_GE(media.nIndex, 0);
-    EXPECT_EQ(media.nEnable[media.nIndex], 1);
-    const std::string key = std::string(media.ppszItem[media.nIndex]) + ":\t";
+    const tzstore::Param& media = info.param_list[tzstore::PARAM_MEDIA];
+    ASSERT_GE(media.index, 0);
+    EXPECT_EQ(media.enable[media.index], 1);
+    const std::string key = std::string(media.items[media.index]) + ":\t";
     EXPECT_NE(testutil::ReadFile(InfFile(model, PaperInfFileName(model))).find(key), std::string::npos) << key;
   }
 }

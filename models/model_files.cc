@@ -25,24 +25,24 @@ const RcInfo& BuiltInTable() {
   return table;
 }
 
-const Param& ParamAt(int nParam) { return BuiltInTable().pParamList[nParam]; }
+const Param& ParamAt(int param) { return BuiltInTable().param_list[param]; }
 
-bool IsSelection(int nParam) {
-  int type = tzstore::GetParamType(nParam, &BuiltInTable());
+bool IsSelection(int param) {
+  int type = tzstore::GetParamType(param, &BuiltInTable());
   return type == tzstore::PARAM_TYPE_LIST || type == tzstore::PARAM_TYPE_LIST2;
 }
 
 // Default item name of a selection, as a fresh rc file holds it.
-std::string_view DefaultItem(int nParam) {
-  if (nParam == tzstore::PARAM_MEDIA) return kDefaultMedia;
-  const Param& p = ParamAt(nParam);
-  return p.ppszItem[p.nIndex];
+std::string_view DefaultItem(int param) {
+  if (param == tzstore::PARAM_MEDIA) return kDefaultMedia;
+  const Param& p = ParamAt(param);
+  return p.items[p.index];
 }
 
 std::string_view MediaLabel(std::string_view item) {
   const Param& p = ParamAt(tzstore::PARAM_MEDIA);
-  for (int k = 0; k < p.nItemCount; ++k) {
-    if (item == p.ppszItem[k]) return p.ppszLabel[k];
+  for (int k = 0; k < p.item_count; ++k) {
+    if (item == p.items[k]) return p.labels[k];
   }
   return item;
 }
@@ -65,7 +65,7 @@ struct PpdOption {
   std::string_view keyword;
   std::string_view text;
   std::vector<Choice> choices;
-  std::string defaultChoice;
+  std::string default_choice;
 };
 
 std::string ItemText(std::string_view item) {
@@ -85,26 +85,26 @@ std::string ItemText(std::string_view item) {
 
 // A PPD choice keyword for a setting's item: the item name itself, except
 // that PPD resolutions carry their unit ("180dpi" for "180").
-std::string ChoiceKeyword(int nParam, std::string_view item) {
+std::string ChoiceKeyword(int param, std::string_view item) {
   std::string keyword(item);
-  if (nParam == tzstore::PARAM_RESOLUTION) keyword += "dpi";
+  if (param == tzstore::PARAM_RESOLUTION) keyword += "dpi";
   return keyword;
 }
 
-PpdOption SelectionOption(const ModelSpec& model, int nParam, std::string_view text) {
-  PpdOption option{ParamAt(nParam).pszName, text, {}, ChoiceKeyword(nParam, DefaultItem(nParam))};
-  for (std::string_view item : EnabledItems(model, nParam)) {
-    std::string keyword = ChoiceKeyword(nParam, item);
+PpdOption SelectionOption(const ModelSpec& model, int param, std::string_view text) {
+  PpdOption option{ParamAt(param).name, text, {}, ChoiceKeyword(param, DefaultItem(param))};
+  for (std::string_view item : EnabledItems(model, param)) {
+    std::string keyword = ChoiceKeyword(param, item);
     option.choices.push_back({keyword, ItemText(keyword)});
   }
   return option;
 }
 
-PpdOption NumericOption(int nParam, std::string_view text, std::span<const int> values, std::string_view unit) {
-  PpdOption option{ParamAt(nParam).pszName, text, {}, std::to_string(ParamAt(nParam).nValue)};
-  const NumericRange* range = RangeOf(nParam);
+PpdOption NumericOption(int param, std::string_view text, std::span<const int> values, std::string_view unit) {
+  PpdOption option{ParamAt(param).name, text, {}, std::to_string(ParamAt(param).value)};
+  const NumericRange* range = RangeOf(param);
   for (int v : values) {
-    if (v < range->nMin || v > range->nMax) continue;
+    if (v < range->min || v > range->max) continue;
     std::string keyword = std::to_string(v);
     option.choices.push_back({keyword, keyword + std::string(unit)});
   }
@@ -135,7 +135,7 @@ void AppendOption(std::string& ppd, const PpdOption& option, int order) {
   const std::string key(option.keyword);
   ppd += "\n*OpenUI *" + key + "/" + std::string(option.text) + ": PickOne\n";
   ppd += "*OrderDependency: " + std::to_string(order) + " AnySetup *" + key + "\n";
-  ppd += "*Default" + key + ": " + option.defaultChoice + "\n";
+  ppd += "*Default" + key + ": " + option.default_choice + "\n";
   for (const Choice& choice : option.choices) {
     ppd += "*" + key + " " + choice.keyword + "/" + choice.text + ": \"\"\n";
   }
@@ -144,8 +144,8 @@ void AppendOption(std::string& ppd, const PpdOption& option, int order) {
 
 // The page of a media item, in points: the tape's real width across by the
 // label length along (what a document of the label's size measures).
-double PaperWidthPoints(const MediaSpec& media) { return media.widthMm / 25.4 * 72.0; }
-double PaperLengthPoints(const MediaSpec& media) { return media.nLengthMm / 25.4 * 72.0; }
+double PaperWidthPoints(const MediaSpec& media) { return media.width_mm / 25.4 * 72.0; }
+double PaperLengthPoints(const MediaSpec& media) { return media.length_mm / 25.4 * 72.0; }
 
 std::string PaperSize(const MediaSpec& media) {
   return Format("%.2f %.2f", PaperWidthPoints(media), PaperLengthPoints(media));
@@ -154,7 +154,7 @@ std::string PaperSize(const MediaSpec& media) {
 // Exactly the printable dots and lines, centred on the page.
 std::string ImageableArea(const MediaSpec& media) {
   const double width = PaperWidthPoints(media), length = PaperLengthPoints(media);
-  const double dots = DotsPoints(media.nPrintableDots), lines = DotsPoints(LengthDots(media.nLengthMm));
+  const double dots = DotsPoints(media.printable_dots), lines = DotsPoints(LengthDots(media.length_mm));
   const double left = (width - dots) / 2, bottom = (length - lines) / 2;
   return Format("%.2f %.2f ", left, bottom) + Format("%.2f %.2f", left + dots, bottom + lines);
 }
@@ -169,12 +169,12 @@ std::string UpperCase(std::string_view text) {
 
 }  // namespace
 
-std::vector<std::string_view> EnabledItems(const ModelSpec& model, int nParam) {
+std::vector<std::string_view> EnabledItems(const ModelSpec& model, int param) {
   using namespace tzstore;
   auto copy = [](std::span<const std::string_view> items) {
     return std::vector<std::string_view>(items.begin(), items.end());
   };
-  switch (nParam) {
+  switch (param) {
     case PARAM_MEDIA:
       return copy(model.media);
     case PARAM_HALFTONE:
@@ -182,20 +182,20 @@ std::vector<std::string_view> EnabledItems(const ModelSpec& model, int nParam) {
     case PARAM_RESOLUTION:
       return copy(model.resolutions);
     case PARAM_AUTOTYPECUT:
-      return copy(model.autoCut);
+      return copy(model.auto_cut);
     default:
       break;
   }
   std::vector<std::string_view> items;
-  if (!IsSelection(nParam)) return items;
-  const Param& p = ParamAt(nParam);
-  for (int k = 0; k < p.nItemCount; ++k) items.emplace_back(p.ppszItem[k]);
+  if (!IsSelection(param)) return items;
+  const Param& p = ParamAt(param);
+  for (int k = 0; k < p.item_count; ++k) items.emplace_back(p.items[k]);
   return items;
 }
 
-const NumericRange* RangeOf(int nParam) {
+const NumericRange* RangeOf(int param) {
   using namespace tzstore;
-  switch (nParam) {
+  switch (param) {
     case PARAM_COPIES:
       return &kCopiesRange;
     case PARAM_BRIGHTNESS:
@@ -210,17 +210,17 @@ const NumericRange* RangeOf(int nParam) {
 }
 
 std::string FuncFileText(const ModelSpec& model) {
-  std::string text = "# " + std::string(model.displayName) + " (" + std::string(model.code) +
+  std::string text = "# " + std::string(model.display_name) + " (" + std::string(model.code) +
                      "): the items and ranges labelsettings allows.\n"
                      // The label format tools enter a format after every line naming the
                      // custom format section, so this comment must not name it.
                      "# The label format tools list custom formats in the last section.\n"
                      "[SelectionItem]\n";
   for (int i = 0; i < tzstore::kParamCount; ++i) {
-    text += ParamAt(i).pszName;
+    text += ParamAt(i).name;
     text += '=';
     if (const NumericRange* range = RangeOf(i)) {
-      text += "{\"" + std::to_string(range->nMin) + "~" + std::to_string(range->nMax) + "\"}";
+      text += "{\"" + std::to_string(range->min) + "~" + std::to_string(range->max) + "\"}";
     } else {
       text += '{';
       std::vector<std::string_view> items = EnabledItems(model, i);
@@ -239,12 +239,12 @@ std::string FuncFileText(const ModelSpec& model) {
 std::string RcFileText(const ModelSpec& model) {
   std::string text = "[" + std::string(model.code) + "]\n";
   for (int i = 0; i < tzstore::kParamCount; ++i) {
-    text += ParamAt(i).pszName;
+    text += ParamAt(i).name;
     text += '=';
     if (IsSelection(i)) {
       text += DefaultItem(i);
     } else {
-      text += std::to_string(ParamAt(i).nValue);
+      text += std::to_string(ParamAt(i).value);
     }
     text += '\n';
   }
@@ -256,8 +256,8 @@ std::string PaperInfText(const ModelSpec& model) {
   for (std::string_view item : model.media) {
     const MediaSpec* media = FindMediaSpec(item);
     if (media == nullptr) continue;
-    text += std::string(item) + ":\t" + std::to_string(media->nPrintableDots) + "\t" +
-            std::to_string(LengthDots(media->nLengthMm)) + "\n";
+    text += std::string(item) + ":\t" + std::to_string(media->printable_dots) + "\t" +
+            std::to_string(LengthDots(media->length_mm)) + "\n";
   }
   return text;
 }
@@ -268,14 +268,14 @@ std::string ImagingAreaText(const ModelSpec& model) {
     const MediaSpec* media = FindMediaSpec(item);
     if (media == nullptr) continue;
     text += std::string(item) + ":\t0.00\t0.00\t" +
-            Format("%.2f\t%.2f", DotsPoints(media->nPrintableDots), LengthPoints(media->nLengthMm)) + "\n";
+            Format("%.2f\t%.2f", DotsPoints(media->printable_dots), LengthPoints(media->length_mm)) + "\n";
   }
   return text;
 }
 
 std::string PpdText(const ModelSpec& model) {
   const std::string code(model.code);
-  const std::string name = "Vantrel " + std::string(model.displayName);
+  const std::string name = "Vantrel " + std::string(model.display_name);
   const std::string media_default(kDefaultMedia);
   std::string ppd;
   ppd += "*PPD-Adobe: \"4.3\"\n";
@@ -288,7 +288,7 @@ std::string PpdText(const ModelSpec& model) {
   ppd += "*LanguageEncoding: ISOLatin1\n";
   ppd += "*PCFileName: \"" + UpperCase(code) + ".PPD\"\n";
   ppd += "*Manufacturer: \"Vantrel\"\n";
-  ppd += "*Product: \"(" + std::string(model.displayName) + ")\"\n";
+  ppd += "*Product: \"(" + std::string(model.display_name) + ")\"\n";
   ppd += "*ModelName: \"" + name + "\"\n";
   ppd += "*ShortNickName: \"" + name + "\"\n";
   ppd += "*NickName: \"" + name + " label printer\"\n";
@@ -325,21 +325,21 @@ std::string PpdText(const ModelSpec& model) {
   ppd += "*CloseUI: *PageSize\n";
 
   // Custom sizes: any label length on a tape width of the model.
-  double minWidth = 1e9, maxWidth = 0;
+  double min_width = 1e9, max_width = 0;
   for (std::string_view item : model.media) {
     const MediaSpec* media = FindMediaSpec(item);
     if (media == nullptr || item.starts_with("tzFL")) continue;
-    minWidth = std::min(minWidth, PaperWidthPoints(*media));
-    maxWidth = std::max(maxWidth, PaperWidthPoints(*media));
+    min_width = std::min(min_width, PaperWidthPoints(*media));
+    max_width = std::max(max_width, PaperWidthPoints(*media));
   }
-  const double minLength = kCustomLengthMm.min / 25.4 * 72.0, maxLength = kCustomLengthMm.max / 25.4 * 72.0;
+  const double min_length = kCustomLengthMm.min / 25.4 * 72.0, max_length = kCustomLengthMm.max / 25.4 * 72.0;
   ppd += "\n*VariablePaperSize: True\n";
-  ppd += "*MaxMediaWidth: \"" + Format("%.2f", maxWidth, 0) + "\"\n";
-  ppd += "*MaxMediaHeight: \"" + Format("%.2f", maxLength, 0) + "\"\n";
+  ppd += "*MaxMediaWidth: \"" + Format("%.2f", max_width, 0) + "\"\n";
+  ppd += "*MaxMediaHeight: \"" + Format("%.2f", max_length, 0) + "\"\n";
   ppd += "*HWMargins: 0 0 0 0\n";
   ppd += "*CustomPageSize True: \"pop pop pop <</PageSize[5 -2 roll]/ImagingBBox null>>setpagedevice\"\n";
-  ppd += "*ParamCustomPageSize Width: 1 points " + Format("%.2f %.2f", minWidth - 2.83, maxWidth + 2.83) + "\n";
-  ppd += "*ParamCustomPageSize Height: 2 points " + Format("%.2f %.2f", minLength, maxLength) + "\n";
+  ppd += "*ParamCustomPageSize Width: 1 points " + Format("%.2f %.2f", min_width - 2.83, max_width + 2.83) + "\n";
+  ppd += "*ParamCustomPageSize Height: 2 points " + Format("%.2f %.2f", min_length, max_length) + "\n";
   ppd += "*ParamCustomPageSize WidthOffset: 3 points 0 0\n";
   ppd += "*ParamCustomPageSize HeightOffset: 4 points 0 0\n";
   ppd += "*ParamCustomPageSize Orientation: 5 int 0 0\n";
@@ -392,20 +392,20 @@ std::string PpdText(const ModelSpec& model) {
 }
 
 std::string InfDir(const ModelSpec& model, const InstallPaths& paths) {
-  return paths.vantrelDir + "/" + std::string(model.code) + "/bin/inf";
+  return paths.vantrel_dir + "/" + std::string(model.code) + "/bin/inf";
 }
 
 std::string LpdDir(const ModelSpec& model, const InstallPaths& paths) {
-  return paths.vantrelDir + "/" + std::string(model.code) + "/bin/lpd";
+  return paths.vantrel_dir + "/" + std::string(model.code) + "/bin/lpd";
 }
 
 std::string FillTemplate(std::string_view text, const ModelSpec& model, const InstallPaths& paths) {
   const std::array<std::pair<std::string_view, std::string>, 5> values{{
       {"@MODEL@", std::string(model.code)},
-      {"@DISPLAY@", std::string(model.displayName)},
+      {"@DISPLAY@", std::string(model.display_name)},
       {"@INF_DIR@", InfDir(model, paths)},
       {"@LPD_DIR@", LpdDir(model, paths)},
-      {"@LABELFILTER@", paths.labelFilter},
+      {"@LABELFILTER@", paths.label_filter},
   }};
   std::string out;
   size_t pos = 0;

@@ -11,12 +11,12 @@
 
 namespace models {
 
-// Item names of selection parameter nParam (PARAM_*) that the model allows,
+// Item names of selection parameter param (PARAM_*) that the model allows,
 // in option-table order. Empty for a numerical parameter.
-std::vector<std::string_view> EnabledItems(const ModelSpec& model, int nParam);
+std::vector<std::string_view> EnabledItems(const ModelSpec& model, int param);
 
-// Range of numerical parameter nParam; nullptr for a selection.
-const NumericRange* RangeOf(int nParam);
+// Range of numerical parameter param; nullptr for a selection.
+const NumericRange* RangeOf(int param);
 
 // "tz%sfunc": [SelectionItem] with the allowed items and ranges, and an
 // empty [CustomTape] section for the label format tools.
@@ -41,8 +41,8 @@ std::string PpdText(const ModelSpec& model);
 
 // Where the installed files lie; the LPRng files name them.
 struct InstallPaths {
-  std::string vantrelDir;   // root of the model directories, e.g. "/opt/vantrel"
-  std::string labelFilter;  // the installed labelfilter
+  std::string vantrel_dir;   // root of the model directories, e.g. "/opt/vantrel"
+  std::string label_filter;  // the installed labelfilter
 };
 std::string InfDir(const ModelSpec& model, const InstallPaths& paths);  // "<vantrel>/%s/bin/inf"
 std::string LpdDir(const ModelSpec& model, const InstallPaths& paths);  // "<vantrel>/%s/bin/lpd"

@@ -83,14 +83,14 @@ TEST(ModelTableTest, HoldsEveryTapeModelCodeOnce) {
 
 TEST(ModelTableTest, RangesStayInsideWhatTheFilterUsesUnclamped) {
   // The filter clamps tone parameters to -50..50 and the margin to 1800 dots.
-  EXPECT_GE(kBrightnessRange.nMin, -50);
-  EXPECT_LE(kBrightnessRange.nMax, 50);
-  EXPECT_GE(kContrastRange.nMin, -50);
-  EXPECT_LE(kContrastRange.nMax, 50);
-  EXPECT_GE(kCopiesRange.nMin, 1);
-  EXPECT_GE(kMarginRange.nMin, 0);
-  EXPECT_EQ(static_cast<int>(180.0 * kMarginRange.nMax / 25.4 + 0.5), 1800);
-  EXPECT_GT(static_cast<int>(180.0 * (kMarginRange.nMax + 1) / 25.4 + 0.5), 1800);
+  EXPECT_GE(kBrightnessRange.min, -50);
+  EXPECT_LE(kBrightnessRange.max, 50);
+  EXPECT_GE(kContrastRange.min, -50);
+  EXPECT_LE(kContrastRange.max, 50);
+  EXPECT_GE(kCopiesRange.min, 1);
+  EXPECT_GE(kMarginRange.min, 0);
+  EXPECT_EQ(static_cast<int>(180.0 * kMarginRange.max / 25.4 + 0.5), 1800);
+  EXPECT_GT(static_cast<int>(180.0 * (kMarginRange.max + 1) / 25.4 + 0.5), 1800);
 }
 
 TEST_P(ModelFilesTest, FunctionFileLoadsWithTheEnabledItemsAndRanges) {
@@ -106,16 +106,16 @@ TEST_P(ModelFilesTest, FunctionFileLoadsWithTheEnabledItemsAndRanges) {
   EXPECT_TRUE(tapes.tapes.empty());
 
   for (int i = 0; i < tzstore::kParamCount; ++i) {
-    const tzstore::Param& p = info.pParamList[i];
-    SCOPED_TRACE(p.pszName);
+    const tzstore::Param& p = info.param_list[i];
+    SCOPED_TRACE(p.name);
     if (const NumericRange* range = RangeOf(i)) {
-      EXPECT_EQ(p.nMin, range->nMin);
-      EXPECT_EQ(p.nMax, range->nMax);
+      EXPECT_EQ(p.min, range->min);
+      EXPECT_EQ(p.max, range->max);
       continue;
     }
     std::vector<std::string> enabled;
-    for (int k = 0; k < p.nItemCount; ++k) {
-      if (p.nEnable[k] == 1) enabled.emplace_back(p.ppszItem[k]);
+    for (int k = 0; k < p.item_count; ++k) {
+      if (p.enable[k] == 1) enabled.emplace_back(p.items[k]);
     }
     // Every listed name is an item of the table, in table order, and the
     // model allows at least one item of every selection.
@@ -145,27 +145,27 @@ TEST_P(ModelFilesTest, RcFileIsWhatTheRcWriterWritesAndTheFunctionFileAllows) {
   tzstore::CustomTapeList tapes;
   ASSERT_EQ(tzstore::LoadFuncFile(func.c_str(), &info, &tapes), 0);
   ASSERT_EQ(tzstore::LoadRcFile(rc.c_str(), &info), 0);
-  EXPECT_EQ(std::string(info.szPrinterName), model.code);
+  EXPECT_EQ(std::string(info.printer_name), model.code);
   ASSERT_EQ(tzstore::SaveRcFile(rewritten.c_str(), &info, nullptr), 0);
   EXPECT_BYTES_EQ(RcFileText(model), testutil::ReadFile(rewritten));
 
   tzstore::RcInfo defaults;
   tzstore::InitRcInfo(&defaults);
   for (int i = 0; i < tzstore::kParamCount; ++i) {
-    const tzstore::Param& p = info.pParamList[i];
-    SCOPED_TRACE(p.pszName);
+    const tzstore::Param& p = info.param_list[i];
+    SCOPED_TRACE(p.name);
     if (RangeOf(i) != nullptr) {
-      EXPECT_EQ(p.nValue, defaults.pParamList[i].nValue);
-      EXPECT_GE(p.nValue, p.nMin);
-      EXPECT_LE(p.nValue, p.nMax);
+      EXPECT_EQ(p.value, defaults.param_list[i].value);
+      EXPECT_GE(p.value, p.min);
+      EXPECT_LE(p.value, p.max);
       continue;
     }
-    ASSERT_GE(p.nIndex, 0);
-    EXPECT_EQ(p.nEnable[p.nIndex], 1);
+    ASSERT_GE(p.index, 0);
+    EXPECT_EQ(p.enable[p.index], 1);
     if (i == tzstore::PARAM_MEDIA) {
-      EXPECT_EQ(std::string(p.ppszItem[p.nIndex]), kDefaultMedia);
+      EXPECT_EQ(std::string(p.items[p.index]), kDefaultMedia);
     } else {
-      EXPECT_EQ(p.nIndex, defaults.pParamList[i].nIndex);
+      EXPECT_EQ(p.index, defaults.param_list[i].index);
     }
   }
 }
@@ -274,7 +274,7 @@ TEST_P(ModelFilesTest, PpdOffersEveryEnabledMediaAsPageSize) {
   for (const KeyedLine& line : KeyedLines(PaperInfText(model))) {
     const MediaSpec* media = FindMediaSpec(line.key);
     ASSERT_NE(media, nullptr) << line.key;
-    const double width = media->widthMm / 25.4 * 72, length = media->nLengthMm / 25.4 * 72;
+    const double width = media->width_mm / 25.4 * 72, length = media->length_mm / 25.4 * 72;
     char expected[96];
     std::snprintf(expected, sizeof expected, "\"%.2f %.2f\"", width, length);
     EXPECT_EQ(paper.at(line.key), expected) << line.key;
@@ -298,8 +298,8 @@ TEST_P(ModelFilesTest, PpdOptionsAreTheSettingsWithTheirRcDefaults) {
   ASSERT_EQ(tzstore::LoadRcFile((dir / "rc").c_str(), &info), 0);
 
   for (int i = 0; i < tzstore::kParamCount; ++i) {
-    const tzstore::Param& p = info.pParamList[i];
-    const std::string name = p.pszName;
+    const tzstore::Param& p = info.param_list[i];
+    const std::string name = p.name;
     if (i == tzstore::PARAM_MEDIA || i == tzstore::PARAM_COPIES) continue;  // PageSize; CUPS's own copies
     SCOPED_TRACE(name);
     EXPECT_EQ(CountLines(ppd, "*CloseUI: *" + name), 1);
@@ -308,17 +308,17 @@ TEST_P(ModelFilesTest, PpdOptionsAreTheSettingsWithTheirRcDefaults) {
     if (const NumericRange* range = RangeOf(i)) {
       EXPECT_GE(choices.size(), 5u);
       for (const std::string& choice : choices) {
-        EXPECT_GE(std::stoi(choice), range->nMin);
-        EXPECT_LE(std::stoi(choice), range->nMax);
+        EXPECT_GE(std::stoi(choice), range->min);
+        EXPECT_LE(std::stoi(choice), range->max);
       }
-      EXPECT_EQ(PpdValue(ppd, "Default" + name), std::to_string(p.nValue));
+      EXPECT_EQ(PpdValue(ppd, "Default" + name), std::to_string(p.value));
       continue;
     }
     std::vector<std::string> expected;
     for (std::string_view item : EnabledItems(model, i)) expected.push_back(std::string(item) + unit);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(choices, expected);
-    EXPECT_EQ(PpdValue(ppd, "Default" + name), std::string(p.ppszItem[p.nIndex]) + unit);
+    EXPECT_EQ(PpdValue(ppd, "Default" + name), std::string(p.items[p.index]) + unit);
   }
 }
 

@@ -73,8 +73,8 @@ constexpr ModelName kModelNames[] = {
 
 constexpr ModelSpec TapeModel(const ModelName& name, std::span<const string_view> media,
                               std::span<const string_view> halftones, std::span<const string_view> resolutions,
-                              std::span<const string_view> autoCut) {
-  return {name.code, name.displayName, media, halftones, resolutions, autoCut};
+                              std::span<const string_view> auto_cut) {
+  return {name.code, name.display_name, media, halftones, resolutions, auto_cut};
 }
 
 const std::array<ModelSpec, 8> kModels{{
@@ -110,9 +110,9 @@ const MediaSpec* FindMediaSpec(string_view name) {
   return nullptr;
 }
 
-int LengthDots(int nLengthMm) { return static_cast<int>(nLengthMm / kMmPerInch * 180.0); }
-int LengthDotsMm(double lengthMm) { return static_cast<int>(lengthMm / kMmPerInch * 180.0 + 1e-9); }
-double LengthPoints(int nLengthMm) { return nLengthMm / kMmPerInch * 72.0; }
-double DotsPoints(int nDots) { return 72.0 * (nDots / 180.0); }
+int LengthDots(int length_mm) { return static_cast<int>(length_mm / kMmPerInch * 180.0); }
+int LengthDotsMm(double length_mm) { return static_cast<int>(length_mm / kMmPerInch * 180.0 + 1e-9); }
+double LengthPoints(int length_mm) { return length_mm / kMmPerInch * 72.0; }
+double DotsPoints(int dots) { return 72.0 * (dots / 180.0); }
 
 }  // namespace models

@@ -18,10 +18,10 @@ enum class ModelKind : int32_t { kKd220 = 0, kKd250 = 1, kKd350ex = 2, kTape = 3
 struct ModelName {
   std::string_view code;         // part of every file and program name
   ModelKind kind;
-  std::string_view displayName;  // product name shown to users; "" for the kd-series
+  std::string_view display_name;  // product name shown to users; "" for the kd-series
   // What the LPRng label format tool looks for in its own name (kept for
   // compatibility: "lw4100" names the lw4100dx there).
-  std::string_view lprngSearch;
+  std::string_view lprng_search;
 };
 
 // Every model code, the kd-series first, in the order the programs search
@@ -37,10 +37,10 @@ struct NumericRangeMm {
 // the label length along it that a fresh installation offers.
 struct MediaSpec {
   std::string_view name;   // Media item name of the option table
-  int nPrintableDots;      // page width in dots
-  int nLengthMm;           // default label length in millimetres
-  double widthMm;          // the tape's (tube's, label's) real width across
-  bool heatShrink;         // a heat-shrink tube
+  int printable_dots;      // page width in dots
+  int length_mm;           // default label length in millimetres
+  double width_mm;         // the tape's (tube's, label's) real width across
+  bool heat_shrink;        // a heat-shrink tube
 };
 
 // Label lengths a custom page size may have, in millimetres.
@@ -49,11 +49,11 @@ inline constexpr NumericRangeMm kCustomLengthMm{4.0, 1000.0};
 // A tape model this driver set ships data files for.
 struct ModelSpec {
   std::string_view code;         // as in AllModelNames()
-  std::string_view displayName;  // as in AllModelNames()
+  std::string_view display_name;                  // as in AllModelNames()
   std::span<const std::string_view> media;        // enabled Media items, option-table order
   std::span<const std::string_view> halftones;    // enabled Halftone items
   std::span<const std::string_view> resolutions;  // enabled Resolution items
-  std::span<const std::string_view> autoCut;      // enabled AutoTypeCut items
+  std::span<const std::string_view> auto_cut;     // enabled AutoTypeCut items
 };
 
 // Ranges of the numerical settings, the same for every model. They stay
@@ -61,8 +61,8 @@ struct ModelSpec {
 // Margin up to 254 mm (1800 dots; 0 and 1 mm print the 14-dot minimum).
 struct NumericRange {
   std::string_view name;
-  int nMin;
-  int nMax;
+  int min;
+  int max;
 };
 inline constexpr NumericRange kCopiesRange{"Copies", 1, 99};
 inline constexpr NumericRange kBrightnessRange{"Brightness", -50, 50};
@@ -84,13 +84,13 @@ const MediaSpec* FindMediaSpec(std::string_view name);
 // Label length in lines (dots along the tape) at 180 dpi, with the label
 // format tools' millimetre divisor so that built-in and custom formats of
 // the same length get the same number of lines.
-int LengthDots(int nLengthMm);
+int LengthDots(int length_mm);
 
 // Label length in lines for a length in millimetres (custom page sizes).
-int LengthDotsMm(double lengthMm);
+int LengthDotsMm(double length_mm);
 
 // Points (1/72 inch) for a length in millimetres and for a width in dots.
-double LengthPoints(int nLengthMm);
-double DotsPoints(int nDots);
+double LengthPoints(int length_mm);
+double DotsPoints(int dots);
 
 }  // namespace models

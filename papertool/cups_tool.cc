@@ -32,15 +32,15 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 // Copies the PPD file into a fresh edited copy, line by line through `edit`.
 // Gives CupsResult::kOk, or CupsResult::kCannotOpen with the reason in the context.
 template <typename Edit>
-CupsResult WriteEditedPpd(const std::string& ppdPath, CupsToolContext* context, Edit edit) {
-  fileutil::UniqueFile in(std::fopen(ppdPath.c_str(), "re"));
+CupsResult WriteEditedPpd(const std::string& ppd_path, CupsToolContext* context, Edit edit) {
+  fileutil::UniqueFile in(std::fopen(ppd_path.c_str(), "re"));
   if (!in) {
-    context->openErrno = errno;
+    context->open_errno = errno;
     return CupsResult::kCannotOpen;
   }
-  fileutil::UniqueFd out(fileutil::CreateFreshFile(context->tmpPpdPath.c_str(), O_WRONLY, 0600));
+  fileutil::UniqueFd out(fileutil::CreateFreshFile(context->tmp_ppd_path.c_str(), O_WRONLY, 0600));
   if (!out.valid()) {
-    context->openErrno = errno;
+    context->open_errno = errno;
     return CupsResult::kCannotOpen;
   }
   std::string line, text;
@@ -48,16 +48,16 @@ CupsResult WriteEditedPpd(const std::string& ppdPath, CupsToolContext* context, 
     text.clear();
     edit(line, &text);
     if (!fileutil::WriteAll(out.get(), text)) {
-      context->openErrno = errno;
+      context->open_errno = errno;
       return CupsResult::kCannotOpen;
     }
   }
   if (std::ferror(in.get())) {
-    context->openErrno = EIO;
+    context->open_errno = EIO;
     return CupsResult::kCannotOpen;
   }
   if (!out.Close()) {
-    context->openErrno = errno;
+    context->open_errno = errno;
     return CupsResult::kCannotOpen;
   }
   return CupsResult::kOk;
@@ -72,13 +72,13 @@ CupsResult QueueNotSetUp() {
 // Runs a CUPS client program; `output` receives its standard output and
 // error when given, otherwise they are ours.
 bool RunCupsProgram(std::vector<std::string> args, int output = process::kInherit,
-                    std::vector<std::string> extraEnv = {}) {
+                    std::vector<std::string> extra_env = {}) {
   process::SpawnRequest request;
   request.args = std::move(args);
-  request.searchPath = true;
-  request.stdoutFd = output;
-  request.stderrFd = output;
-  request.env = std::move(extraEnv);
+  request.search_path = true;
+  request.stdout_fd = output;
+  request.stderr_fd = output;
+  request.env = std::move(extra_env);
   return process::RunAndWait(request) == 0;
 }
 
@@ -125,34 +125,33 @@ void DeletePpdLine(std::string_view line, std::string_view id, std::string* out)
   }
 }
 
-PpdAddEntries MakePpdAddEntries(std::string_view id, std::string_view name, int64_t printableDots,
-                                int64_t lengthMm) {
+PpdAddEntries MakePpdAddEntries(std::string_view id, std::string_view name, int64_t printable_dots, int64_t length_mm) {
   std::string key(id);
   key.append("/").append(name);
-  const double lengthPoints = LengthPoints(lengthMm);
+  const double length_points = LengthPoints(length_mm);
   char values[256];
   PpdAddEntries entries;
-  entries.pageSize = "*PageSize " + key + ":\t\"          \"\n";
-  entries.pageRegion = "*PageRegion " + key + ":\t\t\"          \"\n";
-  std::snprintf(values, sizeof values, ":\t\"%.2f %.2f %.2f %.2f\"\n", 0.0, 0.0,
-                PrintableWidthPoints(printableDots), lengthPoints);
-  entries.imageableArea = "*ImageableArea " + key + values;
-  std::snprintf(values, sizeof values, ":\t\"%.2f %.2f\"\n", PaperWidthPoints(printableDots), lengthPoints);
-  entries.paperDimension = "*PaperDimension " + key + values;
+  entries.page_size = "*PageSize " + key + ":\t\"          \"\n";
+  entries.page_region = "*PageRegion " + key + ":\t\t\"          \"\n";
+  std::snprintf(values, sizeof values, ":\t\"%.2f %.2f %.2f %.2f\"\n", 0.0, 0.0, PrintableWidthPoints(printable_dots),
+                length_points);
+  entries.imageable_area = "*ImageableArea " + key + values;
+  std::snprintf(values, sizeof values, ":\t\"%.2f %.2f\"\n", PaperWidthPoints(printable_dots), length_points);
+  entries.paper_dimension = "*PaperDimension " + key + values;
   return entries;
 }
 
 void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState* state, std::string* out) {
   if (StartsWith(line, "*CloseUI: *PageSize")) {
-    out->append(entries.pageSize);
+    out->append(entries.page_size);
   } else if (StartsWith(line, "*CloseUI: *PageRegion")) {
-    out->append(entries.pageRegion);
-  } else if (!state->imageableAreaWritten && StartsWith(line, "*ImageableArea")) {
-    out->append(entries.imageableArea);
-    state->imageableAreaWritten = true;
-  } else if (!state->paperDimensionWritten && StartsWith(line, "*PaperDimension")) {
-    out->append(entries.paperDimension);
-    state->paperDimensionWritten = true;
+    out->append(entries.page_region);
+  } else if (!state->imageable_area_written && StartsWith(line, "*ImageableArea")) {
+    out->append(entries.imageable_area);
+    state->imageable_area_written = true;
+  } else if (!state->paper_dimension_written && StartsWith(line, "*PaperDimension")) {
+    out->append(entries.paper_dimension);
+    state->paper_dimension_written = true;
   }
   out->append(line);
 }
@@ -160,62 +159,61 @@ void AddPpdLine(std::string_view line, const PpdAddEntries& entries, PpdAddState
 CupsResult DeleteLabelFormat(const CupsLabelRequest& request, CupsToolContext* context) {
   std::string id;
   // A PPD file that cannot be opened is reported by the copy below.
-  if (FindLabelFormat(request.ppdPath, request.name, true, &id) == FindResult::kNotFound) return CupsResult::kNotFound;
-  CupsResult rc = WriteEditedPpd(request.ppdPath, context,
-                          [&id](std::string_view line, std::string* out) { DeletePpdLine(line, id, out); });
+  if (FindLabelFormat(request.ppd_path, request.name, true, &id) == FindResult::kNotFound) return CupsResult::kNotFound;
+  CupsResult rc = WriteEditedPpd(request.ppd_path, context,
+                                 [&id](std::string_view line, std::string* out) { DeletePpdLine(line, id, out); });
   if (rc != CupsResult::kOk) return rc;
-  return ReplaceQueuePpd(context->tmpPpdPath, context);
+  return ReplaceQueuePpd(context->tmp_ppd_path, context);
 }
 
 CupsResult AddLabelFormat(const CupsLabelRequest& request, const ClockReading& clock, CupsToolContext* context) {
   // A format of the same name goes in the same edit, so the queue never
   // holds neither or both.
-  std::string oldId;
-  const bool replacing = FindLabelFormat(request.ppdPath, request.name, true, &oldId) == FindResult::kFound;
-  const std::string id = !request.givenId.empty()
-                             ? request.givenId
-                             : FormLabelFormatId(request.tapeName, request.name.size(), request.width, request.length, clock);
-  const PpdAddEntries entries = MakePpdAddEntries(id, request.name, request.printableDots, request.length);
+  std::string old_id;
+  const bool replacing = FindLabelFormat(request.ppd_path, request.name, true, &old_id) == FindResult::kFound;
+  const std::string id = !request.given_id.empty() ? request.given_id
+                                                   : FormLabelFormatId(request.tape_name, request.name.size(),
+                                                                       request.width, request.length, clock);
+  const PpdAddEntries entries = MakePpdAddEntries(id, request.name, request.printable_dots, request.length);
   PpdAddState state;
   std::string kept;
-  CupsResult rc = WriteEditedPpd(request.ppdPath, context, [&](std::string_view line, std::string* out) {
+  CupsResult rc = WriteEditedPpd(request.ppd_path, context, [&](std::string_view line, std::string* out) {
     if (replacing) {
       kept.clear();
-      DeletePpdLine(line, oldId, &kept);
+      DeletePpdLine(line, old_id, &kept);
       if (!kept.empty()) AddPpdLine(kept, entries, &state, out);
     } else {
       AddPpdLine(line, entries, &state, out);
     }
   });
   if (rc != CupsResult::kOk) return rc;
-  return ReplaceQueuePpd(context->tmpPpdPath, context);
+  return ReplaceQueuePpd(context->tmp_ppd_path, context);
 }
 
-CupsResult ReplaceQueuePpd(const std::string& editedCopyPath, CupsToolContext* context) {
+CupsResult ReplaceQueuePpd(const std::string& edited_copy_path, CupsToolContext* context) {
   // lpadmin keeps the old PPD when it refuses the new one.
-  if (!RunCupsProgram({"lpadmin", "-p", context->printer, "-P", editedCopyPath})) return QueueNotSetUp();
+  if (!RunCupsProgram({"lpadmin", "-p", context->printer, "-P", edited_copy_path})) return QueueNotSetUp();
   // The scheduler clears a queue's state reasons with every new PPD, and
   // with them the "paused" of a disabled queue; disabling it again with its
   // message puts that back. The PPD is in place either way.
-  if (context->queueDisabled) {
+  if (context->queue_disabled) {
     std::vector<std::string> args = {"cupsdisable"};
-    if (!context->disabledMessage.empty()) args.insert(args.end(), {"-r", context->disabledMessage});
+    if (!context->disabled_message.empty()) args.insert(args.end(), {"-r", context->disabled_message});
     args.push_back(context->printer);
     (void)RunCupsProgram(std::move(args));
   }
   return CupsResult::kOk;
 }
 
-void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bool* disabled,
-                     std::string* message) {
+void ReadQueueStatus(std::string_view printer, std::string_view lpstat_output, bool* disabled, std::string* message) {
   *disabled = false;
   message->clear();
-  std::string_view first = lpstatOutput.substr(0, lpstatOutput.find('\n'));
-  const std::string disabledLine = "printer " + std::string(printer) + " disabled ";
-  if (first.substr(0, disabledLine.size()) != disabledLine) return;
+  std::string_view first = lpstat_output.substr(0, lpstat_output.find('\n'));
+  const std::string disabled_line = "printer " + std::string(printer) + " disabled ";
+  if (first.substr(0, disabled_line.size()) != disabled_line) return;
   *disabled = true;
   // The message follows on lines of its own, each behind a tab.
-  std::string_view rest = lpstatOutput.substr(std::min(lpstatOutput.size(), first.size() + 1));
+  std::string_view rest = lpstat_output.substr(std::min(lpstat_output.size(), first.size() + 1));
   while (!rest.empty() && rest[0] == '\t') {
     const size_t end = rest.find('\n');
     if (!message->empty()) message->push_back('\n');
@@ -229,7 +227,7 @@ void ReadQueueStatus(std::string_view printer, std::string_view lpstatOutput, bo
 QueueState CheckQueue(CupsToolContext* context) {
   std::string status;
   if (CaptureCupsProgram({"lpstat", "-p", context->printer}, &status)) {
-    ReadQueueStatus(context->printer, status, &context->queueDisabled, &context->disabledMessage);
+    ReadQueueStatus(context->printer, status, &context->queue_disabled, &context->disabled_message);
     return QueueState::kReady;
   }
   return SchedulerRuns() ? QueueState::kNoQueue : QueueState::kNoScheduler;
@@ -253,82 +251,82 @@ void ShowCupsUsage() {
 
 int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  bool modelFound = false;
+  bool model_found = false;
   // The tape models only: the kd-series has no CUPS queue of this driver.
   for (const models::ModelName& model : models::AllModelNames()) {
-    modelFound = modelFound || (model.kind == models::ModelKind::kTape && std::string_view(self).find(model.code) !=
-                                                                              std::string_view::npos);
+    model_found = model_found || (model.kind == models::ModelKind::kTape &&
+                                  std::string_view(self).find(model.code) != std::string_view::npos);
   }
-  if (!modelFound) {
+  if (!model_found) {
     std::printf("%s is invalid.\n\n", self);
     return 0;
   }
 
   int64_t show = 1;
-  auto argumentError = [&show]() {
+  auto argument_error = [&show]() {
     if (show != 0) ShowCupsUsage();
     return 0;
   };
-  if (argc - 1 == 0 || (argc - 1) % 2 != 0) return argumentError();
+  if (argc - 1 == 0 || (argc - 1) % 2 != 0) return argument_error();
 
   CupsLabelRequest request;
   std::string printer;
-  bool printerGiven = false, adding = false, deleting = false, widthGiven = false, lengthGiven = false;
+  bool printer_given = false, adding = false, deleting = false, width_given = false, length_given = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     const std::string_view value = argv[i + 1];
     // The printer name has a rule of its own below.
-    if (value.empty() || (!StartsWith(option, "-P") && value.size() > kValueMax)) return argumentError();
+    if (value.empty() || (!StartsWith(option, "-P") && value.size() > kValueMax)) return argument_error();
     if (StartsWith(option, "-specid")) {
-      if (!IsSafeSpecId(value)) return argumentError();
-      request.givenId.assign(value);
+      if (!IsSafeSpecId(value)) return argument_error();
+      request.given_id.assign(value);
     } else if (StartsWith(option, "-show")) {
       show = ParseLeadingDecimal(value);
     } else if (StartsWith(option, "-P")) {
-      if (!IsCupsPrinterName(value)) return argumentError();
+      if (!IsCupsPrinterName(value)) return argument_error();
       printer.assign(value);
-      printerGiven = true;
+      printer_given = true;
     } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
-      if (!IsSafeLabelName(value)) return argumentError();
+      if (!IsSafeLabelName(value)) return argument_error();
       request.name.assign(value);
       (option[1] == 'n' ? adding : deleting) = true;
     } else if (StartsWith(option, "-w")) {
       request.width = ParseLeadingDecimal(value);
       // Three hex digits of width would shift the identifier's later fields.
-      if (request.width <= 0 || request.width >= 256) return argumentError();
-      widthGiven = true;
+      if (request.width <= 0 || request.width >= 256) return argument_error();
+      width_given = true;
     } else if (StartsWith(option, "-h")) {
       request.length = ParseLeadingDecimal(value);
-      if (request.length <= 0) return argumentError();
-      lengthGiven = true;
+      if (request.length <= 0) return argument_error();
+      length_given = true;
     } else {
-      return argumentError();
+      return argument_error();
     }
   }
-  if (!printerGiven) return argumentError();
-  if (adding && (deleting || !widthGiven || !lengthGiven)) return argumentError();
-  if (!adding && !deleting) return argumentError();
+  if (!printer_given) return argument_error();
+  if (adding && (deleting || !width_given || !length_given)) return argument_error();
+  if (!adding && !deleting) return argument_error();
 
-  if (request.givenId.empty()) {
+  if (request.given_id.empty()) {
     // Used alone the tool sizes the format on its tape, as the LPRng tool
     // does, so that the identifier names the tape the filter prints on.
     if (adding) {
-      const bool heatShrink = IsHeatShrinkName(request.name);
-      const TapeWidthRow* row = FitWidthToTape(&request.width, heatShrink);
-      if (row == nullptr) return argumentError();
-      request.tapeName = row->tapeName;
-      request.printableDots = row->printableDots;
-      request.length = FitLengthToTape(request.length, heatShrink);
+      const bool heat_shrink = IsHeatShrinkName(request.name);
+      const TapeWidthRow* row = FitWidthToTape(&request.width, heat_shrink);
+      if (row == nullptr) return argument_error();
+      request.tape_name = row->tape_name;
+      request.printable_dots = row->printable_dots;
+      request.length = FitLengthToTape(request.length, heat_shrink);
     }
   } else {
-    request.printableDots = DotsFromBareWidth(request.width);
-    if (const TapeWidthRow* row = FindTapeInText(request.givenId)) request.printableDots = row->printableDots;
+    request.printable_dots = DotsFromBareWidth(request.width);
+    if (const TapeWidthRow* row = FindTapeInText(request.given_id)) request.printable_dots = row->printable_dots;
   }
-  request.ppdPath = paths.ppdPathFor(printer);
+  request.ppd_path = paths.ppd_path_for(printer);
 
   CupsToolContext context;
   context.printer = printer;
-  context.tmpPpdPath = paths.tmpPpdPath;
+  context.tmp_ppd_path = paths.tmp_ppd_path;
   switch (CheckQueue(&context)) {
     case QueueState::kReady:
       break;
@@ -340,8 +338,8 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
       return kCupsExitNoQueue;
   }
 
-  auto cannotOpen = [&show, &context]() {
-    if (show != 0) std::printf("%s\n", std::strerror(context.openErrno));
+  auto cannot_open = [&show, &context]() {
+    if (show != 0) std::printf("%s\n", std::strerror(context.open_errno));
     return 1;
   };
   CupsResult rc = CupsResult::kOk;
@@ -352,7 +350,7 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   } else {
     rc = DeleteLabelFormat(request, &context);
   }
-  if (rc == CupsResult::kCannotOpen) return cannotOpen();
+  if (rc == CupsResult::kCannotOpen) return cannot_open();
   return rc == CupsResult::kQueueNotSetUp ? kCupsExitNotUpdated : kCupsExitDone;
 }
 

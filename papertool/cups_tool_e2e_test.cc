@@ -137,10 +137,10 @@ TEST_F(CupsToolE2e, AddsFourEntriesAndDeleteGivesTheOriginalBack) {
 }
 
 TEST_F(CupsToolE2e, ModelPpdTakesAFormatAndGivesItBack) {
-  const std::string modelPpd = MODEL_PPD_DIR "/lw4100dx.ppd";
-  const std::string original = testutil::ReadFile(modelPpd);
-  ASSERT_FALSE(original.empty()) << modelPpd;
-  ASSERT_TRUE(scheduler_.AddQueue("ModelQ", modelPpd)) << scheduler_.error();
+  const std::string model_ppd = MODEL_PPD_DIR "/lw4100dx.ppd";
+  const std::string original = testutil::ReadFile(model_ppd);
+  ASSERT_FALSE(original.empty()) << model_ppd;
+  ASSERT_TRUE(scheduler_.AddQueue("ModelQ", model_ppd)) << scheduler_.error();
   const std::string ppd = fixedpaths::PpdFilePath("ModelQ");
 
   testutil::RunResult r = Tool({"-P", "ModelQ", "-n", "Shelf 2", "-w", "24", "-h", "120"});
@@ -243,12 +243,12 @@ TEST_F(CupsToolE2e, QueueThatIsNotThere) {
 
 TEST_F(CupsToolE2e, WorkFileReplacesALinkInsteadOfWritingThroughIt) {
   testutil::TempDir victims;
-  const std::string ppdVictim = victims / "ppd";
-  testutil::WriteFile(ppdVictim, "ppd victim\n");
-  ASSERT_EQ(symlink(ppdVictim.c_str(), fixedpaths::TmpPpdCopyPath().c_str()), 0);
+  const std::string ppd_victim = victims / "ppd";
+  testutil::WriteFile(ppd_victim, "ppd victim\n");
+  ASSERT_EQ(symlink(ppd_victim.c_str(), fixedpaths::TmpPpdCopyPath().c_str()), 0);
   testutil::RunResult r = Tool({"-P", kQueue, "-n", "Safe", "-w", "12", "-h", "30"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(testutil::ReadFile(ppdVictim), "ppd victim\n");
+  EXPECT_EQ(testutil::ReadFile(ppd_victim), "ppd victim\n");
   struct stat st;
   ASSERT_EQ(lstat(fixedpaths::TmpPpdCopyPath().c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));

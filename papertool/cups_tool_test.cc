@@ -43,17 +43,16 @@ std::string DeleteFromPpd(std::string_view text, std::string_view id) {
 
 TEST(PpdEntries, StandaloneFormatOf29By70) {
   PpdAddEntries e = MakePpdAddEntries("TzL101D046A5F3C", "New Label Format", DotsFromBareWidth(29), 70);
-  EXPECT_BYTES_EQ("*PageSize TzL101D046A5F3C/New Label Format:\t\"          \"\n", e.pageSize);
-  EXPECT_BYTES_EQ("*PageRegion TzL101D046A5F3C/New Label Format:\t\t\"          \"\n", e.pageRegion);
-  EXPECT_BYTES_EQ("*ImageableArea TzL101D046A5F3C/New Label Format:\t\"0.00 0.00 82.00 198.12\"\n",
-                  e.imageableArea);
-  EXPECT_BYTES_EQ("*PaperDimension TzL101D046A5F3C/New Label Format:\t\"90.00 198.12\"\n", e.paperDimension);
+  EXPECT_BYTES_EQ("*PageSize TzL101D046A5F3C/New Label Format:\t\"          \"\n", e.page_size);
+  EXPECT_BYTES_EQ("*PageRegion TzL101D046A5F3C/New Label Format:\t\t\"          \"\n", e.page_region);
+  EXPECT_BYTES_EQ("*ImageableArea TzL101D046A5F3C/New Label Format:\t\"0.00 0.00 82.00 198.12\"\n", e.imageable_area);
+  EXPECT_BYTES_EQ("*PaperDimension TzL101D046A5F3C/New Label Format:\t\"90.00 198.12\"\n", e.paper_dimension);
 }
 
 TEST(PpdEntries, TapeFromTheGivenIdentifier) {
   PpdAddEntries e = MakePpdAddEntries("TzL_tzS12mm__040A032A5F3C", "Test", 70, 50);
-  EXPECT_BYTES_EQ("*ImageableArea TzL_tzS12mm__040A032A5F3C/Test:\t\"0.00 0.00 28.00 141.52\"\n", e.imageableArea);
-  EXPECT_BYTES_EQ("*PaperDimension TzL_tzS12mm__040A032A5F3C/Test:\t\"36.00 141.52\"\n", e.paperDimension);
+  EXPECT_BYTES_EQ("*ImageableArea TzL_tzS12mm__040A032A5F3C/Test:\t\"0.00 0.00 28.00 141.52\"\n", e.imageable_area);
+  EXPECT_BYTES_EQ("*PaperDimension TzL_tzS12mm__040A032A5F3C/Test:\t\"36.00 141.52\"\n", e.paper_dimension);
 }
 
 TEST(PpdEdit, AddPutsEntriesAtTheGroupsAndDeleteTakesThemOut) {
@@ -74,10 +73,10 @@ TEST(PpdEdit, AddPutsEntriesAtTheGroupsAndDeleteTakesThemOut) {
       "*OpenUI *PageSize: PickOne\n"
       "*CloseUI: *PageSize\n";
   PpdAddEntries e;
-  e.pageSize = "PS\n";
-  e.pageRegion = "PR\n";
-  e.imageableArea = "IA\n";
-  e.paperDimension = "PD\n";
+  e.page_size = "PS\n";
+  e.page_region = "PR\n";
+  e.imageable_area = "IA\n";
+  e.paper_dimension = "PD\n";
   const std::string added = AddToPpd(ppd, e);
   EXPECT_BYTES_EQ(
       "*OpenUI *PageSize: PickOne\n"
@@ -100,7 +99,7 @@ TEST(PpdEdit, AddPutsEntriesAtTheGroupsAndDeleteTakesThemOut) {
   EXPECT_EQ(AddToPpd("*PaperDimension a: \"1 1\"\n", e), "PD\n*PaperDimension a: \"1 1\"\n");
 
   const std::string id = "TzL101D046A5F3C";
-  const std::string withFormat =
+  const std::string with_format =
       "*DefaultPageSize: TzL101D046A5F3C\n"
       "*DefaultPageRegion: TzL101D046A5F3C\n"
       "*DefaultImageableArea: TzL101D046A5F3C\n"
@@ -117,7 +116,7 @@ TEST(PpdEdit, AddPutsEntriesAtTheGroupsAndDeleteTakesThemOut) {
       "*DefaultImageableArea:\ttzS12mm\n"
       "*DefaultPaperDimension:\ttzS12mm\n"
       "*PageSize tzS12mm/12mm: \"x\"\n",
-      DeleteFromPpd(withFormat, id));
+      DeleteFromPpd(with_format, id));
 }
 
 const char kUsage[] =

@@ -14,16 +14,16 @@
 namespace papertool {
 namespace {
 
-// Matches an entry whose identifier is `idLength` characters long, with the
-// name length `lengthOffset` characters after the marker.
-bool MatchEntry(std::string_view entry, std::string_view name, size_t lengthOffset, size_t idLength,
+// Matches an entry whose identifier is `id_length` characters long, with the
+// name length `length_offset` characters after the marker.
+bool MatchEntry(std::string_view entry, std::string_view name, size_t length_offset, size_t id_length,
                 std::string* id) {
-  int n = labelformatid::HexPairAt(entry, lengthOffset);
+  int n = labelformatid::HexPairAt(entry, length_offset);
   if (n < 0 || n > kLabelNameMax) return false;
-  size_t nameStart = idLength + 1;
-  if (entry.size() < nameStart + static_cast<size_t>(n)) return false;
-  if (entry.substr(nameStart, static_cast<size_t>(n)) != name) return false;
-  id->assign(entry.substr(0, idLength));
+  size_t name_start = id_length + 1;
+  if (entry.size() < name_start + static_cast<size_t>(n)) return false;
+  if (entry.substr(name_start, static_cast<size_t>(n)) != name) return false;
+  id->assign(entry.substr(0, id_length));
   return true;
 }
 
@@ -69,19 +69,19 @@ bool MatchLabelFormatLine(std::string_view line, std::string_view name, std::str
   return MatchEntry(entry, name, kNameLengthOffset, kLength, id);
 }
 
-FindResult FindLabelFormat(const std::string& path, std::string_view name, bool pageSizeLinesOnly, std::string* id) {
+FindResult FindLabelFormat(const std::string& path, std::string_view name, bool page_size_lines_only, std::string* id) {
   fileutil::UniqueFile in(std::fopen(path.c_str(), "re"));
   if (!in) return FindResult::kCannotOpen;
   std::string line;
   while (ReadWholeLine(in.get(), &line)) {
-    if (pageSizeLinesOnly && line.compare(0, 9, "*PageSize") != 0) continue;
+    if (page_size_lines_only && line.compare(0, 9, "*PageSize") != 0) continue;
     if (MatchLabelFormatLine(line, name, id)) return FindResult::kFound;
   }
   return FindResult::kNotFound;
 }
 
-void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* out) {
-  if (!previousLine.empty() && previousLine.back() != '\n') out->push_back('\n');
+void AppendOnOwnLine(std::string_view previous_line, std::string_view line, std::string* out) {
+  if (!previous_line.empty() && previous_line.back() != '\n') out->push_back('\n');
   out->append(line);
 }
 

@@ -28,10 +28,10 @@ enum class FindResult { kNotFound, kFound, kCannotOpen };
 // Looks the label format up by its name and gives its identifier. Finds the
 // 25-character identifiers that carry a tape name and the 15-character ones
 // without (name length right after "TzL", "/" and the name after the
-// identifier). With pageSizeLinesOnly only "*PageSize" lines of a PPD file
+// identifier). With page_size_lines_only only "*PageSize" lines of a PPD file
 // count. errno tells why a file could not be opened.
-[[nodiscard]] FindResult FindLabelFormat(const std::string& path, std::string_view name, bool pageSizeLinesOnly,
-                                  std::string* id);
+[[nodiscard]] FindResult FindLabelFormat(const std::string& path, std::string_view name, bool page_size_lines_only,
+                                         std::string* id);
 
 // Pure form of the lookup on one line: the identifier when the line names
 // the format.
@@ -39,9 +39,9 @@ enum class FindResult { kNotFound, kFound, kCannotOpen };
 
 // Gets every line of the file, line end included (the last line may lack
 // it), and appends what should stand in its place to *out. Called once more
-// after the last line with atEnd set and that last line again (empty for an
+// after the last line with at_end set and that last line again (empty for an
 // empty file), to append.
-using LineTransform = std::function<void(std::string_view line, bool atEnd, std::string* out)>;
+using LineTransform = std::function<void(std::string_view line, bool at_end, std::string* out)>;
 
 // Replaces the file by what the transform makes of it, through the copy
 // "<path>.$$$" renamed into place, with permission bits 0666. On any error
@@ -70,6 +70,6 @@ class RewriteSet {
 
 // Appends a whole line to *out so that it starts a line of its own even when
 // the text before it lacks a final line end.
-void AppendOnOwnLine(std::string_view previousLine, std::string_view line, std::string* out);
+void AppendOnOwnLine(std::string_view previous_line, std::string_view line, std::string* out);
 
 }  // namespace papertool

@@ -101,27 +101,27 @@ TEST(FindLabelFormat, SeesNamesBehindLongLines) {
   const std::string path = dir / "f";
   // A long line must not be taken for several lines: its tail would begin
   // with a marker of its own.
-  std::string longLine = "#" + std::string(1022, 'x') + "TzL_tzS12mm__040A032A5F3C/Test\n";
-  testutil::WriteFile(path, longLine + "TzL_tzS12mm__040A032A6666/Test\n");
+  std::string long_line = "#" + std::string(1022, 'x') + "TzL_tzS12mm__040A032A5F3C/Test\n";
+  testutil::WriteFile(path, long_line + "TzL_tzS12mm__040A032A6666/Test\n");
   std::string id;
   EXPECT_EQ(FindLabelFormat(path, "Test", false, &id), FindResult::kFound);
   EXPECT_EQ(id, "TzL_tzS12mm__040A032A5F3C");
-  testutil::WriteFile(path, longLine);
+  testutil::WriteFile(path, long_line);
   EXPECT_EQ(FindLabelFormat(path, "Test", true, &id), FindResult::kNotFound);
 }
 
-std::string Rewrite(const std::string& path, const LineTransform& transform, bool expectOk = true) {
-  EXPECT_EQ(RewriteFile(path, transform), expectOk);
+std::string Rewrite(const std::string& path, const LineTransform& transform, bool expect_ok = true) {
+  EXPECT_EQ(RewriteFile(path, transform), expect_ok);
   return testutil::ReadFile(path);
 }
 
 TEST(RewriteFile, ReplacesTheFileThroughACopy) {
   testutil::TempDir dir;
   const std::string path = dir / "paperinf";
-  const std::string longLine = std::string(3000, 'y') + "\n";
-  testutil::WriteFile(path, "a\n" + longLine + "drop me\nlast");
-  std::string out = Rewrite(path, [](std::string_view line, bool atEnd, std::string* out) {
-    if (atEnd) {
+  const std::string long_line = std::string(3000, 'y') + "\n";
+  testutil::WriteFile(path, "a\n" + long_line + "drop me\nlast");
+  std::string out = Rewrite(path, [](std::string_view line, bool at_end, std::string* out) {
+    if (at_end) {
       AppendOnOwnLine(line, "added\n", out);
       return;
     }
@@ -129,7 +129,7 @@ TEST(RewriteFile, ReplacesTheFileThroughACopy) {
     out->append(line);
     if (line == "a\n") out->append("after a\n");
   });
-  EXPECT_BYTES_EQ("a\nafter a\n" + longLine + "last\nadded\n", out);
+  EXPECT_BYTES_EQ("a\nafter a\n" + long_line + "last\nadded\n", out);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0666u);
@@ -139,8 +139,8 @@ TEST(RewriteFile, ReplacesTheFileThroughACopy) {
 TEST(RewriteFile, AppendsToAnEmptyFileAndAfterAFinalLineEnd) {
   testutil::TempDir dir;
   const std::string path = dir / "ImagingArea";
-  auto append = [](std::string_view line, bool atEnd, std::string* out) {
-    if (atEnd) {
+  auto append = [](std::string_view line, bool at_end, std::string* out) {
+    if (at_end) {
       AppendOnOwnLine(line, "new\n", out);
     } else {
       out->append(line);
@@ -153,8 +153,8 @@ TEST(RewriteFile, AppendsToAnEmptyFileAndAfterAFinalLineEnd) {
 
 TEST(RewriteFile, FailureLeavesTheFileAsItWas) {
   testutil::TempDir dir;
-  auto copy = [](std::string_view line, bool atEnd, std::string* out) {
-    if (!atEnd) out->append(line);
+  auto copy = [](std::string_view line, bool at_end, std::string* out) {
+    if (!at_end) out->append(line);
   };
   errno = 0;
   EXPECT_FALSE(RewriteFile(dir / "missing", copy));
@@ -195,8 +195,8 @@ TEST(RewriteFile, ReplacesALinkAtTheCopyNameInsteadOfWritingThroughIt) {
   testutil::WriteFile(victim, "untouched\n");
   testutil::WriteFile(path, "Media=tzS12mm\n");
   ASSERT_EQ(symlink(victim.c_str(), (path + ".$$$").c_str()), 0);
-  auto copy = [](std::string_view line, bool atEnd, std::string* out) {
-    if (!atEnd) out->append(line);
+  auto copy = [](std::string_view line, bool at_end, std::string* out) {
+    if (!at_end) out->append(line);
   };
   EXPECT_BYTES_EQ("Media=tzS12mm\n", Rewrite(path, copy));
   EXPECT_BYTES_EQ("untouched\n", testutil::ReadFile(victim));

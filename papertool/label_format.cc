@@ -28,8 +28,8 @@ int64_t CutToInt64(double value) {
 // The label format tools' own columns, by the imaging core's tape names.
 struct WidthRule {
   const char* tape;
-  int64_t maxRequestedMm;
-  int64_t printableMm;
+  int64_t max_requested_mm;
+  int64_t printable_mm;
 };
 constexpr WidthRule kWidthRules[] = {
     {"tzS3.5mm", 5, 2},  {"tzS6mm", 6, 4},  {"tzS9mm", 9, 7},    {"tzS12mm", 12, 10}, {"tzS18mm", 18, 16},
@@ -51,7 +51,7 @@ Table MakeTable() {
     name = "_" + std::string(rule.tape);
     name.resize(10, '_');
     table.rows[k] = {name.c_str(), tape != nullptr && tape->kind == labelimaging::TapeKind::kHeatShrinkTube,
-                     rule.maxRequestedMm, rule.printableMm, tape != nullptr ? tape->printable_dots : 0};
+                     rule.max_requested_mm, rule.printable_mm, tape != nullptr ? tape->printable_dots : 0};
   }
   return table;
 }
@@ -63,9 +63,9 @@ std::span<const TapeWidthRow> TapeWidthTable() {
   return table.rows;
 }
 
-const TapeWidthRow* PickTapeWidthRow(int64_t widthMm, bool heatShrink) {
+const TapeWidthRow* PickTapeWidthRow(int64_t width_mm, bool heat_shrink) {
   for (const TapeWidthRow& row : TapeWidthTable()) {
-    if (row.heatShrink == heatShrink && row.maxRequestedMm >= widthMm) return &row;
+    if (row.heat_shrink == heat_shrink && row.max_requested_mm >= width_mm) return &row;
   }
   return nullptr;
 }
@@ -74,21 +74,21 @@ bool IsHeatShrinkName(std::string_view name) {
   return name.find("HS") != std::string_view::npos || name.find("hs") != std::string_view::npos;
 }
 
-const TapeWidthRow* FitWidthToTape(int64_t* widthMm, bool heatShrink) {
-  const TapeWidthRow* row = PickTapeWidthRow(*widthMm, heatShrink);
-  if (row != nullptr && row->printableMm < *widthMm) *widthMm = row->printableMm;
+const TapeWidthRow* FitWidthToTape(int64_t* width_mm, bool heat_shrink) {
+  const TapeWidthRow* row = PickTapeWidthRow(*width_mm, heat_shrink);
+  if (row != nullptr && row->printable_mm < *width_mm) *width_mm = row->printable_mm;
   return row;
 }
 
-int64_t FitLengthToTape(int64_t lengthMm, bool heatShrink) {
-  const int64_t maxLength = heatShrink ? 500 : 1000;
-  if (lengthMm < 4) return 4;
-  return lengthMm > maxLength ? maxLength : lengthMm;
+int64_t FitLengthToTape(int64_t length_mm, bool heat_shrink) {
+  const int64_t max_length = heat_shrink ? 500 : 1000;
+  if (length_mm < 4) return 4;
+  return length_mm > max_length ? max_length : length_mm;
 }
 
 const TapeWidthRow* FindTapeInText(std::string_view text) {
   for (const TapeWidthRow& row : TapeWidthTable()) {
-    if (text.find(row.tapeName) != std::string_view::npos) return &row;
+    if (text.find(row.tape_name) != std::string_view::npos) return &row;
   }
   return nullptr;
 }
@@ -101,36 +101,32 @@ bool ReadClock(ClockReading* clock) {
   return true;
 }
 
-std::string FormLabelFormatId(std::string_view tapeName, size_t nameLength, int64_t widthMm,
-                              int64_t lengthMm, const ClockReading& clock) {
-  return labelformatid::Form(tapeName, nameLength, widthMm, lengthMm, clock.seconds, clock.microseconds);
+std::string FormLabelFormatId(std::string_view tape_name, size_t name_length, int64_t width_mm, int64_t length_mm,
+                              const ClockReading& clock) {
+  return labelformatid::Form(tape_name, name_length, width_mm, length_mm, clock.seconds, clock.microseconds);
 }
 
-int64_t LengthDots180(int64_t lengthMm) {
-  return CutToInt64(static_cast<double>(lengthMm) / kLabelMmDivisor * 180.0);
+int64_t LengthDots180(int64_t length_mm) {
+  return CutToInt64(static_cast<double>(length_mm) / kLabelMmDivisor * 180.0);
 }
 
-int64_t KdWidthDots300(int64_t widthMm) {
-  return CutToInt64((static_cast<double>(widthMm) - 3.0) / kLabelMmDivisor * 300.0);
+int64_t KdWidthDots300(int64_t width_mm) {
+  return CutToInt64((static_cast<double>(width_mm) - 3.0) / kLabelMmDivisor * 300.0);
 }
 
-int64_t KdLengthDots300(int64_t lengthMm) {
-  return CutToInt64((static_cast<double>(lengthMm) - 6.0) / kLabelMmDivisor * 300.0);
+int64_t KdLengthDots300(int64_t length_mm) {
+  return CutToInt64((static_cast<double>(length_mm) - 6.0) / kLabelMmDivisor * 300.0);
 }
 
-double PrintableWidthPoints(int64_t printableDots) {
-  return 72.0 * (static_cast<double>(printableDots) / 180.0);
-}
+double PrintableWidthPoints(int64_t printable_dots) { return 72.0 * (static_cast<double>(printable_dots) / 180.0); }
 
-double LengthPoints(int64_t lengthMm) { return static_cast<double>(lengthMm) / kLabelMmDivisor * 72.0; }
+double LengthPoints(int64_t length_mm) { return static_cast<double>(length_mm) / kLabelMmDivisor * 72.0; }
 
-double PaperWidthPoints(int64_t printableDots) {
-  return (static_cast<double>(printableDots) + 20.0) / 180.0 * 72.0;
-}
+double PaperWidthPoints(int64_t printable_dots) { return (static_cast<double>(printable_dots) + 20.0) / 180.0 * 72.0; }
 
-int64_t DotsFromBareWidth(int64_t widthMm) {
+int64_t DotsFromBareWidth(int64_t width_mm) {
   // The product is taken as an integer first; callers keep widths small.
-  return CutToInt64(static_cast<double>(widthMm * 180) / 25.4);
+  return CutToInt64(static_cast<double>(width_mm * 180) / 25.4);
 }
 
 std::string FuncFileEntry(std::string_view id, std::string_view name) {
@@ -158,8 +154,8 @@ std::string ImagingAreaEntry(std::string_view id, double right, double top) {
   return line;
 }
 
-std::string RcDefaultLine(ModelClass modelClass) {
-  return modelClass == ModelClass::kTape ? "Media=tzS12mm\n" : "MediaSize=29X1\n";
+std::string RcDefaultLine(ModelClass model_class) {
+  return model_class == ModelClass::kTape ? "Media=tzS12mm\n" : "MediaSize=29X1\n";
 }
 
 bool HasControlCharacter(std::string_view text) {

@@ -13,7 +13,7 @@ namespace {
 TEST(LabelFormatId, FormsTheFieldsInUpperCaseHex) {
   struct Case {
     const char* tape;
-    size_t nameLength;
+    size_t name_length;
     int64_t width, length, seconds, micros;
     const char* expected;
   } cases[] = {
@@ -28,8 +28,8 @@ TEST(LabelFormatId, FormsTheFieldsInUpperCaseHex) {
       {"", 16, 29, 70, 31, 0xABCDE, "TzL101D046FBCDE"},
   };
   for (const Case& c : cases) {
-    std::string id = FormLabelFormatId(c.tape, c.nameLength, c.width, c.length, {c.seconds, c.micros});
-    EXPECT_EQ(id, c.expected) << c.tape << " " << c.nameLength;
+    std::string id = FormLabelFormatId(c.tape, c.name_length, c.width, c.length, {c.seconds, c.micros});
+    EXPECT_EQ(id, c.expected) << c.tape << " " << c.name_length;
   }
   EXPECT_EQ(FormLabelFormatId("_tzS12mm__", 4, 10, 50, {10, 0x5F3C}).size(), 25u);
   EXPECT_EQ(FormLabelFormatId("", 4, 29, 70, {10, 0x5F3C}).size(), 15u);
@@ -48,9 +48,9 @@ TEST(LabelFormatId, ClockDigitsTellEqualFormatsApart) {
 TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {
   struct Case {
     int64_t width;
-    bool heatShrink;
+    bool heat_shrink;
     const char* tape;  // nullptr: no row
-    int64_t printableMm, dots;
+    int64_t printable_mm, dots;
   } cases[] = {
       {1, false, "_tzS3.5mm_", 2, 24},  {3, false, "_tzS3.5mm_", 2, 24},   {5, false, "_tzS3.5mm_", 2, 24},
       {6, false, "_tzS6mm___", 4, 32},  {7, false, "_tzS9mm___", 7, 50},   {10, false, "_tzS12mm__", 10, 70},
@@ -60,40 +60,40 @@ TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {
       {24, true, "_tzHS24mm_", 18, 128}, {25, true, nullptr, 0, 0},
   };
   for (const Case& c : cases) {
-    const TapeWidthRow* row = PickTapeWidthRow(c.width, c.heatShrink);
+    const TapeWidthRow* row = PickTapeWidthRow(c.width, c.heat_shrink);
     int64_t fitted = c.width;
-    EXPECT_EQ(FitWidthToTape(&fitted, c.heatShrink), row) << c.width;
+    EXPECT_EQ(FitWidthToTape(&fitted, c.heat_shrink), row) << c.width;
     if (c.tape == nullptr) {
       EXPECT_EQ(row, nullptr) << c.width;
       EXPECT_EQ(fitted, c.width);
       continue;
     }
     ASSERT_NE(row, nullptr) << c.width;
-    EXPECT_EQ(fitted, std::min(c.width, c.printableMm)) << c.width;
-    EXPECT_STREQ(row->tapeName, c.tape) << c.width;
-    EXPECT_EQ(row->printableMm, c.printableMm) << c.width;
-    EXPECT_EQ(row->printableDots, c.dots) << c.width;
+    EXPECT_EQ(fitted, std::min(c.width, c.printable_mm)) << c.width;
+    EXPECT_STREQ(row->tape_name, c.tape) << c.width;
+    EXPECT_EQ(row->printable_mm, c.printable_mm) << c.width;
+    EXPECT_EQ(row->printable_dots, c.dots) << c.width;
   }
-  for (const TapeWidthRow& row : TapeWidthTable()) EXPECT_EQ(std::string(row.tapeName).size(), 10u);
+  for (const TapeWidthRow& row : TapeWidthTable()) EXPECT_EQ(std::string(row.tape_name).size(), 10u);
   EXPECT_EQ(TapeWidthTable().size(), 11u);
 }
 
 TEST(TapeWidthTable, LengthsAreHeldWithinWhatTheTapeTakes) {
   struct Case {
     int64_t length;
-    bool heatShrink;
+    bool heat_shrink;
     int64_t fitted;
   } cases[] = {{1, false, 4}, {4, false, 4}, {50, false, 50}, {1000, false, 1000}, {1001, false, 1000},
                {1, true, 4},  {500, true, 500}, {501, true, 500}, {1000, true, 500}};
-  for (const Case& c : cases) EXPECT_EQ(FitLengthToTape(c.length, c.heatShrink), c.fitted) << c.length;
+  for (const Case& c : cases) EXPECT_EQ(FitLengthToTape(c.length, c.heat_shrink), c.fitted) << c.length;
   EXPECT_TRUE(IsHeatShrinkName("Tube HS12"));
   EXPECT_TRUE(IsHeatShrinkName("hs"));
   EXPECT_FALSE(IsHeatShrinkName("Hs Box"));
 }
 
 TEST(TapeWidthTable, FindsTheTapeNamedInsideAnIdentifier) {
-  EXPECT_EQ(FindTapeInText("TzL_tzS12mm__040A032A5F3C")->printableDots, 70);
-  EXPECT_EQ(FindTapeInText("TzL_tzHS12mm_040A032A5F3C")->printableDots, 66);
+  EXPECT_EQ(FindTapeInText("TzL_tzS12mm__040A032A5F3C")->printable_dots, 70);
+  EXPECT_EQ(FindTapeInText("TzL_tzHS12mm_040A032A5F3C")->printable_dots, 66);
   EXPECT_EQ(FindTapeInText("x_tzS24mm__"), &TapeWidthTable()[5]);
   EXPECT_EQ(FindTapeInText("TzL041D046A5F3C"), nullptr);
   EXPECT_EQ(FindTapeInText(""), nullptr);

@@ -35,7 +35,7 @@ CupsStep RunCupsStep(const LprLabelRequest& request, const LprModelFiles& files,
     return CupsStep::kSkipped;
   }
   process::SpawnRequest run;
-  run.args = {files.cupsToolPath, "-P", request.printer};
+  run.args = {files.cups_tool_path, "-P", request.printer};
   for (std::string& arg : args) run.args.push_back(std::move(arg));
   run.args.insert(run.args.end(), {"-show", "1"});
   switch (process::RunAndWait(run)) {
@@ -53,9 +53,9 @@ CupsStep RunCupsStep(const LprLabelRequest& request, const LprModelFiles& files,
 // follows the last line kept, on a line of its own.
 class DropAndAppend {
  public:
-  DropAndAppend(std::string dropId, std::string entry) : dropId_(std::move(dropId)), entry_(std::move(entry)) {}
-  void operator()(std::string_view line, bool atEnd, std::string* out) {
-    if (atEnd) {
+  DropAndAppend(std::string drop_id, std::string entry) : dropId_(std::move(drop_id)), entry_(std::move(entry)) {}
+  void operator()(std::string_view line, bool at_end, std::string* out) {
+    if (at_end) {
       if (!entry_.empty()) AppendOnOwnLine(lastKept_, entry_, out);
       return;
     }
@@ -70,22 +70,23 @@ class DropAndAppend {
   std::string lastKept_;
 };
 
-// The function file without the format `dropId`, with `entry` after every
+// The function file without the format `drop_id`, with `entry` after every
 // "[CustomTape]" line.
-LineTransform FuncFileEdit(std::string dropId, std::string entry) {
-  return [dropId = std::move(dropId), entry = std::move(entry)](std::string_view line, bool atEnd, std::string* out) {
-    if (atEnd || (!dropId.empty() && Contains(line, dropId))) return;
-    out->append(line);
-    if (!entry.empty() && Contains(line, "[CustomTape]")) AppendOnOwnLine(line, entry, out);
-  };
+LineTransform FuncFileEdit(std::string drop_id, std::string entry) {
+  return
+      [drop_id = std::move(drop_id), entry = std::move(entry)](std::string_view line, bool at_end, std::string* out) {
+        if (at_end || (!drop_id.empty() && Contains(line, drop_id))) return;
+        out->append(line);
+        if (!entry.empty() && Contains(line, "[CustomTape]")) AppendOnOwnLine(line, entry, out);
+      };
 }
 
 // The rc file with every line naming the format replaced by the default line.
-LineTransform RcFileEdit(std::string id, std::string defaultLine) {
-  return [id = std::move(id), defaultLine = std::move(defaultLine)](std::string_view line, bool atEnd,
-                                                                    std::string* out) {
-    if (atEnd) return;
-    out->append(Contains(line, id) ? std::string_view(defaultLine) : line);
+LineTransform RcFileEdit(std::string id, std::string default_line) {
+  return [id = std::move(id), default_line = std::move(default_line)](std::string_view line, bool at_end,
+                                                                      std::string* out) {
+    if (at_end) return;
+    out->append(Contains(line, id) ? std::string_view(default_line) : line);
   };
 }
 
@@ -95,61 +96,63 @@ LineTransform RcFileEdit(std::string id, std::string defaultLine) {
 // file lacks the format, with what was staged up to there (the function
 // file's removal stands even when the paper information file lacks it).
 LprResult StageDelete(const LprLabelRequest& request, const LprModelFiles& files, RewriteSet* set,
-                std::string* paperId) {
+                      std::string* paper_id) {
   std::string id;
-  if (FindLabelFormat(files.funcPath, request.name, false, &id) != FindResult::kFound) return LprResult::kNotFound;
-  if (!set->Stage(files.funcPath, FuncFileEdit(id, ""))) return LprResult::kCannotOpen;
-  if (FindLabelFormat(files.paperInfPath, request.name, false, &id) != FindResult::kFound) return LprResult::kNotFound;
-  *paperId = id;
-  if (!set->Stage(files.paperInfPath, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
-  if (!set->Stage(files.rcPath, RcFileEdit(id, RcDefaultLine(request.modelClass)))) return LprResult::kCannotOpen;
-  if (!set->Stage(files.imagingAreaPath, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
+  if (FindLabelFormat(files.func_path, request.name, false, &id) != FindResult::kFound) return LprResult::kNotFound;
+  if (!set->Stage(files.func_path, FuncFileEdit(id, ""))) return LprResult::kCannotOpen;
+  if (FindLabelFormat(files.paper_inf_path, request.name, false, &id) != FindResult::kFound)
+    return LprResult::kNotFound;
+  *paper_id = id;
+  if (!set->Stage(files.paper_inf_path, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
+  if (!set->Stage(files.rc_path, RcFileEdit(id, RcDefaultLine(request.model_class)))) return LprResult::kCannotOpen;
+  if (!set->Stage(files.imaging_area_path, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
   return LprResult::kOk;
 }
 
 }  // namespace
 
-LprResult DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* errorNumber) {
+LprResult DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* error_number) {
   RewriteSet set;
-  std::string paperId;
-  const LprResult staged = StageDelete(request, files, &set, &paperId);
+  std::string paper_id;
+  const LprResult staged = StageDelete(request, files, &set, &paper_id);
   if (staged == LprResult::kCannotOpen) {
-    *errorNumber = errno;
+    *error_number = errno;
     return LprResult::kCannotOpen;
   }
   if (RunCupsStep(request, files, {"-d", request.name}) == CupsStep::kFailed) return LprResult::kCupsToolFailed;
   if (!set.Commit()) {
-    *errorNumber = errno;
+    *error_number = errno;
     return LprResult::kCannotOpen;
   }
   return staged;
 }
 
 LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, const ClockReading& clock,
-                   int* errorNumber) {
+                         int* error_number) {
   const std::string id =
-      FormLabelFormatId(request.tapeName, request.name.size(), request.width, request.length, clock);
-  const bool tape = request.modelClass == ModelClass::kTape;
-  const std::string paperEntry =
-      tape ? PaperInfEntry(id, request.name, request.printableDots, LengthDots180(request.length))
+      FormLabelFormatId(request.tape_name, request.name.size(), request.width, request.length, clock);
+  const bool tape = request.model_class == ModelClass::kTape;
+  const std::string paper_entry =
+      tape ? PaperInfEntry(id, request.name, request.printable_dots, LengthDots180(request.length))
            : PaperInfEntry(id, request.name, KdWidthDots300(request.width), KdLengthDots300(request.length));
-  const std::string areaEntry =
-      ImagingAreaEntry(id, PrintableWidthPoints(request.printableDots), LengthPoints(request.length));
+  const std::string area_entry =
+      ImagingAreaEntry(id, PrintableWidthPoints(request.printable_dots), LengthPoints(request.length));
 
   // A format of the same name is replaced: its lines go in the same rewrite
   // that adds the new ones, so the files hold the one or the other.
-  std::string oldId, oldPaperId;
-  if (FindLabelFormat(files.funcPath, request.name, false, &oldId) == FindResult::kFound &&
-      FindLabelFormat(files.paperInfPath, request.name, false, &oldPaperId) != FindResult::kFound) {
-    oldPaperId.clear();
+  std::string old_id, old_paper_id;
+  if (FindLabelFormat(files.func_path, request.name, false, &old_id) == FindResult::kFound &&
+      FindLabelFormat(files.paper_inf_path, request.name, false, &old_paper_id) != FindResult::kFound) {
+    old_paper_id.clear();
   }
   RewriteSet set;
-  bool staged = set.Stage(files.funcPath, FuncFileEdit(oldId, FuncFileEntry(id, request.name))) &&
-                set.Stage(files.paperInfPath, DropAndAppend(oldPaperId, paperEntry)) &&
-                (oldPaperId.empty() || set.Stage(files.rcPath, RcFileEdit(oldPaperId, RcDefaultLine(request.modelClass)))) &&
-                set.Stage(files.imagingAreaPath, DropAndAppend(oldPaperId, areaEntry));
+  bool staged = set.Stage(files.func_path, FuncFileEdit(old_id, FuncFileEntry(id, request.name))) &&
+                set.Stage(files.paper_inf_path, DropAndAppend(old_paper_id, paper_entry)) &&
+                (old_paper_id.empty() ||
+                 set.Stage(files.rc_path, RcFileEdit(old_paper_id, RcDefaultLine(request.model_class)))) &&
+                set.Stage(files.imaging_area_path, DropAndAppend(old_paper_id, area_entry));
   if (!staged) {
-    *errorNumber = errno;
+    *error_number = errno;
     return LprResult::kCannotOpen;
   }
   if (RunCupsStep(request, files,
@@ -158,7 +161,7 @@ LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& fi
     return LprResult::kCupsToolFailed;
   }
   if (!set.Commit()) {
-    *errorNumber = errno;
+    *error_number = errno;
     return LprResult::kCannotOpen;
   }
   return LprResult::kOk;
@@ -166,21 +169,21 @@ LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& fi
 
 const models::ModelName* FindLprModel(std::string_view self) {
   for (const models::ModelName& model : models::AllModelNames()) {
-    if (Contains(self, model.lprngSearch)) return &model;
+    if (Contains(self, model.lprng_search)) return &model;
   }
   return nullptr;
 }
 
-std::string_view DisplayName(std::string_view modelCode) {
+std::string_view DisplayName(std::string_view model_code) {
   for (const models::ModelName& model : models::AllModelNames()) {
-    if (model.code == modelCode) return model.displayName;
+    if (model.code == model_code) return model.display_name;
   }
   return "";
 }
 
-void ShowLprUsage(std::string_view modelCode) {
-  const std::string code(modelCode);
-  const std::string display(DisplayName(modelCode));
+void ShowLprUsage(std::string_view model_code) {
+  const std::string code(model_code);
+  const std::string display(DisplayName(model_code));
   // The text's spelling ("Lable", "Namw", "srink") is its own (kept for
   // compatibility).
   std::printf(
@@ -201,7 +204,7 @@ void ShowLprUsage(std::string_view modelCode) {
 }
 
 int RunLprTool(int argc, const char* const* argv,
-               const std::function<LprModelFiles(std::string_view model)>& filesFor) {
+               const std::function<LprModelFiles(std::string_view model)>& files_for) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   const models::ModelName* model = FindLprModel(self);
   if (model == nullptr) {
@@ -209,26 +212,26 @@ int RunLprTool(int argc, const char* const* argv,
     return 0;
   }
   LprLabelRequest request;
-  request.modelClass = model->kind;
-  request.modelCode = model->code;
-  const bool isTape = request.modelClass == ModelClass::kTape;
+  request.model_class = model->kind;
+  request.model_code = model->code;
+  const bool is_tape = request.model_class == ModelClass::kTape;
   auto usage = [&request]() {
-    ShowLprUsage(request.modelCode);
+    ShowLprUsage(request.model_code);
     return 0;
   };
   if (argc - 1 == 0 || (argc - 1) % 2 != 0) return usage();
 
-  bool printerGiven = false, adding = false, deleting = false, widthGiven = false, lengthGiven = false;
+  bool printer_given = false, adding = false, deleting = false, width_given = false, length_given = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view option = argv[i];
     const std::string_view value = argv[i + 1];
-    const size_t valueMax = StartsWith(option, "-P") ? kPrinterNameMax : kValueMax;
-    if (value.empty() || value.size() > valueMax) return usage();
+    const size_t value_max = StartsWith(option, "-P") ? kPrinterNameMax : kValueMax;
+    if (value.empty() || value.size() > value_max) return usage();
     if (StartsWith(option, "-P")) {
       // The name reaches the CUPS tool and, through it, CUPS.
       if (HasControlCharacter(value)) return usage();
       request.printer.assign(value);
-      printerGiven = true;
+      printer_given = true;
     } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
       if (!IsSafeLabelName(value)) return usage();
       request.name.assign(value);
@@ -236,43 +239,43 @@ int RunLprTool(int argc, const char* const* argv,
     } else if (StartsWith(option, "-w")) {
       request.width = ParseLeadingDecimal(value);
       if (request.width <= 0) return usage();
-      if (isTape) {
+      if (is_tape) {
         // The name read so far decides the tape kind (kept for compatibility:
         // "-w" before "-n" always means standard tape).
         const TapeWidthRow* row = FitWidthToTape(&request.width, IsHeatShrinkName(request.name));
         if (row == nullptr) return usage();
-        request.tapeName = row->tapeName;
-        request.printableDots = row->printableDots;
+        request.tape_name = row->tape_name;
+        request.printable_dots = row->printable_dots;
       } else if (request.width >= 256) {
         // Three hex digits of width would shift the identifier's later fields.
         return usage();
       }
-      widthGiven = true;
+      width_given = true;
     } else if (StartsWith(option, "-h")) {
       request.length = ParseLeadingDecimal(value);
       if (request.length <= 0) return usage();
-      if (isTape) request.length = FitLengthToTape(request.length, IsHeatShrinkName(request.name));
-      lengthGiven = true;
+      if (is_tape) request.length = FitLengthToTape(request.length, IsHeatShrinkName(request.name));
+      length_given = true;
     } else {
       return usage();
     }
   }
-  if (!printerGiven) return usage();
-  if (adding && (deleting || !widthGiven || !lengthGiven)) return usage();
+  if (!printer_given) return usage();
+  if (adding && (deleting || !width_given || !length_given)) return usage();
   if (!adding && !deleting) return usage();
 
-  const LprModelFiles files = filesFor(request.modelCode);
-  int errorNumber = 0;
+  const LprModelFiles files = files_for(request.model_code);
+  int error_number = 0;
   LprResult rc = LprResult::kOk;
   if (adding) {
     ClockReading clock;
     if (!ReadClock(&clock)) clock = ClockReading{};
-    rc = AddLabelFormat(request, files, clock, &errorNumber);
+    rc = AddLabelFormat(request, files, clock, &error_number);
   } else {
-    rc = DeleteLabelFormat(request, files, &errorNumber);
+    rc = DeleteLabelFormat(request, files, &error_number);
   }
   if (rc == LprResult::kCannotOpen) {
-    std::printf("%s\n", std::strerror(errorNumber));
+    std::printf("%s\n", std::strerror(error_number));
     return kFailureStatus;
   }
   if (rc == LprResult::kCupsToolFailed) return kFailureStatus;

@@ -13,43 +13,44 @@
 namespace papertool::lprng {
 
 struct LprLabelRequest {
-  ModelClass modelClass = ModelClass::kTape;
-  std::string modelCode;
+  ModelClass model_class = ModelClass::kTape;
+  std::string model_code;
   std::string printer;   // only handed on to the CUPS tool
   std::string name;
-  std::string tapeName;  // a TapeWidthTable name, or empty (kd-series)
+  std::string tape_name;  // a TapeWidthTable name, or empty (kd-series)
   int64_t width = 0;
   int64_t length = 0;
-  int64_t printableDots = 0;
+  int64_t printable_dots = 0;
 };
 
 struct LprModelFiles {
-  std::string funcPath;
-  std::string paperInfPath;
-  std::string rcPath;
-  std::string imagingAreaPath;
-  std::string cupsToolPath;
+  std::string func_path;
+  std::string paper_inf_path;
+  std::string rc_path;
+  std::string imaging_area_path;
+  std::string cups_tool_path;
 };
 
-// Operation results; on LprResult::kCannotOpen *errorNumber says why. Each operation
+// Operation results; on LprResult::kCannotOpen *error_number says why. Each operation
 // prepares all its file edits, runs the CUPS step, and only then puts the
 // edits in place, so a failed CUPS step or an unreadable file changes
 // nothing.
 enum class LprResult { kOk, kNotFound, kCannotOpen, kCupsToolFailed };
 
-[[nodiscard]] LprResult DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files, int* errorNumber);
+[[nodiscard]] LprResult DeleteLabelFormat(const LprLabelRequest& request, const LprModelFiles& files,
+                                          int* error_number);
 [[nodiscard]] LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& files,
-                                 const ClockReading& clock, int* errorNumber);
+                                       const ClockReading& clock, int* error_number);
 
 // The model named in the tool's own name, nullptr for none.
 const models::ModelName* FindLprModel(std::string_view self);
 // The name the help example shows for the model ("" for the kd-series).
-std::string_view DisplayName(std::string_view modelCode);
+std::string_view DisplayName(std::string_view model_code);
 
-void ShowLprUsage(std::string_view modelCode);
+void ShowLprUsage(std::string_view model_code);
 
 // The whole tool: argv[0] names the model; gives the exit status.
 [[nodiscard]] int RunLprTool(int argc, const char* const* argv,
-                             const std::function<LprModelFiles(std::string_view model)>& filesFor);
+                             const std::function<LprModelFiles(std::string_view model)>& files_for);
 
 }  // namespace papertool::lprng

@@ -242,21 +242,21 @@ TEST_F(LprToolE2e, BothSpoolersGetTheFormatThenSettingsAndFilterUseIt) {
   ASSERT_TRUE(scheduler_.Start()) << scheduler_.error();
   ASSERT_TRUE(scheduler_.AddQueue(kQueue, PAPERTOOL_TESTDATA "/tape_queue.ppd")) << scheduler_.error();
   RealCupsTool();
-  const std::string ppdPath = fixedpaths::PpdFilePath(kQueue);
+  const std::string ppd_path = fixedpaths::PpdFilePath(kQueue);
   const std::string func = fixedpaths::FuncFilePath(kModel), paper = fixedpaths::PaperInfPath(kModel),
                     area = fixedpaths::ImagingAreaPath(kModel), rc = fixedpaths::RcFilePath(kModel);
 
   testutil::RunResult r = Tool({"-P", kQueue, "-n", "Box Label", "-w", "12", "-h", "50"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out, "");
-  std::string funcText = testutil::ReadFile(func);
-  const std::string id = IdBefore(funcText, "Box Label");
-  ASSERT_EQ(id.substr(0, 20), "TzL_tzS12mm__090A032") << funcText;
+  std::string func_text = testutil::ReadFile(func);
+  const std::string id = IdBefore(func_text, "Box Label");
+  ASSERT_EQ(id.substr(0, 20), "TzL_tzS12mm__090A032") << func_text;
   ASSERT_TRUE(IsUpperHex(id.substr(20)) && id.size() == 25) << id;
-  EXPECT_NE(funcText.find("[CustomTape]\n" + id + "/Box Label\n"), std::string::npos) << funcText;
+  EXPECT_NE(func_text.find("[CustomTape]\n" + id + "/Box Label\n"), std::string::npos) << func_text;
   EXPECT_BYTES_EQ(Fixture(paper) + id + "/Box Label:\t70\t353\n", testutil::ReadFile(paper));
   EXPECT_BYTES_EQ(Fixture(area) + id + ":\t0.00\t0.00\t28.00\t141.52\n", testutil::ReadFile(area));
-  std::string ppd = testutil::ReadFile(ppdPath);
+  std::string ppd = testutil::ReadFile(ppd_path);
   EXPECT_NE(ppd.find("*PageSize " + id + "/Box Label:\t\"          \"\n"), std::string::npos) << ppd;
   EXPECT_NE(ppd.find("*ImageableArea " + id + "/Box Label:\t\"0.00 0.00 28.00 141.52\"\n"), std::string::npos);
   EXPECT_NE(ppd.find("*PaperDimension " + id + "/Box Label:\t\"36.00 141.52\"\n"), std::string::npos);
@@ -269,29 +269,29 @@ TEST_F(LprToolE2e, BothSpoolersGetTheFormatThenSettingsAndFilterUseIt) {
   EXPECT_NE(testutil::ReadFile(rc).find("Media=" + id + "\n"), std::string::npos) << testutil::ReadFile(rc);
   std::string page = "P6\n70 40\n255\n";
   for (int i = 0; i < 70 * 40; ++i) page += (i % 7 == 0) ? std::string(3, '\0') : std::string(3, '\xff');
-  testutil::RunOptions filterOptions;
-  filterOptions.stdin_data = page;
-  filterOptions.env = {"TMPDIR=" + work_.path()};
+  testutil::RunOptions filter_options;
+  filter_options.stdin_data = page;
+  filter_options.env = {"TMPDIR=" + work_.path()};
   testutil::RunResult f = testutil::RunProgram(
-      LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", paper, "-rc", rc, "-out", "cat"}, filterOptions);
+      LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", paper, "-rc", rc, "-out", "cat"}, filter_options);
   EXPECT_EQ(f.status, 0) << f.err;
   EXPECT_EQ(f.err, "INFO: The printer is ready to print.\n");
   EXPECT_GT(f.out.size(), 81u);
   // Without the format's paper information line the same job cannot print.
-  const std::string barePaper = work_ / "paperinf";
-  testutil::WriteFile(barePaper, Fixture(paper));
-  f = testutil::RunProgram(LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", barePaper, "-rc", rc, "-out", "cat"},
-                           filterOptions);
+  const std::string bare_paper = work_ / "paperinf";
+  testutil::WriteFile(bare_paper, Fixture(paper));
+  f = testutil::RunProgram(LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", bare_paper, "-rc", rc, "-out", "cat"},
+                           filter_options);
   EXPECT_NE(f.status, 0) << f.err;
 
   // Adding the name again replaces the format everywhere.
   r = Tool({"-P", kQueue, "-n", "Box Label", "-w", "18", "-h", "60"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  funcText = testutil::ReadFile(func);
-  const std::string id2 = IdBefore(funcText, "Box Label");
-  ASSERT_EQ(id2.substr(0, 20), "TzL_tzS18mm__091003C") << funcText;
-  ppd = testutil::ReadFile(ppdPath);
-  for (const std::string& text : {funcText, testutil::ReadFile(paper), testutil::ReadFile(area), ppd}) {
+  func_text = testutil::ReadFile(func);
+  const std::string id2 = IdBefore(func_text, "Box Label");
+  ASSERT_EQ(id2.substr(0, 20), "TzL_tzS18mm__091003C") << func_text;
+  ppd = testutil::ReadFile(ppd_path);
+  for (const std::string& text : {func_text, testutil::ReadFile(paper), testutil::ReadFile(area), ppd}) {
     EXPECT_EQ(text.find(id), std::string::npos);
     EXPECT_NE(text.find(id2), std::string::npos);
   }
@@ -305,7 +305,7 @@ TEST_F(LprToolE2e, BothSpoolersGetTheFormatThenSettingsAndFilterUseIt) {
   EXPECT_BYTES_EQ(Fixture(func), testutil::ReadFile(func));
   EXPECT_BYTES_EQ(Fixture(paper), testutil::ReadFile(paper));
   EXPECT_BYTES_EQ(Fixture(area), testutil::ReadFile(area));
-  EXPECT_EQ(testutil::ReadFile(ppdPath).find("Box Label"), std::string::npos);
+  EXPECT_EQ(testutil::ReadFile(ppd_path).find("Box Label"), std::string::npos);
 
   r = Tool({"-P", kQueue, "-d", "Box Label"});
   EXPECT_EQ(r.status, 0);
@@ -346,7 +346,7 @@ TEST_F(LprToolE2e, WithoutACupsTwinTheFormatsStillWorkForLprng) {
     }
     const std::string func = fixedpaths::FuncFilePath(kModel), paper = fixedpaths::PaperInfPath(kModel),
                       rc = fixedpaths::RcFilePath(kModel);
-    const std::string freshPaper = testutil::ReadFile(paper);
+    const std::string fresh_paper = testutil::ReadFile(paper);
 
     testutil::RunResult r = Tool({"-P", kQueue, "-n", "Box", "-w", "12", "-h", "50"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -359,11 +359,11 @@ TEST_F(LprToolE2e, WithoutACupsTwinTheFormatsStillWorkForLprng) {
     r = Tool({"-P", kQueue, "-n", "Box", "-w", "12", "-h", "60"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.note);
-    const std::string funcText = testutil::ReadFile(func);
-    const std::string id2 = IdBefore(funcText, "Box");
-    EXPECT_EQ(Count(funcText, "/Box\n"), 1u) << funcText;
-    EXPECT_EQ(funcText.find(id), std::string::npos);
-    EXPECT_BYTES_EQ(freshPaper + id2 + "/Box:\t70\t424\n", testutil::ReadFile(paper));
+    const std::string func_text = testutil::ReadFile(func);
+    const std::string id2 = IdBefore(func_text, "Box");
+    EXPECT_EQ(Count(func_text, "/Box\n"), 1u) << func_text;
+    EXPECT_EQ(func_text.find(id), std::string::npos);
+    EXPECT_BYTES_EQ(fresh_paper + id2 + "/Box:\t70\t424\n", testutil::ReadFile(paper));
 
     // Selected with the settings tool, it prints through the filter at its
     // length on the 12 mm tape.
@@ -372,11 +372,11 @@ TEST_F(LprToolE2e, WithoutACupsTwinTheFormatsStillWorkForLprng) {
     ASSERT_EQ(s.status, 0) << s.out << s.err;
     std::string page = "P6\n70 424\n255\n";
     for (int i = 0; i < 70 * 424; ++i) page += (i % 70 < 35) ? std::string(3, '\0') : std::string(3, '\xff');
-    testutil::RunOptions filterOptions;
-    filterOptions.stdin_data = page;
-    filterOptions.env = {"TMPDIR=" + work_.path()};
+    testutil::RunOptions filter_options;
+    filter_options.stdin_data = page;
+    filter_options.env = {"TMPDIR=" + work_.path()};
     testutil::RunResult f = testutil::RunProgram(
-        LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", paper, "-rc", rc, "-out", "cat"}, filterOptions);
+        LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", paper, "-rc", rc, "-out", "cat"}, filter_options);
     ASSERT_EQ(f.status, 0) << f.err;
     const labelpreview::DecodedStream job = labelpreview::DecodeStream(
         std::span(reinterpret_cast<const uint8_t*>(f.out.data()), f.out.size()));
@@ -389,7 +389,7 @@ TEST_F(LprToolE2e, WithoutACupsTwinTheFormatsStillWorkForLprng) {
     r = Tool({"-P", kQueue, "-d", "Box"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.note);
-    EXPECT_BYTES_EQ(freshPaper, testutil::ReadFile(paper));
+    EXPECT_BYTES_EQ(fresh_paper, testutil::ReadFile(paper));
     EXPECT_EQ(testutil::ReadFile(func).find("/Box"), std::string::npos);
   }
 }

@@ -113,12 +113,12 @@ class QueueKeepE2e : public ::testing::Test {
     return scheduler_.RunClient({"lpoptions", "-p", kQueue, "-l"}).out.find(needle) != std::string::npos;
   }
 
-  testutil::RunResult Run(bool lprTool, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {lprTool ? "tzpapertoollpr_lw4100dx" : "tzpapertoolcups_lw4100dx", "-P", kQueue};
+  testutil::RunResult Run(bool lpr_tool, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {lpr_tool ? "tzpapertoollpr_lw4100dx" : "tzpapertoolcups_lw4100dx", "-P", kQueue};
     argv.insert(argv.end(), args.begin(), args.end());
     testutil::RunOptions options;
     options.env = scheduler_.Env();
-    return testutil::RunProgram(lprTool ? TZPAPERTOOLLPR_PATH : TZPAPERTOOLCUPS_PATH, argv, options);
+    return testutil::RunProgram(lpr_tool ? TZPAPERTOOLLPR_PATH : TZPAPERTOOLCUPS_PATH, argv, options);
   }
 
   testutil::TempDir work_;
@@ -135,18 +135,18 @@ TEST_F(QueueKeepE2e, AddAndDeleteByEitherToolKeepTheQueue) {
   ASSERT_NE(before.find("Margin/Margin: 0 2 3 *5"), std::string::npos) << before;
 
   struct Case {
-    bool lprTool;
+    bool lpr_tool;
     const char* name;
   } cases[] = {{true, "Shelf LPR"}, {false, "Shelf CUPS"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testutil::RunResult r = Run(c.lprTool, {"-n", c.name, "-w", "12", "-h", "80"});
+    testutil::RunResult r = Run(c.lpr_tool, {"-n", c.name, "-w", "12", "-h", "80"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(Listed("TzL_tzS12mm__")) << Client({"lpoptions", "-p", kQueue, "-l"});
     EXPECT_EQ(before, Snapshot());
 
-    r = Run(c.lprTool, {"-d", c.name});
+    r = Run(c.lpr_tool, {"-d", c.name});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_FALSE(Listed("TzL")) << Client({"lpoptions", "-p", kQueue, "-l"});
     EXPECT_EQ(before, Snapshot());

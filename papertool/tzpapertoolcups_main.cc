@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   tzstore::SetDebugLogPath(fixedpaths::DebugLogPath().c_str());
   papertool::CupsToolPaths paths;
-  paths.ppdPathFor = [](std::string_view printer) { return fixedpaths::PpdFilePath(printer); };
-  paths.tmpPpdPath = fixedpaths::TmpPpdCopyPath();
+  paths.ppd_path_for = [](std::string_view printer) { return fixedpaths::PpdFilePath(printer); };
+  paths.tmp_ppd_path = fixedpaths::TmpPpdCopyPath();
   return papertool::RunCupsTool(argc, argv, paths);
 }

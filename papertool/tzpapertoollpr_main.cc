@@ -7,11 +7,11 @@ int main(int argc, char** argv) {
   tzstore::SetDebugLogPath(fixedpaths::DebugLogPath().c_str());
   return papertool::lprng::RunLprTool(argc, argv, [](std::string_view model) {
     papertool::lprng::LprModelFiles files;
-    files.funcPath = fixedpaths::FuncFilePath(model);
-    files.paperInfPath = fixedpaths::PaperInfPath(model);
-    files.rcPath = fixedpaths::RcFilePath(model);
-    files.imagingAreaPath = fixedpaths::ImagingAreaPath(model);
-    files.cupsToolPath = fixedpaths::CupsToolPath(model);
+    files.func_path = fixedpaths::FuncFilePath(model);
+    files.paper_inf_path = fixedpaths::PaperInfPath(model);
+    files.rc_path = fixedpaths::RcFilePath(model);
+    files.imaging_area_path = fixedpaths::ImagingAreaPath(model);
+    files.cups_tool_path = fixedpaths::CupsToolPath(model);
     return files;
   });
 }

@@ -63,7 +63,7 @@ int ErrorForResult(int result) {
 int FindCustomTape(const tzstore::CustomTapeList& tapes, const char* text, bool by_id) {
   for (size_t k = 0; k < tapes.tapes.size(); ++k) {
     const tzstore::CustomTape& tape = tapes.tapes[k];
-    if (std::strcmp(by_id ? tape.szId : tape.szName, text) == 0) return static_cast<int>(k);
+    if (std::strcmp(by_id ? tape.id : tape.name, text) == 0) return static_cast<int>(k);
   }
   return -1;
 }
@@ -71,11 +71,11 @@ int FindCustomTape(const tzstore::CustomTapeList& tapes, const char* text, bool 
 // An rc file may name media that is neither built in nor a known custom tape
 // (a format deleted since); such a file is rewritten with "tzHS18mm".
 void ResolveMedia(ToolState* state) {
-  state->nCustomTapeIndex = -1;
-  tzstore::Param& media = state->rc_info.pParamList[tzstore::PARAM_MEDIA];
-  if (media.nIndex != -1) return;
-  state->nCustomTapeIndex = FindCustomTape(state->tapes, state->rc_info.szCustomMedia, true);
-  if (state->nCustomTapeIndex < 0) media.nIndex = kFallbackMediaIndex;
+  state->custom_tape_index = -1;
+  tzstore::Param& media = state->rc_info.param_list[tzstore::PARAM_MEDIA];
+  if (media.index != -1) return;
+  state->custom_tape_index = FindCustomTape(state->tapes, state->rc_info.custom_media, true);
+  if (state->custom_tape_index < 0) media.index = kFallbackMediaIndex;
 }
 
 // Records which rc file was changed. The file lives in a directory everyone
@@ -113,8 +113,8 @@ int RejectInvocationName(const char* invocation, std::FILE* out) {
   return 0;
 }
 
-std::string FormatUsage(std::string_view invocation, const char* printer, bool full, const tzstore::RcInfo* pRcInfo,
-                        const tzstore::CustomTapeList* pTapes) {
+std::string FormatUsage(std::string_view invocation, const char* printer, bool full, const tzstore::RcInfo* rc_info,
+                        const tzstore::CustomTapeList* tapes) {
   const std::string program(invocation);
   std::string text;
   if (printer != nullptr) {
@@ -126,19 +126,19 @@ std::string FormatUsage(std::string_view invocation, const char* printer, bool f
   Appendf(&text, "%s -P %s <[option command] [setting]>...\n\n", program.c_str(), printer);
   if (!full) return text;
 
-  for (int i = 0; i < pRcInfo->nParamCount && i < tzstore::kParamCount; ++i) {
-    const tzstore::Param& p = pRcInfo->pParamList[i];
-    if (p.pszOption == nullptr) continue;
-    Appendf(&text, " %-6s : %s\n", p.pszOption, p.pszName);
-    int type = tzstore::GetParamType(i, pRcInfo);
+  for (int i = 0; i < rc_info->param_count && i < tzstore::kParamCount; ++i) {
+    const tzstore::Param& p = rc_info->param_list[i];
+    if (p.option == nullptr) continue;
+    Appendf(&text, " %-6s : %s\n", p.option, p.name);
+    int type = tzstore::GetParamType(i, rc_info);
     if (type == tzstore::PARAM_TYPE_NUMERIC) {
       text += "   numerical value\n";
     } else if (IsSelection(type)) {
-      for (int k = 0; k < p.nItemCount; ++k) Appendf(&text, "   %-9s : %s\n", p.ppszItem[k], p.ppszLabel[k]);
+      for (int k = 0; k < p.item_count; ++k) Appendf(&text, "   %-9s : %s\n", p.items[k], p.labels[k]);
     }
   }
   // Media is the last parameter, so the custom tapes follow its items.
-  for (const tzstore::CustomTape& tape : pTapes->tapes) Appendf(&text, "   %-9s : %s\n", tape.szName, tape.szName);
+  for (const tzstore::CustomTape& tape : tapes->tapes) Appendf(&text, "   %-9s : %s\n", tape.name, tape.name);
   Appendf(&text, " %-6s \n", "-rcfile");
   Appendf(&text, "   %-9s\n", "The rc file full path");
   return text;
@@ -162,11 +162,11 @@ int ApplyCommandParameters(int argc, const char* const* argv, ToolState* state) 
           // and Media's own selection stays for the file's sake.
           int tape = FindCustomTape(state->tapes, value, false);
           if (tape >= 0) {
-            state->nCustomTapeIndex = tape;
+            state->custom_tape_index = tape;
             result = 0;
           }
         } else {
-          state->nCustomTapeIndex = -1;
+          state->custom_tape_index = -1;
         }
       }
     } else if (type == tzstore::PARAM_TYPE_NUMERIC) {
@@ -197,7 +197,7 @@ int RunSettingsTool(const char* model, int argc, const char* const* argv, const 
   ToolState state;
   tzstore::RcInfo* rc = &state.rc_info;
   tzstore::InitRcInfo(rc);
-  std::snprintf(rc->szPrinterName, sizeof rc->szPrinterName, "%s", model);
+  std::snprintf(rc->printer_name, sizeof rc->printer_name, "%s", model);
 
   if (int err = tzstore::LoadFuncFile(paths.func_file.c_str(), rc, &state.tapes); err != 0) return err;
 
@@ -219,11 +219,11 @@ int RunSettingsTool(const char* model, int argc, const char* const* argv, const 
   }
   if (argc % 2 == 0) return ReportError(tzstore::ERR_INVALID_OPTION);
 
-  if (int err = WriteRcNameFile(paths, rc->szPrinterName, rc_path); err != 0) return err;
+  if (int err = WriteRcNameFile(paths, rc->printer_name, rc_path); err != 0) return err;
   if (int err = ApplyCommandParameters(argc, argv, &state); err != 0) return err;
 
   const char* media_override = nullptr;
-  if (state.nCustomTapeIndex >= 0) media_override = state.tapes.tapes[state.nCustomTapeIndex].szId;
+  if (state.custom_tape_index >= 0) media_override = state.tapes.tapes[state.custom_tape_index].id;
   return tzstore::SaveRcFile(rc_path, rc, media_override);
 }
 

@@ -39,14 +39,14 @@ struct ToolPaths {
 struct ToolState {
   tzstore::RcInfo rc_info;
   tzstore::CustomTapeList tapes;
-  int nCustomTapeIndex = -1;
+  int custom_tape_index = -1;
 };
 
 // The usage listing. printer nullptr: no printer known, "[printer name]"
 // stands in its place. full false: the two header lines only; otherwise every
 // settable parameter with its items, the custom tapes and "-rcfile".
 [[nodiscard]] std::string FormatUsage(std::string_view invocation, const char* printer, bool full,
-                                      const tzstore::RcInfo* pRcInfo, const tzstore::CustomTapeList* pTapes);
+                                      const tzstore::RcInfo* rc_info, const tzstore::CustomTapeList* tapes);
 
 // Sets the option pairs argv[3], argv[4], argv[5] ... in order, each value
 // checked against the function file. Stops at the first refused pair and

@@ -34,12 +34,12 @@ void SleepMs(long ms) {
 // A ServerBin whose filter/ holds copies of `filters`; the system's backend,
 // daemon and notifier programs are linked beside. The scheduler refuses
 // filters in directories others can write.
-bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filters, std::string* pError) {
+bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filters, std::string* error) {
   namespace fs = std::filesystem;
   MakeDirs(bin + "/filter");
   for (const std::string& dir : {bin, bin + "/filter"}) {
     if (chmod(dir.c_str(), 0755) != 0) {
-      *pError = "chmod " + dir + ": " + std::strerror(errno);
+      *error = "chmod " + dir + ": " + std::strerror(errno);
       return false;
     }
   }
@@ -47,7 +47,7 @@ bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filte
   for (const char* sub : {"backend", "daemon", "notifier"}) {
     fs::create_directory_symlink(std::string("/usr/lib/cups/") + sub, bin + "/" + sub, ec);
     if (ec) {
-      *pError = "symlink " + std::string(sub) + ": " + ec.message();
+      *error = "symlink " + std::string(sub) + ": " + ec.message();
       return false;
     }
   }
@@ -55,7 +55,7 @@ bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filte
     const std::string target = bin + "/filter/" + fs::path(filter).filename().string();
     fs::copy_file(filter, target, fs::copy_options::overwrite_existing, ec);
     if (ec || chmod(target.c_str(), 0755) != 0) {
-      *pError = "cannot copy " + filter + ": " + ec.message();
+      *error = "cannot copy " + filter + ": " + ec.message();
       return false;
     }
   }
@@ -200,9 +200,9 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   }
   process::SpawnRequest request;
   request.args = {cupsd, "-f", "-c", conf, "-s", files_conf};
-  request.stdinFd = process::kDevNull;
-  request.stdoutFd = out.get();
-  request.stderrFd = out.get();
+  request.stdin_fd = process::kDevNull;
+  request.stdout_fd = out.get();
+  request.stderr_fd = out.get();
   request.env = Env();
   const pid_t pid = process::Spawn(request);
   if (pid < 0) {

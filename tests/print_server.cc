@@ -16,9 +16,9 @@ void SleepMs(long ms) {
   }
 }
 
-int PrintServer::Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lpArgs) {
+int PrintServer::Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lp_args) {
   std::vector<std::string> argv = {"lp", "-d", queue};
-  argv.insert(argv.end(), lpArgs.begin(), lpArgs.end());
+  argv.insert(argv.end(), lp_args.begin(), lp_args.end());
   argv.push_back(file);
   testutil::RunResult r = RunClient(argv);
   error_.clear();
@@ -32,9 +32,9 @@ int PrintServer::Print(const std::string& queue, const std::string& file, const 
   return std::atoi(r.out.c_str() + at + marker.size());
 }
 
-bool PrintServer::AddQueueWith(const std::string& name, const std::vector<std::string>& lpadminArgs) {
+bool PrintServer::AddQueueWith(const std::string& name, const std::vector<std::string>& lpadmin_args) {
   std::vector<std::string> argv = {"lpadmin", "-p", name, "-E"};
-  argv.insert(argv.end(), lpadminArgs.begin(), lpadminArgs.end());
+  argv.insert(argv.end(), lpadmin_args.begin(), lpadmin_args.end());
   testutil::RunResult r = RunClient(argv);
   error_.clear();
   if (r.status != 0) error_ = "lpadmin -p " + name + ": " + r.out + r.err;
@@ -55,7 +55,7 @@ std::vector<int> PrintServer::Jobs() const {
   return ids;
 }
 
-int PrintServer::JobState(int jobId) const {
+int PrintServer::JobState(int job_id) const {
   http_t* http =
       httpConnect2(sched_.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
   if (http == nullptr) return -1;
@@ -63,19 +63,19 @@ int PrintServer::JobState(int jobId) const {
   const int count = cupsGetJobs2(http, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
   int state = -1;
   for (int i = 0; i < count; ++i) {
-    if (jobs[i].id == jobId) state = jobs[i].state;
+    if (jobs[i].id == job_id) state = jobs[i].state;
   }
   cupsFreeJobs(count, jobs);
   httpClose(http);
   return state;
 }
 
-int PrintServer::JobImpressions(int jobId) const {
+int PrintServer::JobImpressions(int job_id) const {
   http_t* http =
       httpConnect2(sched_.socket_path().c_str(), 0, nullptr, AF_LOCAL, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
   if (http == nullptr) return -1;
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  const std::string uri = "ipp://localhost/jobs/" + std::to_string(jobId);
+  const std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ipp_t* response = cupsDoRequest(http, request, "/");
@@ -88,9 +88,9 @@ int PrintServer::JobImpressions(int jobId) const {
   return impressions;
 }
 
-int PrintServer::WaitJobEnd(int jobId) const {
+int PrintServer::WaitJobEnd(int job_id) const {
   for (int i = 0; i < 3000; ++i) {
-    const int state = JobState(jobId);
+    const int state = JobState(job_id);
     if (state >= kJobStopped) return state;
     SleepMs(50);
   }

@@ -14,51 +14,51 @@ namespace cupsfiltertest {
 class PrintServer {
  public:
   // `base` receives the spool, cache, state, logs, socket, HOME, TempDir and
-  // ServerBin; `serverRoot` is the ServerRoot (its ppd/ holds the queues'
+  // ServerBin; `server_root` is the ServerRoot (its ppd/ holds the queues'
   // PPDs). Start() empties both.
-  PrintServer(std::string base, std::string serverRoot) : sched_(std::move(base), std::move(serverRoot)) {}
+  PrintServer(std::string base, std::string server_root) : sched_(std::move(base), std::move(server_root)) {}
 
   // Starts the scheduler with `filters` (paths) as its filters.
   [[nodiscard]] bool Start(const std::vector<std::string>& filters) { return sched_.StartWithFilters(filters); }
   void Stop() { sched_.Stop(); }
   void SetLogLevel(std::string level) { sched_.set_log_level(std::move(level)); }
   void SetExtraConf(std::string lines) { sched_.set_extra_conf(std::move(lines)); }
-  const std::string& socketPath() const { return sched_.socket_path(); }
-  const std::string& serverRoot() const { return sched_.server_root(); }
+  const std::string& socket_path() const { return sched_.socket_path(); }
+  const std::string& server_root() const { return sched_.server_root(); }
   const std::string& error() const { return error_.empty() ? sched_.error() : error_; }
 
   std::vector<std::string> Env() const { return sched_.Env(); }
-  std::string tempDir() const { return sched_.temp_dir(); }
-  std::string errorLog() const { return sched_.error_log(); }
+  std::string temp_dir() const { return sched_.temp_dir(); }
+  std::string error_log() const { return sched_.error_log(); }
   const std::string& base() const { return sched_.base_dir(); }
 
   testutil::RunResult RunClient(const std::vector<std::string>& argv) const { return sched_.RunClient(argv); }
 
   // Adds an enabled queue with lpadmin's arguments after "-p name -E".
-  [[nodiscard]] bool AddQueueWith(const std::string& name, const std::vector<std::string>& lpadminArgs);
+  [[nodiscard]] bool AddQueueWith(const std::string& name, const std::vector<std::string>& lpadmin_args);
 
-  // Adds an enabled queue printing into the file `deviceFile`.
-  [[nodiscard]] bool AddQueue(const std::string& name, const std::string& ppd, const std::string& deviceFile) {
-    return sched_.AddQueue(name, ppd, "file://" + deviceFile);
+  // Adds an enabled queue printing into the file `device_file`.
+  [[nodiscard]] bool AddQueue(const std::string& name, const std::string& ppd, const std::string& device_file) {
+    return sched_.AddQueue(name, ppd, "file://" + device_file);
   }
 
   // Submits a file with lp; gives the job id, or -1 with error() set.
-  int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lpArgs);
+  int Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lp_args);
 
   // The jobs the scheduler knows, newest last.
   std::vector<int> Jobs() const;
 
   // The job's IPP state (3 pending ... 6 stopped, 7 canceled, 8 aborted, 9 completed),
   // or -1 when the scheduler does not know it.
-  int JobState(int jobId) const;
+  int JobState(int job_id) const;
 
   // The job's job-impressions-completed, or -1.
-  int JobImpressions(int jobId) const;
+  int JobImpressions(int job_id) const;
 
   // Waits until the job has ended (stopped by a filter's failure, canceled,
   // aborted or completed) and gives its state; -1 when it does not end
   // within a generous bound.
-  int WaitJobEnd(int jobId) const;
+  int WaitJobEnd(int job_id) const;
 
  private:
   testutil::CupsScheduler sched_;

@@ -64,19 +64,19 @@ PrivateLpd::PrivateLpd(std::string lprng_root, std::string base_dir)
 
 PrivateLpd::~PrivateLpd() { Stop(); }
 
-bool PrivateLpd::EnterPrivateEtc(const std::string& scratch_dir, std::string* pError) {
+bool PrivateLpd::EnterPrivateEtc(const std::string& scratch_dir, std::string* error) {
   if (::unshare(CLONE_NEWNS) != 0) {
-    *pError = Errno("unshare(CLONE_NEWNS)");
+    *error = Errno("unshare(CLONE_NEWNS)");
     return false;
   }
   // Nothing mounted from here on may reach the machine's namespace.
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-    *pError = Errno("mount --make-rprivate /");
+    *error = Errno("mount --make-rprivate /");
     return false;
   }
   MakeDirs(scratch_dir);
   if (::mount("tmpfs", scratch_dir.c_str(), "tmpfs", 0, "mode=0755") != 0) {
-    *pError = Errno("mount tmpfs " + scratch_dir);
+    *error = Errno("mount tmpfs " + scratch_dir);
     return false;
   }
   const std::string upper = scratch_dir + "/upper", work = scratch_dir + "/work";
@@ -84,7 +84,7 @@ bool PrivateLpd::EnterPrivateEtc(const std::string& scratch_dir, std::string* pE
   MakeDirs(work);
   const std::string options = "lowerdir=/etc,upperdir=" + upper + ",workdir=" + work;
   if (::mount("overlay", "/etc", "overlay", 0, options.c_str()) != 0) {
-    *pError = Errno("mount overlay /etc");
+    *error = Errno("mount overlay /etc");
     return false;
   }
   MakeDirs("/etc/lprng");
@@ -153,9 +153,9 @@ bool PrivateLpd::Start(const std::string& printcap) {
   }
   process::SpawnRequest request;
   request.args = {lpd, "-F"};
-  request.stdinFd = process::kDevNull;
-  request.stdoutFd = out.get();
-  request.stderrFd = out.get();
+  request.stdin_fd = process::kDevNull;
+  request.stdout_fd = out.get();
+  request.stderr_fd = out.get();
   pid_ = process::Spawn(request);
   if (pid_ < 0) {
     error_ = Errno("start " + lpd);

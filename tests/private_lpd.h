@@ -28,8 +28,8 @@ class PrivateLpd {
   PrivateLpd& operator=(const PrivateLpd&) = delete;
 
   // Moves this process (and what it starts later) into a mount namespace
-  // with a private, writable /etc. Once per process; false with `*pError`.
-  [[nodiscard]] static bool EnterPrivateEtc(const std::string& scratch_dir, std::string* pError);
+  // with a private, writable /etc. Once per process; false with `*error`.
+  [[nodiscard]] static bool EnterPrivateEtc(const std::string& scratch_dir, std::string* error);
 
   // Writes the configuration and `printcap` (entries with "%SPOOL%" for
   // base_dir/spool), has checkpc make the spool directories, starts lpd and

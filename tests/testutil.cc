@@ -131,9 +131,9 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   request.program = path;
   request.args = argv;
   if (request.args.empty()) request.args.push_back(path);
-  request.stdinFd = in.get();
-  request.stdoutFd = out.get();
-  request.stderrFd = err.get();
+  request.stdin_fd = in.get();
+  request.stdout_fd = out.get();
+  request.stderr_fd = err.get();
   request.env = options.env;
   request.cwd = options.cwd;
   const pid_t pid = process::Spawn(request);
