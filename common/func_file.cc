@@ -88,9 +88,9 @@ void AddCustomTape(CustomTapeList* list, const char* name, const char* id) {
   list->tapes.push_back(tape);
 }
 
-int LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list) {
+StoreError LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list) {
   fileutil::UniqueFile fp(std::fopen(path, "r"));
-  if (!fp) return ReportError(ERR_CANNOT_OPEN_FILE, path);
+  if (!fp) return ReportError(StoreError::kCannotOpenFile, path);
 
   bool in_section = false;
   char line[kLineSize];
@@ -121,8 +121,8 @@ int LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list) {
   }
   // A read error (a directory, a failing disk) is not an empty file: the
   // settings would silently fall back to the defaults.
-  if (std::ferror(fp.get())) return ReportError(ERR_CANNOT_OPEN_FILE, path);
-  return 0;
+  if (std::ferror(fp.get())) return ReportError(StoreError::kCannotOpenFile, path);
+  return StoreError::kNone;
 }
 
 }  // namespace tzstore

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/option_table.h"
+#include "common/report.h"
 
 namespace tzstore {
 
@@ -20,8 +21,8 @@ struct CustomTapeList {
 };
 
 // Reads the function file into the record (enable flags, ranges) and the
-// custom tape list. Gives 0, or ERR_CANNOT_OPEN_FILE after reporting it.
-[[nodiscard]] int LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list);
+// custom tape list. Gives kNone, or kCannotOpenFile after reporting it.
+[[nodiscard]] StoreError LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list);
 
 // Reads a custom tape from a line that starts at its "TzL" marker: the
 // 25-character ID, "/" and the name, whose length the ID holds as two hex

@@ -13,7 +13,7 @@ namespace tzstore {
 namespace {
 
 struct Loaded {
-  int result;
+  StoreError result;
   RcInfo info;
   CustomTapeList tapes;
 };
@@ -51,7 +51,7 @@ TEST(LoadFuncFileTest, SelectionEntriesEnableItemsInTheirSectionOnly) {
   };
   for (const Case& c : cases) {
     Loaded l = Load(c.content);
-    EXPECT_EQ(l.result, 0) << c.name;
+    EXPECT_EQ(l.result, StoreError::kNone) << c.name;
     EXPECT_EQ(Enabled(l, PARAM_HALFTONE), c.halftone) << c.name;
   }
 }
@@ -112,7 +112,7 @@ TEST(LoadFuncFileTest, CustomTapeLines) {
   };
   for (const Case& c : cases) {
     Loaded l = Load(c.content);
-    EXPECT_EQ(l.result, 0) << c.name;
+    EXPECT_EQ(l.result, StoreError::kNone) << c.name;
     EXPECT_EQ(Tapes(l), c.tapes) << c.name;
   }
 }
@@ -122,7 +122,7 @@ TEST(LoadFuncFileTest, MissingFileIsReported) {
   InitRcInfo(&info);
   CustomTapeList tapes;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadFuncFile("/nonexistent/tzfunc", &info, &tapes), ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(LoadFuncFile("/nonexistent/tzfunc", &info, &tapes), StoreError::kCannotOpenFile);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: /nonexistent/tzfunc :cannot open file !!\n");
 }
 
@@ -133,7 +133,7 @@ TEST(LoadFuncFileTest, HostileBytesDoNotCrash) {
   content += std::string("Copies={\"\0~\"\n", 12);
   content += "\xff\xfe TzL\n" + std::string(3000, 'T') + "TzL" + std::string(30, '/') + "\n";
   Loaded l = Load(content);
-  EXPECT_EQ(l.result, 0);
+  EXPECT_EQ(l.result, StoreError::kNone);
   EXPECT_EQ(Enabled(l, PARAM_HALFTONE), (std::vector<int>{0, 0, 0}));
 }
 

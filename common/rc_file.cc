@@ -18,37 +18,37 @@
 
 namespace tzstore {
 
-int SetNumericalParam(int index, const char* text, RcInfo* rc_info, int check) {
+SetResult SetNumericalParam(int index, const char* text, RcInfo* rc_info, bool checked) {
   Param& p = rc_info->param_list[index];
   int32_t number = ParseDecimal(text);
-  int result = 0;
-  if (check == 0 || (p.min <= number && number <= p.max)) {
+  SetResult result = SetResult::kSet;
+  if (!checked || (p.min <= number && number <= p.max)) {
     p.value = static_cast<int16_t>(number);
   } else {
-    result = -3;
+    result = SetResult::kOutOfRange;
   }
-  DebugLog("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", check, index, number, p.min,
-           p.max, result);
+  DebugLog("SetNumericalParam: check(%d) index(%d) val(%d) min(%d) max(%d) nResult(%d)\n", checked ? 1 : 0, index,
+           number, p.min, p.max, static_cast<int>(result));
   return result;
 }
 
-int SelectParamItem(int index, const char* item, RcInfo* rc_info, int check) {
+SetResult SelectParamItem(int index, const char* item, RcInfo* rc_info, bool checked) {
   Param& p = rc_info->param_list[index];
   for (int k = 0; k < p.item_count; ++k) {
     if (std::strcmp(p.items[k], item) != 0) continue;
-    if (check != 0 && p.enable[k] != 1) {
+    if (checked && p.enable[k] != 1) {
       p.index = -1;
-      return -2;
+      return SetResult::kNotEnabled;
     }
     p.index = static_cast<int16_t>(k);
-    return 0;
+    return SetResult::kSet;
   }
-  return -1;
+  return SetResult::kNoSuchItem;
 }
 
-int LoadRcFile(const char* path, RcInfo* rc_info) {
+StoreError LoadRcFile(const char* path, RcInfo* rc_info) {
   fileutil::UniqueFile fp(std::fopen(path, "r"));
-  if (!fp) return ReportError(ERR_CANNOT_OPEN_FILE, path);
+  if (!fp) return ReportError(StoreError::kCannotOpenFile, path);
 
   bool header_seen = false;
   char line[kLineSize];
@@ -57,23 +57,23 @@ int LoadRcFile(const char* path, RcInfo* rc_info) {
     StripBlanks(line);
     if (line[0] == '\0' || line[0] == '#') continue;
     if (line[0] == '[') {
-      if (header_seen) return ReportError(ERR_INVALID_PRINTER_NAME);
+      if (header_seen) return ReportError(StoreError::kInvalidPrinterName);
       const char* name = line + 1;
       const char* close = std::strchr(name, ']');
       size_t len = close != nullptr ? static_cast<size_t>(close - name) : std::strlen(name);
-      if (len == 0 || len >= sizeof rc_info->printer_name) return ReportError(ERR_INVALID_PRINTER_NAME);
+      if (len == 0 || len >= sizeof rc_info->printer_name) return ReportError(StoreError::kInvalidPrinterName);
       std::memcpy(rc_info->printer_name, name, len);
       rc_info->printer_name[len] = '\0';
       header_seen = true;
       continue;
     }
-    if (!header_seen) return ReportError(ERR_INVALID_PRINTER_NAME);
+    if (!header_seen) return ReportError(StoreError::kInvalidPrinterName);
 
     int index = SplitKeyValue(line, value, sizeof value);
     if (index < 0 || index >= kParamCount) continue;
     int type = GetParamType(index, rc_info);
     if (type == PARAM_TYPE_LIST || type == PARAM_TYPE_LIST2) {
-      if (SelectParamItem(index, value, rc_info, 0) == -1 && index == PARAM_MEDIA) {
+      if (SelectParamItem(index, value, rc_info, false) == SetResult::kNoSuchItem && index == PARAM_MEDIA) {
         rc_info->param_list[PARAM_MEDIA].index = -1;
         size_t len = std::strlen(value);
         if (len >= sizeof rc_info->custom_media) len = sizeof rc_info->custom_media - 1;
@@ -81,13 +81,13 @@ int LoadRcFile(const char* path, RcInfo* rc_info) {
         rc_info->custom_media[len] = '\0';
       }
     } else if (type == PARAM_TYPE_NUMERIC) {
-      SetNumericalParam(index, value, rc_info, 0);
+      SetNumericalParam(index, value, rc_info, false);
     }
   }
   // A read error (a directory, a failing disk) is not an empty file: the
   // settings would silently fall back to the defaults.
-  if (std::ferror(fp.get())) return ReportError(ERR_CANNOT_OPEN_FILE, path);
-  return 0;
+  if (std::ferror(fp.get())) return ReportError(StoreError::kCannotOpenFile, path);
+  return StoreError::kNone;
 }
 
 std::string FormatRcFile(const RcInfo* rc_info, const char* media_override) {
@@ -113,14 +113,14 @@ std::string FormatRcFile(const RcInfo* rc_info, const char* media_override) {
   return text;
 }
 
-int SaveRcFile(const char* path, const RcInfo* rc_info, const char* media_override) {
+StoreError SaveRcFile(const char* path, const RcInfo* rc_info, const char* media_override) {
   const std::string text = FormatRcFile(rc_info, media_override);
 
   fileutil::ReplacementFile file;
   if (!file.Create(path) || !file.Write(text) || !file.Commit(0666)) {
-    return ReportError(ERR_CANNOT_OPEN_FILE, path);
+    return ReportError(StoreError::kCannotOpenFile, path);
   }
-  return 0;
+  return StoreError::kNone;
 }
 
 }  // namespace tzstore

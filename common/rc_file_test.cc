@@ -36,10 +36,10 @@ class RcFileTest : public testing::Test {
   }
   void TearDown() override { SetDebugLogPath(nullptr); }
 
-  int Load(const std::string& content, std::string* err = nullptr) {
+  StoreError Load(const std::string& content, std::string* err = nullptr) {
     testutil::WriteFile(path_, content);
     testing::internal::CaptureStderr();
-    int rc = LoadRcFile(path_.c_str(), &info_);
+    StoreError rc = LoadRcFile(path_.c_str(), &info_);
     std::string captured = testing::internal::GetCapturedStderr();
     if (err != nullptr) *err = captured;
     return rc;
@@ -54,19 +54,19 @@ TEST_F(RcFileTest, HeaderRules) {
   struct Case {
     const char* name;
     std::string content;
-    int result;
+    StoreError result;
     const char* printer;  // printer_name afterwards
   };
   const Case cases[] = {
-      {"31 characters", "[" + std::string(31, 'p') + "]\n", 0, "ppppppppppppppppppppppppppppppp"},
-      {"32 characters", "[" + std::string(32, 'p') + "]\n", ERR_INVALID_PRINTER_NAME, "start"},
-      {"empty name", "[]\n", ERR_INVALID_PRINTER_NAME, "start"},
-      {"lone bracket", "[\n", ERR_INVALID_PRINTER_NAME, "start"},
-      {"no closing bracket", "[abc\nCopies=2\n", 0, "abc"},
-      {"blanks removed", " [ my printer ] \n", 0, "myprinter"},
-      {"entry before header", "Copies=2\n[abc]\n", ERR_INVALID_PRINTER_NAME, "start"},
-      {"second header", "[abc]\n[abc]\n", ERR_INVALID_PRINTER_NAME, "abc"},
-      {"only comments", "# x\n\n   \n#[abc]\n", 0, "start"},
+      {"31 characters", "[" + std::string(31, 'p') + "]\n", StoreError::kNone, "ppppppppppppppppppppppppppppppp"},
+      {"32 characters", "[" + std::string(32, 'p') + "]\n", StoreError::kInvalidPrinterName, "start"},
+      {"empty name", "[]\n", StoreError::kInvalidPrinterName, "start"},
+      {"lone bracket", "[\n", StoreError::kInvalidPrinterName, "start"},
+      {"no closing bracket", "[abc\nCopies=2\n", StoreError::kNone, "abc"},
+      {"blanks removed", " [ my printer ] \n", StoreError::kNone, "myprinter"},
+      {"entry before header", "Copies=2\n[abc]\n", StoreError::kInvalidPrinterName, "start"},
+      {"second header", "[abc]\n[abc]\n", StoreError::kInvalidPrinterName, "abc"},
+      {"only comments", "# x\n\n   \n#[abc]\n", StoreError::kNone, "start"},
   };
   for (const Case& c : cases) {
     InitRcInfo(&info_);
@@ -74,7 +74,7 @@ TEST_F(RcFileTest, HeaderRules) {
     std::string err;
     EXPECT_EQ(Load(c.content, &err), c.result) << c.name;
     EXPECT_STREQ(info_.printer_name, c.printer) << c.name;
-    EXPECT_EQ(err, c.result == 0 ? "" : "Error: invalid printer name at rc-file !!\n") << c.name;
+    EXPECT_EQ(err, c.result == StoreError::kNone ? "" : "Error: invalid printer name at rc-file !!\n") << c.name;
   }
 }
 
@@ -82,7 +82,7 @@ TEST_F(RcFileTest, EntryValues) {
   ASSERT_EQ(Load("[p]\nHalftone=Dither\nCopies = 7 \nBrightness=-12\nMedia=tzS12mm\nNoCut=OFF\n"
                  "Halftone=Nonsense\nChain=ON\r\nMargin=5\r\nUnknown=1\nno equals\nContrast=70000\n"
                  "Copies=x\nResolution=720\nResolution=360\n"),
-            0);
+            StoreError::kNone);
   const Param* p = info_.param_list;
   EXPECT_EQ(p[PARAM_HALFTONE].index, 2);  // nonsense later entry left it alone
   EXPECT_EQ(p[PARAM_COPIES].value, 0);    // no digits read as 0
@@ -97,33 +97,35 @@ TEST_F(RcFileTest, EntryValues) {
 }
 
 TEST_F(RcFileTest, CustomMediaAndDebugLog) {
-  ASSERT_EQ(Load("[p]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=3\nMargin=-2\n"), 0);
+  ASSERT_EQ(Load("[p]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=3\nMargin=-2\n"), StoreError::kNone);
   EXPECT_EQ(info_.param_list[PARAM_MEDIA].index, -1);
   EXPECT_STREQ(info_.custom_media, "TzL_tzS12mm__040A032A5F3C");
   EXPECT_EQ(testutil::ReadFile(log_),
             "SetNumericalParam: check(0) index(1) val(3) min(0) max(0) nResult(0)\n"
             "SetNumericalParam: check(0) index(11) val(-2) min(0) max(0) nResult(0)\n");
 
-  ASSERT_EQ(Load("[p]\nMedia=" + std::string(600, 'm') + "\n"), 0);
+  ASSERT_EQ(Load("[p]\nMedia=" + std::string(600, 'm') + "\n"), StoreError::kNone);
   EXPECT_EQ(std::string(info_.custom_media), std::string(511, 'm'));
 }
 
 TEST_F(RcFileTest, MissingFile) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadRcFile((dir_ / "none").c_str(), &info_), ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(LoadRcFile((dir_ / "none").c_str(), &info_), StoreError::kCannotOpenFile);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: " + (dir_ / "none") + " :cannot open file !!\n");
 }
 
 TEST_F(RcFileTest, SetNumericalParamChecksRange) {
   info_.param_list[PARAM_COPIES].min = 1;
   info_.param_list[PARAM_COPIES].max = 99;
-  const std::pair<const char*, int> cases[] = {{"0", -3}, {"1", 0}, {"99", 0}, {"100", -3}, {"-5", -3}};
+  const SetResult kOut = SetResult::kOutOfRange, kSet = SetResult::kSet;
+  const std::pair<const char*, SetResult> cases[] = {
+      {"0", kOut}, {"1", kSet}, {"99", kSet}, {"100", kOut}, {"-5", kOut}};
   for (auto [text, result] : cases) {
     info_.param_list[PARAM_COPIES].value = 42;
-    EXPECT_EQ(SetNumericalParam(PARAM_COPIES, text, &info_, 1), result) << text;
-    EXPECT_EQ(info_.param_list[PARAM_COPIES].value, result == 0 ? std::atoi(text) : 42) << text;
+    EXPECT_EQ(SetNumericalParam(PARAM_COPIES, text, &info_, true), result) << text;
+    EXPECT_EQ(info_.param_list[PARAM_COPIES].value, result == kSet ? std::atoi(text) : 42) << text;
   }
-  EXPECT_EQ(SetNumericalParam(PARAM_COPIES, "100", &info_, 0), 0);
+  EXPECT_EQ(SetNumericalParam(PARAM_COPIES, "100", &info_, false), SetResult::kSet);
   EXPECT_EQ(info_.param_list[PARAM_COPIES].value, 100);
   const std::string log = testutil::ReadFile(log_);
   EXPECT_NE(log.find("SetNumericalParam: check(1) index(1) val(0) min(1) max(99) nResult(-3)\n"), std::string::npos);
@@ -133,21 +135,21 @@ TEST_F(RcFileTest, SetNumericalParamChecksRange) {
 TEST_F(RcFileTest, SelectParamItemResults) {
   Param& half = info_.param_list[PARAM_HALFTONE];
   half.enable[1] = 1;
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Binary", &info_, 1), 0);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Binary", &info_, true), SetResult::kSet);
   EXPECT_EQ(half.index, 1);
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "binary", &info_, 1), -1);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "binary", &info_, true), SetResult::kNoSuchItem);
   EXPECT_EQ(half.index, 1);
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, 1), -2);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, true), SetResult::kNotEnabled);
   EXPECT_EQ(half.index, -1);
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, 0), 0);
+  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, false), SetResult::kSet);
   EXPECT_EQ(half.index, 2);
-  EXPECT_EQ(SelectParamItem(PARAM_COPIES, "1", &info_, 0), -1);
+  EXPECT_EQ(SelectParamItem(PARAM_COPIES, "1", &info_, false), SetResult::kNoSuchItem);
 }
 
 TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
   testutil::WriteFile(path_, "# a comment\n[lw4100dx]\nCopies=2\nFoo=bar\n");
-  ASSERT_EQ(LoadRcFile(path_.c_str(), &info_), 0);
-  ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, nullptr), 0);
+  ASSERT_EQ(LoadRcFile(path_.c_str(), &info_), StoreError::kNone);
+  ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, nullptr), StoreError::kNone);
   std::string expected = kDefaults;
   expected.replace(expected.find("Copies=1"), 8, "Copies=2");
   EXPECT_EQ(testutil::ReadFile(path_), expected);
@@ -159,13 +161,13 @@ TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
   // Round trip of changed values, a negative number and a Media override.
   info_.param_list[PARAM_BRIGHTNESS].value = -20;
   info_.param_list[PARAM_MIRROR].index = 1;
-  ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, "TzL_tzS12mm__040A032A5F3C"), 0);
+  ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, "TzL_tzS12mm__040A032A5F3C"), StoreError::kNone);
   const std::string text = testutil::ReadFile(path_);
   EXPECT_NE(text.find("\nBrightness=-20\n"), std::string::npos);
   EXPECT_NE(text.find("\nMedia=TzL_tzS12mm__040A032A5F3C\n"), std::string::npos);
   RcInfo again;
   InitRcInfo(&again);
-  ASSERT_EQ(LoadRcFile(path_.c_str(), &again), 0);
+  ASSERT_EQ(LoadRcFile(path_.c_str(), &again), StoreError::kNone);
   EXPECT_EQ(again.param_list[PARAM_BRIGHTNESS].value, -20);
   EXPECT_EQ(again.param_list[PARAM_MIRROR].index, 1);
   EXPECT_STREQ(again.custom_media, "TzL_tzS12mm__040A032A5F3C");
@@ -187,14 +189,14 @@ TEST_F(RcFileTest, FailedSaveKeepsTheOldFile) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100, 100};  // room for the message, not for the file
     setrlimit(RLIMIT_FSIZE, &limit);
-    int rc = SaveRcFile(path_.c_str(), &info_, nullptr);
+    int rc = ExitStatus(SaveRcFile(path_.c_str(), &info_, nullptr));
     std::fflush(stderr);
     _exit(rc);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(WEXITSTATUS(status), ExitStatus(StoreError::kCannotOpenFile));
   EXPECT_EQ(testutil::ReadFile(err_path), "Error: " + path_ + " :cannot open file !!\n");
   EXPECT_EQ(testutil::ReadFile(path_), old);
   for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {

@@ -1,4 +1,4 @@
-// Error codes of the settings store and their one-line messages.
+// Failures of the settings store and their one-line messages.
 #include "common/report.h"
 
 #include <cstdio>
@@ -29,15 +29,16 @@ constexpr Message kMessages[] = {
 
 }  // namespace
 
-int ReportError(int code, const char* detail) {
-  if (code < 1 || code > ERR_OUT_OF_RANGE) return code;
+StoreError ReportError(StoreError error, const char* detail) {
+  const int code = ExitStatus(error);
+  if (code < 1 || code > ExitStatus(StoreError::kOutOfRange)) return error;
   const Message& m = kMessages[code];
   if (m.with_detail != nullptr && (detail != nullptr || m.without_detail == nullptr)) {
     std::fprintf(stderr, m.with_detail, detail != nullptr ? detail : "");
   } else {
     std::fputs(m.without_detail, stderr);
   }
-  return code;
+  return error;
 }
 
 }  // namespace tzstore

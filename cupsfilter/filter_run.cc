@@ -226,11 +226,11 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   tzstore::CustomTapeList tapes;
   const std::string func_path = config.func_path(model);
   const std::string rc_path = config.rc_path(model);
-  if (tzstore::LoadFuncFile(func_path.c_str(), &rc_info, &tapes) != 0) {
+  if (tzstore::LoadFuncFile(func_path.c_str(), &rc_info, &tapes) != tzstore::StoreError::kNone) {
     Message("ERROR: Cannot read the settings of model " + model + " (" + func_path + ")");
     return 1;
   }
-  if (tzstore::LoadRcFile(rc_path.c_str(), &rc_info) != 0) {
+  if (tzstore::LoadRcFile(rc_path.c_str(), &rc_info) != tzstore::StoreError::kNone) {
     Message("ERROR: Cannot read the settings of model " + model + " (" + rc_path + ")");
     return 1;
   }

@@ -77,7 +77,7 @@ void ApplySetting(const Setting& setting, std::string_view value, RcInfo* rc_inf
   if (setting.kind == SETTING_NUMBER) {
     if (!IsDecimal(value)) return Warn(warnings, setting.keyword, value, "not a whole number");
     const std::string text(value);
-    if (tzstore::SetNumericalParam(setting.param, text.c_str(), rc_info, 1) != 0) {
+    if (tzstore::SetNumericalParam(setting.param, text.c_str(), rc_info, true) != tzstore::SetResult::kSet) {
       Warn(warnings, setting.keyword, value, "out of range");
     }
     return;
@@ -85,7 +85,7 @@ void ApplySetting(const Setting& setting, std::string_view value, RcInfo* rc_inf
   const char* item = ItemForValue(param, value);
   if (item == nullptr) return Warn(warnings, setting.keyword, value, "no such choice");
   const int16_t previous = param.index;
-  if (tzstore::SelectParamItem(setting.param, item, rc_info, 1) != 0) {
+  if (tzstore::SelectParamItem(setting.param, item, rc_info, true) != tzstore::SetResult::kSet) {
     param.index = previous;
     Warn(warnings, setting.keyword, value, "not offered by this printer");
   }
@@ -162,7 +162,7 @@ std::string RcMediaName(const RcInfo& rc_info) {
 }
 
 void SetRcMedia(RcInfo* rc_info, const std::string& media) {
-  if (tzstore::SelectParamItem(tzstore::PARAM_MEDIA, media.c_str(), rc_info, 0) == 0) return;
+  if (tzstore::SelectParamItem(tzstore::PARAM_MEDIA, media.c_str(), rc_info, false) == tzstore::SetResult::kSet) return;
   rc_info->param_list[tzstore::PARAM_MEDIA].index = -1;
   const size_t len = std::min(media.size(), sizeof rc_info->custom_media - 1);
   std::memcpy(rc_info->custom_media, media.data(), len);
@@ -195,7 +195,7 @@ void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options,
   const tzstore::Param& collate = rc_info->param_list[tzstore::PARAM_COLLATE];
   choices->collate = collate.index > 0;
   const std::string filter_copies = std::to_string(choices->collate ? 1 : copies);
-  tzstore::SetNumericalParam(tzstore::PARAM_COPIES, filter_copies.c_str(), rc_info, 0);
+  tzstore::SetNumericalParam(tzstore::PARAM_COPIES, filter_copies.c_str(), rc_info, false);
 }
 
 }  // namespace cupsfilter

@@ -57,8 +57,8 @@ Loaded Apply(const char* ppd_text, const char* options, int copies) {
   Loaded l;
   tzstore::InitRcInfo(&l.rc);
   tzstore::CustomTapeList tapes;
-  EXPECT_EQ(tzstore::LoadFuncFile((dir / "func").c_str(), &l.rc, &tapes), 0);
-  EXPECT_EQ(tzstore::LoadRcFile((dir / "rc").c_str(), &l.rc), 0);
+  EXPECT_EQ(tzstore::LoadFuncFile((dir / "func").c_str(), &l.rc, &tapes), tzstore::StoreError::kNone);
+  EXPECT_EQ(tzstore::LoadRcFile((dir / "rc").c_str(), &l.rc), tzstore::StoreError::kNone);
   ApplyJobOptions(ParsePpd(ppd_text), ParseCupsOptions(options), copies, &l.rc, &l.choices, &l.warnings);
   SetRcMedia(&l.rc, l.choices.media);
   return l;

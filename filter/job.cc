@@ -33,7 +33,7 @@ void EndSheetAndIgnoreTerminate(Job* job, bool last) {
 
 }  // namespace
 
-int ParseArguments(int argc, const char* const* argv, JobArgs* args) {
+tzstore::StoreError ParseArguments(int argc, const char* const* argv, JobArgs* args) {
   using tzstore::ReportError;
   args->input_fd = 0;
   args->output_fd = 1;
@@ -45,7 +45,7 @@ int ParseArguments(int argc, const char* const* argv, JobArgs* args) {
     const std::string_view word = argv[i];
     const bool is_switch = word == "-P" || word == "-port" || word == "-pi" || word == "-rc" || word == "-out";
     if (is_switch) {
-      if (i + 1 >= argc) return ReportError(tzstore::ERR_INVALID_OPTION, argv[i]);
+      if (i + 1 >= argc) return ReportError(tzstore::StoreError::kInvalidOption, argv[i]);
       const char* value = argv[++i];
       if (word == "-P") {
         args->printer_name = value;
@@ -62,19 +62,19 @@ int ParseArguments(int argc, const char* const* argv, JobArgs* args) {
         args->output_fd = 1;
       } else {
         args->output_file.Reset(::open(value, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!args->output_file.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, value);
+        if (!args->output_file.valid()) return ReportError(tzstore::StoreError::kCannotOpenFile, value);
         args->output_fd = args->output_file.get();
       }
       continue;
     }
-    if (have_input) return ReportError(tzstore::ERR_INVALID_OPTION, argv[i]);
+    if (have_input) return ReportError(tzstore::StoreError::kInvalidOption, argv[i]);
     args->input_file.Reset(::open(argv[i], O_RDONLY | O_CLOEXEC));
-    if (!args->input_file.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, argv[i]);
+    if (!args->input_file.valid()) return ReportError(tzstore::StoreError::kCannotOpenFile, argv[i]);
     args->input_fd = args->input_file.get();
     have_input = true;
   }
-  if (args->have_rc && args->have_paperinf) return 0;
-  return ReportError(tzstore::ERR_INVALID_OPTION);
+  if (args->have_rc && args->have_paperinf) return tzstore::StoreError::kNone;
+  return ReportError(tzstore::StoreError::kInvalidOption);
 }
 
 void OnTerminate(Job* job) {
@@ -111,7 +111,7 @@ int RunJob(Job* job) {
     const int header = ReadPpmHeader(job->input.get(), job->page_index);
     if (TerminateRequested()) return terminate();
     if (header == -1) {
-      tzstore::ReportError(tzstore::ERR_PRINT_PHASE);
+      tzstore::ReportError(tzstore::StoreError::kPrintPhase);
       break;
     }
     if (header == 1) break;

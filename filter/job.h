@@ -2,13 +2,14 @@
 // the two ways a job ends (delivered, or terminated).
 #pragma once
 
+#include "common/report.h"
 #include "filter/job_record.h"
 
 namespace labelfilter {
 
-// Fills the argument record from the words after the program name. Gives 0,
-// ERR_CANNOT_OPEN_FILE or ERR_INVALID_OPTION, reported.
-[[nodiscard]] int ParseArguments(int argc, const char* const* argv, JobArgs* args);
+// Fills the argument record from the words after the program name. Gives
+// kNone, kCannotOpenFile or kInvalidOption, reported.
+[[nodiscard]] tzstore::StoreError ParseArguments(int argc, const char* const* argv, JobArgs* args);
 
 // Runs the page loop and delivers the job. Gives the exit status: 0 when
 // pages were printed (or the job was terminated, then `terminated` is set),

@@ -15,6 +15,7 @@ namespace {
 
 using labelimaging::HalftoneMethod;
 using tzstore::RcInfo;
+using tzstore::StoreError;
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -50,7 +51,7 @@ HalftoneMethod HalftoneMethodOfCode(int code) {
   }
 }
 
-int LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* settings) {
+tzstore::StoreError LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* settings) {
   const tzstore::Param& media = rc.param_list[tzstore::PARAM_MEDIA];
   const bool custom = media.index == -1;
   char name[1024];
@@ -58,7 +59,7 @@ int LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* se
   const size_t len = std::strlen(name);
 
   fileutil::UniqueFile fp(std::fopen(paperinf_path, "r"));
-  if (!fp) return tzstore::ReportError(tzstore::ERR_CANNOT_OPEN_FILE, paperinf_path);
+  if (!fp) return tzstore::ReportError(tzstore::StoreError::kCannotOpenFile, paperinf_path);
 
   char line[tzstore::kLineSize];
   while (tzstore::ReadLine(line, sizeof line, fp.get())) {
@@ -68,16 +69,16 @@ int LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* se
 
     char* tab1 = std::strchr(line, '\t');
     char* tab2 = tab1 != nullptr ? std::strchr(tab1 + 1, '\t') : nullptr;
-    if (tab2 == nullptr) return tzstore::ReportError(tzstore::ERR_PAPERINF_FORMAT, name);
+    if (tab2 == nullptr) return tzstore::ReportError(tzstore::StoreError::kPaperInfFormat, name);
     *tab2 = '\0';
     settings->page = labelimaging::PageGeometry::FromSize(tzstore::ParseDecimal(tab1 + 1), tzstore::ParseDecimal(tab2 + 1));
     settings->sheet.tape = labelimaging::FindTapeForPage(name, settings->page.width);
-    return 0;
+    return StoreError::kNone;
   }
-  return tzstore::ReportError(tzstore::ERR_PAPER_INFO_NOT_FOUND, name);
+  return tzstore::ReportError(tzstore::StoreError::kPaperInfoNotFound, name);
 }
 
-int DeriveJobSettings(const RcInfo& rc, const char* paperinf_path, JobSettings* settings) {
+tzstore::StoreError DeriveJobSettings(const RcInfo& rc, const char* paperinf_path, JobSettings* settings) {
   using namespace tzstore;
   const Param* p = rc.param_list;
   labelimaging::SheetSettings& sheet = settings->sheet;
@@ -96,19 +97,19 @@ int DeriveJobSettings(const RcInfo& rc, const char* paperinf_path, JobSettings* 
   sheet.high_resolution = GetPjpInnerValue(PARAM_RESOLUTION, &rc) != 0;
   const double margin_mm = p[PARAM_MARGIN].value;
 
-  const int found = LookupPaperInfo(paperinf_path, rc, settings);
-  if (found != 0) return found;
+  const StoreError found = LookupPaperInfo(paperinf_path, rc, settings);
+  if (found != StoreError::kNone) return found;
   sheet.margin_dots = labelimaging::MarginDots(margin_mm);
-  return 0;
+  return StoreError::kNone;
 }
 
-int LoadJobSettings(const JobArgs& args, JobSettings* settings, RcInfo* rc) {
+tzstore::StoreError LoadJobSettings(const JobArgs& args, JobSettings* settings, RcInfo* rc) {
   using namespace tzstore;
   InitRcInfo(rc);
-  const int loaded = LoadRcFile(args.rc_path.c_str(), rc);
+  const StoreError loaded = LoadRcFile(args.rc_path.c_str(), rc);
   settings->copies = rc->param_list[PARAM_COPIES].value;
   settings->collate = rc->param_list[PARAM_COLLATE].index > 0;
-  if (loaded != 0) return loaded;
+  if (loaded != StoreError::kNone) return loaded;
   return DeriveJobSettings(*rc, args.paperinf_path.c_str(), settings);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/option_table.h"
+#include "common/report.h"
 #include "filter/job_args.h"
 #include "imaging/label_imaging.h"
 
@@ -26,17 +27,19 @@ struct JobSettings {
 labelimaging::HalftoneMethod HalftoneMethodOfCode(int code);
 
 // Loads the rc file into `rc` (which starts with the built-in defaults),
-// then derives the settings. Gives 0 or the reported error code (1, 5, 6 or
-// 7); the copy settings are set even when the rc file failed.
-[[nodiscard]] int LoadJobSettings(const JobArgs& args, JobSettings* settings, tzstore::RcInfo* rc);
+// then derives the settings. Gives kNone or the reported error; the copy
+// settings are set even when the rc file failed.
+[[nodiscard]] tzstore::StoreError LoadJobSettings(const JobArgs& args, JobSettings* settings, tzstore::RcInfo* rc);
 
 // Fills the settings from the rc record and the paper information file.
-// Gives 0 or the error code of LookupPaperInfo.
-[[nodiscard]] int DeriveJobSettings(const tzstore::RcInfo& rc, const char* paperinf_path, JobSettings* settings);
+// Gives kNone or the error of LookupPaperInfo.
+[[nodiscard]] tzstore::StoreError DeriveJobSettings(const tzstore::RcInfo& rc, const char* paperinf_path,
+                                                    JobSettings* settings);
 
 // Finds the media's line in the paper information file and sets the page
-// and the tape. Gives 0, ERR_CANNOT_OPEN_FILE, ERR_PAPERINF_FORMAT or
-// ERR_PAPER_INFO_NOT_FOUND, each reported.
-[[nodiscard]] int LookupPaperInfo(const char* paperinf_path, const tzstore::RcInfo& rc, JobSettings* settings);
+// and the tape. Gives kNone, kCannotOpenFile, kPaperInfFormat or
+// kPaperInfoNotFound, each reported.
+[[nodiscard]] tzstore::StoreError LookupPaperInfo(const char* paperinf_path, const tzstore::RcInfo& rc,
+                                                  JobSettings* settings);
 
 }  // namespace labelfilter

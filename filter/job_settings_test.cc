@@ -15,7 +15,7 @@ class JobSettingsTest : public ::testing::Test {
  protected:
   // Loads an rc file with the given setting lines and a paper information
   // file; gives the result of LoadJobSettings.
-  int Load(const std::string& settings, const std::string& paperinf = "tzS12mm:\t70\t353\n") {
+  tzstore::StoreError Load(const std::string& settings, const std::string& paperinf = "tzS12mm:\t70\t353\n") {
     testutil::WriteFile(dir_ / "rc", "[lw]\n" + settings);
     testutil::WriteFile(dir_ / "pi", paperinf);
     args_.rc_path = dir_ / "rc";
@@ -31,7 +31,7 @@ class JobSettingsTest : public ::testing::Test {
 };
 
 TEST_F(JobSettingsTest, DefaultsOnTwelveMillimetreTape) {
-  ASSERT_EQ(Load("Media=tzS12mm\n"), 0);
+  ASSERT_EQ(Load("Media=tzS12mm\n"), tzstore::StoreError::kNone);
   EXPECT_EQ(settings_.page.width, 70);
   EXPECT_EQ(settings_.page.height, 353);
   EXPECT_EQ(settings_.sheet.tape, labelimaging::FindTape("tzS12mm"));
@@ -66,7 +66,7 @@ TEST_F(JobSettingsTest, SettingsTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settings);
-    ASSERT_EQ(Load(std::string("Media=tzS12mm\n") + c.settings), 0);
+    ASSERT_EQ(Load(std::string("Media=tzS12mm\n") + c.settings), tzstore::StoreError::kNone);
     EXPECT_EQ(settings_.brightness, c.brightness);
     EXPECT_EQ(settings_.contrast, c.contrast);
     EXPECT_EQ(settings_.halftone, c.halftone);
@@ -86,7 +86,8 @@ TEST(HalftoneMethodOfCodeTest, CodesAndUnknownCodes) {
 }
 
 TEST_F(JobSettingsTest, CopiesCollateAndSwitches) {
-  ASSERT_EQ(Load("Media=tzS12mm\nCopies=3\nCollate=ON\nNoCut=OFF\nTrimTape=ON\nAutoTypeCut=ON\nMirror=ON\n"), 0);
+  ASSERT_EQ(Load("Media=tzS12mm\nCopies=3\nCollate=ON\nNoCut=OFF\nTrimTape=ON\nAutoTypeCut=ON\nMirror=ON\n"),
+            tzstore::StoreError::kNone);
   EXPECT_EQ(settings_.copies, 3);
   EXPECT_TRUE(settings_.collate);
   EXPECT_FALSE(settings_.sheet.no_cut);
@@ -103,7 +104,7 @@ TEST_F(JobSettingsTest, PageSizesAreSixteenBitValues) {
   const Case cases[] = {{"70\t1024", 70, 1024, 1024}, {"70\t0", 70, 0, 0}, {"70\t-3", 70, -3, 0},
                         {"40000\t5", -25536, 5, 5},  {"70\t65576", 70, 40, 40}};
   for (const Case& c : cases) {
-    ASSERT_EQ(Load("Media=tzS12mm\n", std::string("tzS12mm:\t") + c.size + "\n"), 0);
+    ASSERT_EQ(Load("Media=tzS12mm\n", std::string("tzS12mm:\t") + c.size + "\n"), tzstore::StoreError::kNone);
     EXPECT_EQ(settings_.page.width, c.width) << c.size;
     EXPECT_EQ(settings_.page.height, c.height) << c.size;
     EXPECT_EQ(settings_.page.LineCount(), c.lines) << c.size;
@@ -111,15 +112,16 @@ TEST_F(JobSettingsTest, PageSizesAreSixteenBitValues) {
 }
 
 TEST_F(JobSettingsTest, KeyMustEndAtTheColon) {
-  ASSERT_EQ(Load("Media=tzS12mm\n", "tzS12mmX:\t1\t1\ntzS12mm :\t2\t2\ntzS12mm:\t70\t9\ntzS12mm:\t5\t5\n"), 0);
+  ASSERT_EQ(Load("Media=tzS12mm\n", "tzS12mmX:\t1\t1\ntzS12mm :\t2\t2\ntzS12mm:\t70\t9\ntzS12mm:\t5\t5\n"),
+            tzstore::StoreError::kNone);
   EXPECT_EQ(settings_.page.width, 70);
   EXPECT_EQ(settings_.page.height, 9);
 }
 
 TEST_F(JobSettingsTest, WidthPicksTheRowOfUnlistedMedia) {
-  ASSERT_EQ(Load("Media=tzS36mm\n", "tzS36mm:\t200\t50\n"), 0);
+  ASSERT_EQ(Load("Media=tzS36mm\n", "tzS36mm:\t200\t50\n"), tzstore::StoreError::kNone);
   EXPECT_STREQ(settings_.sheet.tape->name, "tzHS6mm");
-  ASSERT_EQ(Load("Media=tzS36mm\n", "tzS36mm:\t100\t50\n"), 0);
+  ASSERT_EQ(Load("Media=tzS36mm\n", "tzS36mm:\t100\t50\n"), tzstore::StoreError::kNone);
   EXPECT_STREQ(settings_.sheet.tape->name, "tzS18mm");
 }
 
@@ -130,7 +132,7 @@ TEST_F(JobSettingsTest, CustomLabelFormatFoundThroughItsNameLength) {
   ASSERT_EQ(Load("Media=" + id + "\n",
                  id + "/My label1:\t1\t1\n" +  // a name one character short
                      id + "/My label 1:\t66\t400\n"),
-            0);
+            tzstore::StoreError::kNone);
   EXPECT_EQ(settings_.page.width, 66);
   EXPECT_EQ(settings_.page.height, 400);
   EXPECT_STREQ(settings_.sheet.tape->name, "tzS12mm");
@@ -138,24 +140,24 @@ TEST_F(JobSettingsTest, CustomLabelFormatFoundThroughItsNameLength) {
 
 TEST_F(JobSettingsTest, PaperInfoErrors) {
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(Load("Media=tzS12mm\n", "tzS12mm:\t70 353\n"), tzstore::ERR_PAPERINF_FORMAT);
+  EXPECT_EQ(Load("Media=tzS12mm\n", "tzS12mm:\t70 353\n"), tzstore::StoreError::kPaperInfFormat);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: tzS12mm :invalid format found in paperinf !!\n");
 
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(Load("Media=tzS12mm\n", "tzS9mm:\t50\t100\n"), tzstore::ERR_PAPER_INFO_NOT_FOUND);
+  EXPECT_EQ(Load("Media=tzS12mm\n", "tzS9mm:\t50\t100\n"), tzstore::StoreError::kPaperInfoNotFound);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: tzS12mm: paper info not found in paperinf !!\n");
 
   testutil::WriteFile(dir_ / "rc", "[lw]\nMedia=tzS12mm\n");
   args_.rc_path = dir_ / "rc";
   args_.paperinf_path = dir_ / "missing";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadJobSettings(args_, &settings_, &rc_), tzstore::ERR_CANNOT_OPEN_FILE);
+  EXPECT_EQ(LoadJobSettings(args_, &settings_, &rc_), tzstore::StoreError::kCannotOpenFile);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: " + (dir_ / "missing") + " :cannot open file !!\n");
 }
 
 TEST_F(JobSettingsTest, CustomNameWithoutLengthDigitsIsNotFound) {
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(Load("Media=TzLshort\n", "TzLshort:\t10\t10\n"), tzstore::ERR_PAPER_INFO_NOT_FOUND);
+  EXPECT_EQ(Load("Media=TzLshort\n", "TzLshort:\t10\t10\n"), tzstore::StoreError::kPaperInfoNotFound);
   ::testing::internal::GetCapturedStderr();
 }
 
@@ -165,7 +167,7 @@ TEST_F(JobSettingsTest, RcFileErrorsKeepTheirCodes) {
   args_.rc_path = dir_ / "rc";
   args_.paperinf_path = dir_ / "pi";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(LoadJobSettings(args_, &settings_, &rc_), tzstore::ERR_INVALID_PRINTER_NAME);
+  EXPECT_EQ(LoadJobSettings(args_, &settings_, &rc_), tzstore::StoreError::kInvalidPrinterName);
   ::testing::internal::GetCapturedStderr();
 }
 

@@ -22,13 +22,13 @@ namespace {
 
 class ParseArgumentsTest : public ::testing::Test {
  protected:
-  int Parse(std::vector<std::string> words) {
+  tzstore::StoreError Parse(std::vector<std::string> words) {
     words.insert(words.begin(), "labelfilter");
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
     args_ = JobArgs();
     ::testing::internal::CaptureStderr();
-    const int rc = ParseArguments(static_cast<int>(argv.size()), argv.data(), &args_);
+    const tzstore::StoreError rc = ParseArguments(static_cast<int>(argv.size()), argv.data(), &args_);
     err_ = ::testing::internal::GetCapturedStderr();
     return rc;
   }
@@ -39,7 +39,7 @@ class ParseArgumentsTest : public ::testing::Test {
 };
 
 TEST_F(ParseArgumentsTest, SpoolerCommandLine) {
-  EXPECT_EQ(Parse({"-P", "lw", "-pi", "/p/pi", "-rc", "/p/rc", "-out", "cat"}), 0);
+  EXPECT_EQ(Parse({"-P", "lw", "-pi", "/p/pi", "-rc", "/p/rc", "-out", "cat"}), tzstore::StoreError::kNone);
   EXPECT_EQ(args_.printer_name, "lw");
   EXPECT_EQ(args_.paperinf_path, "/p/pi");
   EXPECT_EQ(args_.rc_path, "/p/rc");
@@ -50,10 +50,10 @@ TEST_F(ParseArgumentsTest, SpoolerCommandLine) {
 }
 
 TEST_F(ParseArgumentsTest, LaterSwitchWinsAndPortSerial) {
-  EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-rc", "c", "-port", "SERIAL"}), 0);
+  EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-rc", "c", "-port", "SERIAL"}), tzstore::StoreError::kNone);
   EXPECT_EQ(args_.rc_path, "c");
   EXPECT_TRUE(args_.serial);
-  EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-port", "serial"}), 0);
+  EXPECT_EQ(Parse({"-rc", "a", "-pi", "b", "-port", "serial"}), tzstore::StoreError::kNone);
   EXPECT_FALSE(args_.serial);
 }
 
@@ -62,19 +62,23 @@ TEST_F(ParseArgumentsTest, Errors) {
   testutil::WriteFile(file, "x");
   struct Case {
     std::vector<std::string> words;
-    int rc;
+    tzstore::StoreError rc;
     std::string err;
   };
   const Case cases[] = {
-      {{"-pi", "a"}, tzstore::ERR_INVALID_OPTION, "Error: invalid option !!\n"},
-      {{"-rc", "a"}, tzstore::ERR_INVALID_OPTION, "Error: invalid option !!\n"},
-      {{"-pi", "a", "-rc"}, tzstore::ERR_INVALID_OPTION, "Error: -rc :invalid option !!\n"},
-      {{"-pi", "a", "-rc", "b", "-out"}, tzstore::ERR_INVALID_OPTION, "Error: -out :invalid option !!\n"},
-      {{"-pi", "a", "-rc", "b", "-port"}, tzstore::ERR_INVALID_OPTION, "Error: -port :invalid option !!\n"},
-      {{"-pi", "a", "-rc", "b", file, "second"}, tzstore::ERR_INVALID_OPTION, "Error: second :invalid option !!\n"},
-      {{"-pi", "a", "-rc", "b", dir_ / "none"}, tzstore::ERR_CANNOT_OPEN_FILE,
+      {{"-pi", "a"}, tzstore::StoreError::kInvalidOption, "Error: invalid option !!\n"},
+      {{"-rc", "a"}, tzstore::StoreError::kInvalidOption, "Error: invalid option !!\n"},
+      {{"-pi", "a", "-rc"}, tzstore::StoreError::kInvalidOption, "Error: -rc :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", "-out"}, tzstore::StoreError::kInvalidOption, "Error: -out :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", "-port"}, tzstore::StoreError::kInvalidOption, "Error: -port :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", file, "second"},
+       tzstore::StoreError::kInvalidOption,
+       "Error: second :invalid option !!\n"},
+      {{"-pi", "a", "-rc", "b", dir_ / "none"},
+       tzstore::StoreError::kCannotOpenFile,
        "Error: " + (dir_ / "none") + " :cannot open file !!\n"},
-      {{"-pi", "a", "-rc", "b", "-out", dir_ / "no/dir"}, tzstore::ERR_CANNOT_OPEN_FILE,
+      {{"-pi", "a", "-rc", "b", "-out", dir_ / "no/dir"},
+       tzstore::StoreError::kCannotOpenFile,
        "Error: " + (dir_ / "no/dir") + " :cannot open file !!\n"},
   };
   for (const Case& c : cases) {
@@ -87,7 +91,7 @@ TEST_F(ParseArgumentsTest, InputAndOutputFiles) {
   const std::string in = dir_ / "in", out = dir_ / "out";
   testutil::WriteFile(in, "pages");
   testutil::WriteFile(out, "old");
-  ASSERT_EQ(Parse({"-pi", "a", "-rc", "b", in, "-out", out}), 0);
+  ASSERT_EQ(Parse({"-pi", "a", "-rc", "b", in, "-out", out}), tzstore::StoreError::kNone);
   EXPECT_NE(args_.input_fd, 0);
   EXPECT_NE(args_.output_fd, 1);
   char buf[8] = {};
@@ -163,7 +167,7 @@ TEST(RunJobTest, SheetsThatCannotStartFailTheJob) {
   job.args.input_fd = job.args.input_file.get();
   job.args.output_file.Reset(::open((dir / "out").c_str(), O_WRONLY));
   job.args.output_fd = job.args.output_file.get();
-  ASSERT_EQ(LoadJobSettings(job.args, &job.settings, &job.rc), 0);
+  ASSERT_EQ(LoadJobSettings(job.args, &job.settings, &job.rc), tzstore::StoreError::kNone);
 
   ::testing::internal::CaptureStderr();
   const int rc = RunJob(&job);

@@ -27,16 +27,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s%s", "ERROR: ", "Need arguments: job-id user title copies options [file]\n");
     return 1;
   }
-  int rc = labelfilter::ParseArguments(argc, argv, &job.args);
-  if (rc != 0) {
+  tzstore::StoreError error = labelfilter::ParseArguments(argc, argv, &job.args);
+  if (error != tzstore::StoreError::kNone) {
     ::unlink(shared_state.c_str());
-    return rc;
+    return tzstore::ExitStatus(error);
   }
-  rc = labelfilter::LoadJobSettings(job.args, &job.settings, &job.rc);
-  if (rc != 0) return rc;
+  error = labelfilter::LoadJobSettings(job.args, &job.settings, &job.rc);
+  if (error != tzstore::StoreError::kNone) return tzstore::ExitStatus(error);
   job.settings.sheet.compress = true;
 
-  rc = labelfilter::RunJob(&job);
+  const int rc = labelfilter::RunJob(&job);
   if (job.terminated) return rc;
   ::unlink(shared_state.c_str());
   return rc;

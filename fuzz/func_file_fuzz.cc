@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settingstool::ToolState state;
   tzstore::RcInfo* rc = &state.rc_info;
   tzstore::InitRcInfo(rc);
-  if (tzstore::LoadFuncFile(input.path().c_str(), rc, &state.tapes) != 0) Fail("memory file not read");
+  if (tzstore::LoadFuncFile(input.path().c_str(), rc, &state.tapes) != tzstore::StoreError::kNone)
+    Fail("memory file not read");
 
   for (int i = 0; i < tzstore::kParamCount; ++i) {
     const tzstore::Param& p = rc->param_list[i];
@@ -55,8 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<const char*> argv;
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-  const int result = settingstool::ApplyCommandParameters(static_cast<int>(args.size()), argv.data(), &state);
-  if (result != 0 && result != 2 && result != 11 && result != 12) Fail("unknown refusal code");
+  using tzstore::StoreError;
+  const StoreError result = settingstool::ApplyCommandParameters(static_cast<int>(args.size()), argv.data(), &state);
+  if (result != StoreError::kNone && result != StoreError::kInvalidOption && result != StoreError::kProhibitedItem &&
+      result != StoreError::kOutOfRange) {
+    Fail("unknown refusal code");
+  }
   if (state.custom_tape_index >= static_cast<int>(tapes.size())) Fail("custom tape index out of the list");
   return 0;
 }

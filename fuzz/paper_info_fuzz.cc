@@ -86,9 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   job.settings.collate = in.Bool();
   paper.Set(in.Bytes(in.Word() % 2048));
 
-  const int found = labelfilter::DeriveJobSettings(*rc, paper.path().c_str(), &job.settings);
-  if (found != 0) {
-    if (found != ERR_PAPERINF_FORMAT && found != ERR_PAPER_INFO_NOT_FOUND) Fail("unexpected lookup result");
+  using tzstore::StoreError;
+  const StoreError found = labelfilter::DeriveJobSettings(*rc, paper.path().c_str(), &job.settings);
+  if (found != StoreError::kNone) {
+    if (found != StoreError::kPaperInfFormat && found != StoreError::kPaperInfoNotFound)
+      Fail("unexpected lookup result");
     return 0;
   }
   const labelfilter::JobSettings& settings = job.settings;

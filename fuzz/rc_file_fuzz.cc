@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tzstore::InitRcInfo(&first);
   // As the settings tool does: a file without a header keeps this name.
   std::snprintf(first.printer_name, sizeof first.printer_name, "lw4100dx");
-  if (tzstore::LoadRcFile(input.path().c_str(), &first) != 0) return 0;
-  if (tzstore::SaveRcFile(saved.c_str(), &first, nullptr) != 0) Fail("cannot save a record that was read");
+  if (tzstore::LoadRcFile(input.path().c_str(), &first) != tzstore::StoreError::kNone) return 0;
+  if (tzstore::SaveRcFile(saved.c_str(), &first, nullptr) != tzstore::StoreError::kNone)
+    Fail("cannot save a record that was read");
   const std::string text1 = Slurp(saved);
 
   size_t lines = 0;
@@ -47,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tzstore::RcInfo second;
   tzstore::InitRcInfo(&second);
   std::snprintf(second.printer_name, sizeof second.printer_name, "other");
-  if (tzstore::LoadRcFile(saved.c_str(), &second) != 0) Fail("cannot read back a saved file");
-  if (tzstore::SaveRcFile(saved.c_str(), &second, nullptr) != 0) Fail("cannot save again");
+  if (tzstore::LoadRcFile(saved.c_str(), &second) != tzstore::StoreError::kNone) Fail("cannot read back a saved file");
+  if (tzstore::SaveRcFile(saved.c_str(), &second, nullptr) != tzstore::StoreError::kNone) Fail("cannot save again");
   if (Slurp(saved) != text1) Fail("read, write, read, write changes the file");
   return 0;
 }

@@ -146,8 +146,9 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
     tzstore::RcInfo info;
     tzstore::InitRcInfo(&info);
     tzstore::CustomTapeList tapes;
-    ASSERT_EQ(tzstore::LoadFuncFile(InfFile(model, FuncFileName(model)).c_str(), &info, &tapes), 0);
-    ASSERT_EQ(tzstore::LoadRcFile(InfFile(model, RcFileName(model)).c_str(), &info), 0);
+    ASSERT_EQ(tzstore::LoadFuncFile(InfFile(model, FuncFileName(model)).c_str(), &info, &tapes),
+              tzstore::StoreError::kNone);
+    ASSERT_EQ(tzstore::LoadRcFile(InfFile(model, RcFileName(model)).c_str(), &info), tzstore::StoreError::kNone);
     EXPECT_EQ(std::string(info.printer_name), model.code);
     // The rc file's media has a line in the paper information file.
     const tzstore::Param& media = info.param_list[tzstore::PARAM_MEDIA];

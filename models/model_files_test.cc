@@ -102,7 +102,7 @@ TEST_P(ModelFilesTest, FunctionFileLoadsWithTheEnabledItemsAndRanges) {
   tzstore::RcInfo info;
   tzstore::InitRcInfo(&info);
   tzstore::CustomTapeList tapes;
-  ASSERT_EQ(tzstore::LoadFuncFile(path.c_str(), &info, &tapes), 0);
+  ASSERT_EQ(tzstore::LoadFuncFile(path.c_str(), &info, &tapes), tzstore::StoreError::kNone);
   EXPECT_TRUE(tapes.tapes.empty());
 
   for (int i = 0; i < tzstore::kParamCount; ++i) {
@@ -143,10 +143,10 @@ TEST_P(ModelFilesTest, RcFileIsWhatTheRcWriterWritesAndTheFunctionFileAllows) {
   tzstore::RcInfo info;
   tzstore::InitRcInfo(&info);
   tzstore::CustomTapeList tapes;
-  ASSERT_EQ(tzstore::LoadFuncFile(func.c_str(), &info, &tapes), 0);
-  ASSERT_EQ(tzstore::LoadRcFile(rc.c_str(), &info), 0);
+  ASSERT_EQ(tzstore::LoadFuncFile(func.c_str(), &info, &tapes), tzstore::StoreError::kNone);
+  ASSERT_EQ(tzstore::LoadRcFile(rc.c_str(), &info), tzstore::StoreError::kNone);
   EXPECT_EQ(std::string(info.printer_name), model.code);
-  ASSERT_EQ(tzstore::SaveRcFile(rewritten.c_str(), &info, nullptr), 0);
+  ASSERT_EQ(tzstore::SaveRcFile(rewritten.c_str(), &info, nullptr), tzstore::StoreError::kNone);
   EXPECT_BYTES_EQ(RcFileText(model), testutil::ReadFile(rewritten));
 
   tzstore::RcInfo defaults;
@@ -295,7 +295,7 @@ TEST_P(ModelFilesTest, PpdOptionsAreTheSettingsWithTheirRcDefaults) {
   tzstore::InitRcInfo(&info);
   TempDir dir;
   testutil::WriteFile(dir / "rc", RcFileText(model));
-  ASSERT_EQ(tzstore::LoadRcFile((dir / "rc").c_str(), &info), 0);
+  ASSERT_EQ(tzstore::LoadRcFile((dir / "rc").c_str(), &info), tzstore::StoreError::kNone);
 
   for (int i = 0; i < tzstore::kParamCount; ++i) {
     const tzstore::Param& p = info.param_list[i];

@@ -16,7 +16,9 @@
 namespace settingstool {
 namespace {
 
+using tzstore::ExitStatus;
 using tzstore::ReportError;
+using tzstore::StoreError;
 
 constexpr int16_t kFallbackMediaIndex = 10;  // "tzHS18mm"
 
@@ -49,14 +51,14 @@ void Print(std::FILE* out, const std::string& text) {
 
 bool IsSelection(int type) { return type == tzstore::PARAM_TYPE_LIST || type == tzstore::PARAM_TYPE_LIST2; }
 
-int ErrorForResult(int result) {
+StoreError ErrorForResult(tzstore::SetResult result) {
   switch (result) {
-    case -2:
-      return tzstore::ERR_PROHIBITED_ITEM;
-    case -3:
-      return tzstore::ERR_OUT_OF_RANGE;
+    case tzstore::SetResult::kNotEnabled:
+      return StoreError::kProhibitedItem;
+    case tzstore::SetResult::kOutOfRange:
+      return StoreError::kOutOfRange;
     default:
-      return tzstore::ERR_INVALID_OPTION;
+      return StoreError::kInvalidOption;
   }
 }
 
@@ -82,18 +84,18 @@ void ResolveMedia(ToolState* state) {
 // may write to, so nothing standing at its name is followed: it is removed and
 // the file created anew, exclusively. A printer name with a "/" would lead the
 // name out of that directory and is refused like an uncreatable file.
-int WriteRcNameFile(const ToolPaths& paths, const char* printer, const char* rc_path) {
+StoreError WriteRcNameFile(const ToolPaths& paths, const char* printer, const char* rc_path) {
   const std::string path = paths.rc_name_file(printer);
-  if (std::strchr(printer, '/') != nullptr) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  if (std::strchr(printer, '/') != nullptr) return ReportError(tzstore::StoreError::kCannotOpenFile, path.c_str());
   fileutil::UniqueFd fd(fileutil::CreateFreshFile(path.c_str(), O_WRONLY, 0600));
-  if (!fd.valid()) return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+  if (!fd.valid()) return ReportError(tzstore::StoreError::kCannotOpenFile, path.c_str());
   bool ok = fileutil::WriteAll(fd.get(), std::string_view(rc_path)) && ::fchmod(fd.get(), 0777) == 0;
   ok = fd.Close() && ok;
   if (!ok) {
     ::unlink(path.c_str());  // a partial record would name a wrong file
-    return ReportError(tzstore::ERR_CANNOT_OPEN_FILE, path.c_str());
+    return ReportError(tzstore::StoreError::kCannotOpenFile, path.c_str());
   }
-  return 0;
+  return StoreError::kNone;
 }
 
 }  // namespace
@@ -144,42 +146,42 @@ std::string FormatUsage(std::string_view invocation, const char* printer, bool f
   return text;
 }
 
-int ApplyCommandParameters(int argc, const char* const* argv, ToolState* state) {
+StoreError ApplyCommandParameters(int argc, const char* const* argv, ToolState* state) {
   tzstore::RcInfo* rc = &state->rc_info;
   for (int i = 3; i + 1 < argc; i += 2) {
     const char* option = argv[i];
     const char* value = argv[i + 1];
     if (std::strcmp(option, "-rcfile") == 0) continue;
 
-    int result = -1;
+    tzstore::SetResult result = tzstore::SetResult::kNoSuchItem;
     int index = tzstore::FindParamByOption(option, rc);
     int type = tzstore::GetParamType(index, rc);
     if (IsSelection(type)) {
-      result = tzstore::SelectParamItem(index, value, rc, 1);
+      result = tzstore::SelectParamItem(index, value, rc, true);
       if (index == tzstore::PARAM_MEDIA) {
-        if (result == -1) {
+        if (result == tzstore::SetResult::kNoSuchItem) {
           // Not a built-in item: a custom tape of that name is chosen instead,
           // and Media's own selection stays for the file's sake.
           int tape = FindCustomTape(state->tapes, value, false);
           if (tape >= 0) {
             state->custom_tape_index = tape;
-            result = 0;
+            result = tzstore::SetResult::kSet;
           }
         } else {
           state->custom_tape_index = -1;
         }
       }
     } else if (type == tzstore::PARAM_TYPE_NUMERIC) {
-      result = tzstore::SetNumericalParam(index, value, rc, 1);
+      result = tzstore::SetNumericalParam(index, value, rc, true);
     }
     tzstore::DebugTrace("ApplyCommandParameters: option(%s) value(%s) index(%d) nRet(%d)\n", option, value, index,
-                        result);
-    if (result != 0) {
+                        static_cast<int>(result));
+    if (result != tzstore::SetResult::kSet) {
       const std::string detail = std::string(option) + " " + value;
       return ReportError(ErrorForResult(result), detail.c_str());
     }
   }
-  return 0;
+  return StoreError::kNone;
 }
 
 int RunSettingsTool(const char* model, int argc, const char* const* argv, const ToolPaths& paths, std::FILE* out) {
@@ -188,10 +190,10 @@ int RunSettingsTool(const char* model, int argc, const char* const* argv, const 
     Print(out, FormatUsage(invocation, nullptr, false, nullptr, nullptr));
     return 0;
   }
-  if (argc == 2) return ReportError(tzstore::ERR_INVALID_OPTION);
+  if (argc == 2) return ExitStatus(ReportError(StoreError::kInvalidOption));
   if (std::strcmp(argv[1], "-P") != 0) {
     const std::string detail = std::string(argv[1]) + " " + argv[2];
-    return ReportError(tzstore::ERR_INVALID_OPTION, detail.c_str());
+    return ExitStatus(ReportError(StoreError::kInvalidOption, detail.c_str()));
   }
 
   ToolState state;
@@ -199,32 +201,36 @@ int RunSettingsTool(const char* model, int argc, const char* const* argv, const 
   tzstore::InitRcInfo(rc);
   std::snprintf(rc->printer_name, sizeof rc->printer_name, "%s", model);
 
-  if (int err = tzstore::LoadFuncFile(paths.func_file.c_str(), rc, &state.tapes); err != 0) return err;
+  if (StoreError err = tzstore::LoadFuncFile(paths.func_file.c_str(), rc, &state.tapes); err != StoreError::kNone) {
+    return ExitStatus(err);
+  }
 
   // The last "-rcfile" pair wins. A path that would not fit a path buffer is
   // refused before anything is read or written.
   const char* rc_path = paths.default_rc.c_str();
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "-rcfile") != 0) continue;
-    if (std::strlen(argv[i + 1]) >= kPathSize) return ReportError(tzstore::ERR_INVALID_OPTION, "-rcfile");
+    if (std::strlen(argv[i + 1]) >= kPathSize) return ExitStatus(ReportError(StoreError::kInvalidOption, "-rcfile"));
     rc_path = argv[i + 1];
   }
 
-  if (int err = tzstore::LoadRcFile(rc_path, rc); err != 0) return err;
+  if (StoreError err = tzstore::LoadRcFile(rc_path, rc); err != StoreError::kNone) return ExitStatus(err);
   ResolveMedia(&state);
 
   if (argc == 3) {
     Print(out, FormatUsage(invocation, argv[2], true, rc, &state.tapes));
     return 0;
   }
-  if (argc % 2 == 0) return ReportError(tzstore::ERR_INVALID_OPTION);
+  if (argc % 2 == 0) return ExitStatus(ReportError(StoreError::kInvalidOption));
 
-  if (int err = WriteRcNameFile(paths, rc->printer_name, rc_path); err != 0) return err;
-  if (int err = ApplyCommandParameters(argc, argv, &state); err != 0) return err;
+  if (StoreError err = WriteRcNameFile(paths, rc->printer_name, rc_path); err != StoreError::kNone) {
+    return ExitStatus(err);
+  }
+  if (StoreError err = ApplyCommandParameters(argc, argv, &state); err != StoreError::kNone) return ExitStatus(err);
 
   const char* media_override = nullptr;
   if (state.custom_tape_index >= 0) media_override = state.tapes.tapes[state.custom_tape_index].id;
-  return tzstore::SaveRcFile(rc_path, rc, media_override);
+  return ExitStatus(tzstore::SaveRcFile(rc_path, rc, media_override));
 }
 
 }  // namespace settingstool

@@ -50,9 +50,9 @@ struct ToolState {
 
 // Sets the option pairs argv[3], argv[4], argv[5] ... in order, each value
 // checked against the function file. Stops at the first refused pair and
-// gives its error code, reported with "switch value" as detail; gives 0 when
+// gives its error, reported with "switch value" as detail; gives kNone when
 // every pair was accepted.
-[[nodiscard]] int ApplyCommandParameters(int argc, const char* const* argv, ToolState* state);
+[[nodiscard]] tzstore::StoreError ApplyCommandParameters(int argc, const char* const* argv, ToolState* state);
 
 // One run for the given model, argv[0] being the invocation name: lists the
 // options or changes the rc file. Gives the exit status: 0 or the error code
