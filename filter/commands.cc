@@ -10,10 +10,10 @@ constexpr long kJobInfoSize = 58;  // the part's first piece, reported on its ow
 
 }  // namespace
 
-int SendSheetCommands(const labelimaging::SheetWriter& writer, SpoolState* spool) {
-  if (OpenSpoolFile(spool) != 0) {
+bool SendSheetCommands(const labelimaging::SheetWriter& writer, SpoolState* spool) {
+  if (!OpenSpoolFile(spool)) {
     std::fputs("ERROR: Send command failed.\n", stderr);
-    return 1;
+    return false;
   }
   uint8_t part[labelimaging::kCommandPartSize];
   writer.BuildCommandPart(kSpooledByteCount, part);
@@ -23,28 +23,27 @@ int SendSheetCommands(const labelimaging::SheetWriter& writer, SpoolState* spool
   const long written = WriteSpool(spool, part, sizeof part);
   if (written < kJobInfoSize) {
     std::fputs("ERROR: Send command failed. during job information\n", stderr);
-    return 1;
+    return false;
   }
   if (written != static_cast<long>(sizeof part)) {
     std::fputs("ERROR: Send command failed.\n", stderr);
-    return 1;
+    return false;
   }
   CloseSpoolFile(spool);
-  return 0;
+  return true;
 }
 
-int StartSheet(const labelimaging::SheetWriter& writer, SpoolState* spool, SendBuffer* buf) {
-  const int sent = SendSheetCommands(writer, spool);
-  if (sent != 0) {
+bool StartSheet(const labelimaging::SheetWriter& writer, SpoolState* spool, SendBuffer* buf) {
+  if (!SendSheetCommands(writer, spool)) {
     std::fputs("ERROR: Initializing printer for new job failed.\n", stderr);
-    return sent;
+    return false;
   }
-  if (OpenSpoolFile(spool) != 0) {
+  if (!OpenSpoolFile(spool)) {
     std::fputs("ERROR: Initializing the printer for new page failed.\n", stderr);
-    return -1;
+    return false;
   }
   EmptySendBuffer(buf);
-  return 0;
+  return true;
 }
 
 void EndSheet(SpoolState* spool, SendBuffer* buf, bool last) {

@@ -13,12 +13,13 @@ namespace labelfilter {
 // own (the sheet's files are complete only then).
 inline constexpr uint32_t kSpooledByteCount = 381;
 
-// Writes the sheet's command file and opens its raster file. Gives 0, or
-// nonzero after printing the reason.
-[[nodiscard]] int StartSheet(const labelimaging::SheetWriter& writer, SpoolState* spool, SendBuffer* buf);
+// Writes the sheet's command file and opens its raster file. False after
+// printing the reason.
+[[nodiscard]] bool StartSheet(const labelimaging::SheetWriter& writer, SpoolState* spool, SendBuffer* buf);
 
-// Writes the command part into a new command file. Gives 0 or 1, reported.
-[[nodiscard]] int SendSheetCommands(const labelimaging::SheetWriter& writer, SpoolState* spool);
+// Writes the command part into a new command file. False when it failed,
+// reported.
+[[nodiscard]] bool SendSheetCommands(const labelimaging::SheetWriter& writer, SpoolState* spool);
 
 // Ends the current sheet's raster file with its page end byte.
 void EndSheet(SpoolState* spool, SendBuffer* buf, bool last);

@@ -32,7 +32,7 @@ std::string Part(uint32_t byte_count = kSpooledByteCount) {
 class SheetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(AllocSendBuffer(&buf_), 0);
+    ASSERT_TRUE(AllocSendBuffer(&buf_));
     ResetSpoolState(&spool_, dir_.path(), 4242);
   }
   std::string File(int n) { return testutil::ReadFile(SpoolFilePath(dir_.path(), 4242, n)); }
@@ -46,7 +46,7 @@ TEST_F(SheetTest, ThreeSheetsEndWithOCOCThen1A) {
   const labelimaging::SheetWriter writer = Writer();
   for (int sheet = 0; sheet < 3; ++sheet) {
     if (sheet > 0) EndSheet(&spool_, &buf_, false);
-    ASSERT_EQ(StartSheet(writer, &spool_, &buf_), 0);
+    ASSERT_TRUE(StartSheet(writer, &spool_, &buf_));
     const uint8_t line = 0x5A;
     AppendToSendBuffer(&buf_, &spool_, 1, &line);
   }
@@ -59,11 +59,11 @@ TEST_F(SheetTest, ThreeSheetsEndWithOCOCThen1A) {
 }
 
 TEST_F(SheetTest, EmptyPageIsCommandPartThen1A) {
-  ASSERT_EQ(StartSheet(Writer(), &spool_, &buf_), 0);
+  ASSERT_TRUE(StartSheet(Writer(), &spool_, &buf_));
   EndSheet(&spool_, &buf_, true);
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
-  ASSERT_EQ(DeliverSpoolFiles(&spool_, out[1], labelimaging::kByteCountOffset), 0);
+  ASSERT_TRUE(DeliverSpoolFiles(&spool_, out[1], labelimaging::kByteCountOffset));
   ::close(out[1]);
   char data[200];
   const ssize_t n = ::read(out[0], data, sizeof data);
@@ -76,9 +76,9 @@ TEST_F(SheetTest, EmptyPageIsCommandPartThen1A) {
 // what fitted is in the raster file, the rest of the lines stays staged
 // without the page end byte, which could not be written either.
 TEST_F(SheetTest, FailedLastFlushKeepsOnlyTheLinesStaged) {
-  ASSERT_EQ(StartSheet(Writer(), &spool_, &buf_), 0);
+  ASSERT_TRUE(StartSheet(Writer(), &spool_, &buf_));
   const std::string lines(250, 'L');
-  ASSERT_EQ(AppendToSendBuffer(&buf_, &spool_, lines.size(), reinterpret_cast<const uint8_t*>(lines.data())), 0);
+  ASSERT_TRUE(AppendToSendBuffer(&buf_, &spool_, lines.size(), reinterpret_cast<const uint8_t*>(lines.data())));
   struct rlimit old_limit;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   struct rlimit limit = old_limit;
@@ -102,7 +102,7 @@ TEST_F(SheetTest, EndWithoutOpenSheetWritesNothing) {
 TEST_F(SheetTest, UnwritableSpoolDirectoryFailsTheSheet) {
   ResetSpoolState(&spool_, dir_ / "missing", 4242);
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(StartSheet(Writer(), &spool_, &buf_), 0);
+  EXPECT_FALSE(StartSheet(Writer(), &spool_, &buf_));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Send command failed.\nERROR: Initializing printer for new job failed.\n");
 }

@@ -85,7 +85,10 @@ void OnTerminate(Job* job) {
   job->terminated = true;
 }
 
-int RunJob(Job* job) {
+namespace {
+
+// The job's input, trim file, geometry and sheet writer from its settings.
+void PrepareJob(Job* job) {
   const JobSettings& settings = job->settings;
   job->trimming = settings.trim_tape;
   if (!job->input) job->input = std::make_unique<InputStream>(job->args.input_fd);
@@ -94,8 +97,43 @@ int RunJob(Job* job) {
   job->page = settings.page;
   job->writer = std::make_unique<labelimaging::SheetWriter>(
       settings.sheet, settings.halftone, labelimaging::ToneCurve(settings.brightness, settings.contrast));
+}
 
-  if (AllocSendBuffer(&job->send) != 0) return 1;
+// Every copy of the page whose header was just read, a sheet each. A sheet
+// that cannot be started abandons the page's remaining copies; the job goes
+// on with the next page. False when the job must end on the termination path.
+bool PrintPageCopies(Job* job) {
+  if (job->page_index == 0) job->copies_per_page = job->settings.collate ? 1 : job->settings.copies;
+  for (job->copy_index = 0; job->copy_index < job->copies_per_page; ++job->copy_index) {
+    const int sheet = job->copies_per_page * job->page_index + job->copy_index;
+    if (sheet > 0) EndSheetAndIgnoreTerminate(job, false);
+    if (job->trimming && job->copy_index == 0) TrimPage(job);
+    if (IsUncollatedCopies(*job)) {
+      if (job->copy_index == 0) {
+        (void)job->replay.Create(job->default_temp_dir.c_str());
+      } else {
+        job->replay.Rewind();
+      }
+    }
+    // From the start of a sheet on, SIGTERM raises the flag.
+    CatchTerminate();
+    if (!StartSheet(*job->writer, &job->spool, &job->send)) {
+      if (TerminateRequested()) return false;
+      job->replay.Close();
+      job->sheets_not_started += job->copies_per_page - job->copy_index;
+      return true;
+    }
+    if (!RenderPage(job)) return false;
+    if (IsUncollatedCopies(*job) && job->copy_index == job->copies_per_page - 1) job->replay.Close();
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunJob(Job* job) {
+  PrepareJob(job);
+  if (!AllocSendBuffer(&job->send)) return 1;
   ResetSpoolState(&job->spool, job->spool_dir, ::getpid());
 
   // The closing steps of a termination request, or of a sheet that could not
@@ -108,37 +146,14 @@ int RunJob(Job* job) {
   };
 
   for (job->page_index = 0;; ++job->page_index) {
-    const int header = ReadPpmHeader(job->input.get(), job->page_index);
+    const PpmHeader header = ReadPpmHeader(job->input.get(), job->page_index);
     if (TerminateRequested()) return terminate();
-    if (header == -1) {
+    if (header == PpmHeader::kMalformed) {
       tzstore::ReportError(tzstore::StoreError::kPrintPhase);
       break;
     }
-    if (header == 1) break;
-    if (job->page_index == 0) job->copies_per_page = settings.collate ? 1 : settings.copies;
-
-    for (job->copy_index = 0; job->copy_index < job->copies_per_page; ++job->copy_index) {
-      const int sheet = job->copies_per_page * job->page_index + job->copy_index;
-      if (sheet > 0) EndSheetAndIgnoreTerminate(job, false);
-      if (job->trimming && job->copy_index == 0) TrimPage(job);
-      if (IsUncollatedCopies(*job)) {
-        if (job->copy_index == 0) {
-          (void)job->replay.Create(job->default_temp_dir.c_str());
-        } else {
-          job->replay.Rewind();
-        }
-      }
-      // From the start of a sheet on, SIGTERM raises the flag.
-      CatchTerminate();
-      if (StartSheet(*job->writer, &job->spool, &job->send) != 0) {
-        if (TerminateRequested()) return terminate();
-        job->replay.Close();
-        job->sheets_not_started += job->copies_per_page - job->copy_index;
-        break;
-      }
-      if (RenderPage(job) != 0) return terminate();
-      if (IsUncollatedCopies(*job) && job->copy_index == job->copies_per_page - 1) job->replay.Close();
-    }
+    if (header == PpmHeader::kNoMorePages) break;
+    if (!PrintPageCopies(job)) return terminate();
   }
 
   // A page that was read but not printed (its copies abandoned) leaves its
@@ -148,9 +163,9 @@ int RunJob(Job* job) {
   if (TerminateRequested()) return terminate();
   RemoveTrimFile(&job->trim);
 
-  const int delivered = DeliverSpoolFiles(&job->spool, job->args.output_fd, labelimaging::kByteCountOffset);
+  const bool delivered = DeliverSpoolFiles(&job->spool, job->args.output_fd, labelimaging::kByteCountOffset);
   ReleaseSendBuffer(&job->send);
-  if (delivered != 0) return 1;
+  if (!delivered) return 1;
   // Sheets that never reached the spool are missing from what was delivered:
   // the job did not print as asked, whatever else went out.
   if (job->sheets_not_started > 0) {

@@ -46,7 +46,7 @@ uint8_t DarknessOf(uint8_t s0, uint8_t s1, uint8_t s2) {
   return Darkness(Weights(), p);
 }
 
-int ReadPpmHeader(InputStream* in, int page_index) {
+PpmHeader ReadPpmHeader(InputStream* in, int page_index) {
   char token[kPpmTokenMax + 1];
   std::memset(token, 0, sizeof token);
   int token_index = 0;
@@ -57,7 +57,7 @@ int ReadPpmHeader(InputStream* in, int page_index) {
 
   for (;;) {
     int c = in->GetChar();
-    if (c < 0) return read_any ? -1 : 1;
+    if (c < 0) return read_any ? PpmHeader::kMalformed : PpmHeader::kNoMorePages;
     read_any = true;
     if (in_comment) {
       if (c == '\n' || c == '\r') in_comment = false;
@@ -68,18 +68,18 @@ int ReadPpmHeader(InputStream* in, int page_index) {
       continue;
     }
     if (!IsSpace(c)) {
-      if (pending == kPpmTokenMax) return -1;
+      if (pending == kPpmTokenMax) return PpmHeader::kMalformed;
       token[pending++] = static_cast<char>(c);
       continue;
     }
-    if (pending == 0) return -1;
+    if (pending == 0) return PpmHeader::kMalformed;
     if (token_index == 0) {
-      if (std::strcmp(token, "P6") != 0) return page_index > 0 ? 1 : -1;
+      if (std::strcmp(token, "P6") != 0) return page_index > 0 ? PpmHeader::kNoMorePages : PpmHeader::kMalformed;
     } else {
       numbers[token_index - 1] = tzstore::ParseDecimal(token);
       if (token_index == 3) {
         tzstore::DebugTrace("PPM Header:width(%d) length(%d) maxColor(%d)\n", numbers[0], numbers[1], numbers[2]);
-        return 0;
+        return PpmHeader::kPage;
       }
     }
     std::memset(token, 0, sizeof token);

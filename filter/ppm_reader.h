@@ -11,11 +11,13 @@ namespace labelfilter {
 
 inline constexpr int kPpmTokenMax = 70;  // characters a header token may hold
 
-// Reads one page header and leaves the stream at the first pixel byte.
-// Gives 0 for a header, 1 when no further page follows (end of input before
-// the header, or a magic other than "P6" after the first page), -1 for a
-// malformed header (or a magic other than "P6" on the first page).
-[[nodiscard]] int ReadPpmHeader(InputStream* in, int page_index);
+// What a page header read gave: a page (the stream is at its first pixel
+// byte); no further page (end of input before the header, or a magic other
+// than "P6" after the first page); a malformed header (or a magic other than
+// "P6" on the first page).
+enum class PpmHeader { kPage, kNoMorePages, kMalformed };
+
+[[nodiscard]] PpmHeader ReadPpmHeader(InputStream* in, int page_index);
 
 // Reads `pixels` RGB pixels and stores one darkness value per pixel. Gives
 // the number converted: pixels when all arrived, fewer when the input ended.

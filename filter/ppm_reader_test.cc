@@ -16,33 +16,34 @@ struct HeaderCase {
   const char* name;
   std::string input;
   int page_index;
-  int expected;
+  PpmHeader expected;
   int next_byte;  // first byte after the header, -1 when not checked
 };
 
 TEST(ReadPpmHeaderTest, Table) {
   const std::string long_token(70, '1');
+  constexpr PpmHeader kPage = PpmHeader::kPage, kEnd = PpmHeader::kNoMorePages, kBad = PpmHeader::kMalformed;
   const HeaderCase cases[] = {
-      {"empty input", "", 0, 1, -1},
-      {"typical", "P6\n2 3\n255\nX", 0, 0, 'X'},
-      {"comment line first", "# made by hand\nP6\n2 3\n255\nX", 0, 0, 'X'},
-      {"comment after magic", "P6\n# note\n2 3\n255\nX", 0, 0, 'X'},
-      {"comment ended by CR", "P6\r# note\r2 3\r255\rX", 0, 0, 'X'},
-      {"one line", "P6 2 3 255\nX", 0, 0, 'X'},
-      {"pixel byte is whitespace", "P6 2 3 255\n\n", 0, 0, '\n'},
-      {"empty line after magic", "P6\n\n2 3\n255\n", 0, -1, -1},
-      {"space before magic", " P6\n2 3\n255\n", 0, -1, -1},
-      {"two spaces", "P6\n2  3\n255\n", 0, -1, -1},
-      {"space before line end", "P6 \n2 3\n255\n", 0, -1, -1},
-      {"end in height", "P6\n2 3", 0, -1, -1},
-      {"end in comment", "# note", 0, -1, -1},
-      {"single newline", "\n", 1, -1, -1},
-      {"P5 on first page", "P5\n2 3\n255\n", 0, -1, -1},
-      {"P5 on later page", "P5\n2 3\n255\n", 1, 1, -1},
-      {"hash inside a token", "P6\n2#3 3\n255\nX", 0, 0, 'X'},
-      {"70-character token", "P6\n" + long_token + " 3\n255\nX", 0, 0, 'X'},
-      {"71-character token", "P6\n" + long_token + "1 3\n255\nX", 0, -1, -1},
-      {"71-character magic on later page", std::string(71, 'A') + " ", 1, -1, -1},
+      {"empty input", "", 0, kEnd, -1},
+      {"typical", "P6\n2 3\n255\nX", 0, kPage, 'X'},
+      {"comment line first", "# made by hand\nP6\n2 3\n255\nX", 0, kPage, 'X'},
+      {"comment after magic", "P6\n# note\n2 3\n255\nX", 0, kPage, 'X'},
+      {"comment ended by CR", "P6\r# note\r2 3\r255\rX", 0, kPage, 'X'},
+      {"one line", "P6 2 3 255\nX", 0, kPage, 'X'},
+      {"pixel byte is whitespace", "P6 2 3 255\n\n", 0, kPage, '\n'},
+      {"empty line after magic", "P6\n\n2 3\n255\n", 0, kBad, -1},
+      {"space before magic", " P6\n2 3\n255\n", 0, kBad, -1},
+      {"two spaces", "P6\n2  3\n255\n", 0, kBad, -1},
+      {"space before line end", "P6 \n2 3\n255\n", 0, kBad, -1},
+      {"end in height", "P6\n2 3", 0, kBad, -1},
+      {"end in comment", "# note", 0, kBad, -1},
+      {"single newline", "\n", 1, kBad, -1},
+      {"P5 on first page", "P5\n2 3\n255\n", 0, kBad, -1},
+      {"P5 on later page", "P5\n2 3\n255\n", 1, kEnd, -1},
+      {"hash inside a token", "P6\n2#3 3\n255\nX", 0, kPage, 'X'},
+      {"70-character token", "P6\n" + long_token + " 3\n255\nX", 0, kPage, 'X'},
+      {"71-character token", "P6\n" + long_token + "1 3\n255\nX", 0, kBad, -1},
+      {"71-character magic on later page", std::string(71, 'A') + " ", 1, kBad, -1},
   };
   for (const HeaderCase& c : cases) {
     InputStream in = InputStream::FromBytes(c.input);
@@ -114,12 +115,12 @@ TEST(ReadGrayPixelsTest, HeaderThenSixPixels) {
   const uint8_t px[18] = {255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128};
   data.append(reinterpret_cast<const char*>(px), sizeof px);
   InputStream in = InputStream::FromBytes(data);
-  ASSERT_EQ(ReadPpmHeader(&in, 0), 0);
+  ASSERT_EQ(ReadPpmHeader(&in, 0), PpmHeader::kPage);
   uint8_t out[6];
   ASSERT_EQ(ReadGrayPixels(&in, out, 6), 6);
   const uint8_t expected[6] = {0, 255, 226, 104, 178, 127};
   EXPECT_EQ(std::vector<uint8_t>(out, out + 6), std::vector<uint8_t>(expected, expected + 6));
-  EXPECT_EQ(ReadPpmHeader(&in, 1), 1);
+  EXPECT_EQ(ReadPpmHeader(&in, 1), PpmHeader::kNoMorePages);
 }
 
 TEST(ReadGrayPixelsTest, ZeroPixelsReadsNothing) {

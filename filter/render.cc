@@ -30,13 +30,13 @@ bool FetchRows(Job* job, uint8_t* band, size_t bytes) {
 
 }  // namespace
 
-int RenderPage(Job* job) {
+bool RenderPage(Job* job) {
   const labelimaging::PageGeometry& page = job->page;
   labelimaging::SheetWriter& writer = *job->writer;
   const size_t stride = page.width > 0 ? static_cast<size_t>(page.width) : 0;
   if (!ReserveBand(job, stride * kBandLines) || !writer.StartSheet(page)) {
     std::fputs("ERROR: Allocate memory failed.\n", stderr);
-    return 1;
+    return false;
   }
   const bool trimming = job->trimming;
   const bool first_copy = job->copy_index == 0;
@@ -47,7 +47,7 @@ int RenderPage(Job* job) {
 
   auto fail = [&]() {
     if (trimming && first_copy) ReleaseTrimmedRows(&job->trim);
-    return 1;
+    return false;
   };
 
   if (page.height > 0 && stride > 0) {
@@ -70,7 +70,7 @@ int RenderPage(Job* job) {
 
   SendBufferSink sink(&job->send, &job->spool);
   (void)writer.WriteRasterLines(&sink);
-  return 0;
+  return true;
 }
 
 }  // namespace labelfilter

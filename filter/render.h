@@ -9,8 +9,8 @@ namespace labelfilter {
 
 inline constexpr int kBandLines = 512;
 
-// Gives 0 when the sheet was rendered and its lines staged, 1 on failure
-// (also when a termination was requested during it).
-[[nodiscard]] int RenderPage(Job* job);
+// True when the sheet was rendered and its lines staged; false on a failure
+// (reported) or when a termination was requested during it.
+[[nodiscard]] bool RenderPage(Job* job);
 
 }  // namespace labelfilter

@@ -25,7 +25,7 @@ std::string Rows(int width, const std::string& kinds) {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(AllocSendBuffer(&job_.send), 0);
+    ASSERT_TRUE(AllocSendBuffer(&job_.send));
     ResetSpoolState(&job_.spool, dir_.path(), 99);
     job_.trim.path = dir_ / "trim";
     JobSettings& settings = job_.settings;
@@ -39,8 +39,8 @@ class RenderTest : public ::testing::Test {
   }
   // Renders one sheet; gives its raster file.
   std::string Sheet() {
-    EXPECT_EQ(StartSheet(*job_.writer, &job_.spool, &job_.send), 0);
-    EXPECT_EQ(RenderPage(&job_), 0);
+    EXPECT_TRUE(StartSheet(*job_.writer, &job_.spool, &job_.send));
+    EXPECT_TRUE(RenderPage(&job_));
     const int raster = job_.spool.next;
     EndSheet(&job_.spool, &job_.send, true);
     return testutil::ReadFile(SpoolFilePath(dir_.path(), 99, raster));
@@ -89,8 +89,8 @@ TEST_F(RenderTest, LaterCopyWithoutReplayFileFails) {
   Geometry(8, 4);
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, "BBBB")));
   job_.copy_index = 1;
-  ASSERT_EQ(StartSheet(*job_.writer, &job_.spool, &job_.send), 0);
-  EXPECT_EQ(RenderPage(&job_), 1);
+  ASSERT_TRUE(StartSheet(*job_.writer, &job_.spool, &job_.send));
+  EXPECT_FALSE(RenderPage(&job_));
   EXPECT_EQ(job_.input->available(), Rows(8, "BBBB").size());
   EndSheet(&job_.spool, &job_.send, true);
 }
@@ -161,10 +161,10 @@ TEST_F(RenderTest, TerminationRequestStopsRendering) {
   Geometry(8, 4);
   job_.input = std::make_unique<InputStream>(InputStream::FromBytes(Rows(8, "BBBB")));
   CatchTerminate();
-  ASSERT_EQ(StartSheet(*job_.writer, &job_.spool, &job_.send), 0);
+  ASSERT_TRUE(StartSheet(*job_.writer, &job_.spool, &job_.send));
   ::raise(SIGTERM);  // the handler only raises the flag
   EXPECT_TRUE(TerminateRequested());
-  EXPECT_EQ(RenderPage(&job_), 1);
+  EXPECT_FALSE(RenderPage(&job_));
   ClearTerminateFlag();
   EndSheet(&job_.spool, &job_.send, true);
   IgnoreTerminate();

@@ -17,14 +17,14 @@ constexpr size_t kDeliverChunk = 64 * 1024;
 
 }  // namespace
 
-int AllocSendBuffer(SendBuffer* buf) {
+bool AllocSendBuffer(SendBuffer* buf) {
   buf->data.reset(static_cast<uint8_t*>(std::malloc(kSendBufferSize)));
   buf->used = 0;
   if (!buf->data) {
     std::fprintf(stderr, "%s%s", "ERROR: ", "Insufficient memory!\n");
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 void ReleaseSendBuffer(SendBuffer* buf) {
@@ -49,12 +49,12 @@ void ResetSpoolState(SpoolState* spool, std::string dir, pid_t pid) {
   spool->sizes.clear();
 }
 
-int OpenSpoolFile(SpoolState* spool) {
-  if (spool->file.valid()) return -1;
+bool OpenSpoolFile(SpoolState* spool) {
+  if (spool->file.valid()) return false;
   spool->path = SpoolFilePath(spool->dir, spool->pid, spool->next);
   if (!spool->dir_fd.valid()) {
     spool->dir_fd.Reset(::open(spool->dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!spool->dir_fd.valid()) return -1;
+    if (!spool->dir_fd.valid()) return false;
   }
   const std::string name = SpoolFileName(spool->pid, spool->next);
   // A fresh name is the rule (the process id is in it), so the exclusive
@@ -66,9 +66,9 @@ int OpenSpoolFile(SpoolState* spool) {
       spool->file.Reset(fileutil::CreatePrivateFile(name.c_str(), O_RDWR, spool->dir_fd.get()));
     }
   }
-  if (!spool->file.valid()) return -1;
+  if (!spool->file.valid()) return false;
   spool->file_bytes = 0;
-  return 0;
+  return true;
 }
 
 long WriteSpool(SpoolState* spool, const void* data, size_t count) {
@@ -95,8 +95,8 @@ void CloseSpoolFile(SpoolState* spool) {
   ++spool->next;
 }
 
-int FlushSendBuffer(SendBuffer* buf, SpoolState* spool) {
-  if (buf->used == 0) return 0;
+bool FlushSendBuffer(SendBuffer* buf, SpoolState* spool) {
+  if (buf->used == 0) return true;
   const long written = WriteSpool(spool, buf->data.get(), static_cast<size_t>(buf->used));
   if (written != buf->used) {
     // Whatever did reach the file is not staged a second time.
@@ -104,24 +104,21 @@ int FlushSendBuffer(SendBuffer* buf, SpoolState* spool) {
       std::memmove(buf->data.get(), buf->data.get() + written, static_cast<size_t>(buf->used - written));
       buf->used -= written;
     }
-    return 1;
+    return false;
   }
   buf->used = 0;
-  return 0;
+  return true;
 }
 
-int AppendToSendBuffer(SendBuffer* buf, SpoolState* spool, size_t length, const uint8_t* bytes) {
-  if (buf->used + static_cast<int64_t>(length) > kSendBufferLimit) {
-    const int rc = FlushSendBuffer(buf, spool);
-    if (rc != 0) {
-      std::fprintf(stderr, "%s%s", "ERROR: ", "Sending data failed!\n");
-      buf->used = 0;
-      return rc;
-    }
+bool AppendToSendBuffer(SendBuffer* buf, SpoolState* spool, size_t length, const uint8_t* bytes) {
+  if (buf->used + static_cast<int64_t>(length) > kSendBufferLimit && !FlushSendBuffer(buf, spool)) {
+    std::fprintf(stderr, "%s%s", "ERROR: ", "Sending data failed!\n");
+    buf->used = 0;
+    return false;
   }
   std::memcpy(buf->data.get() + buf->used, bytes, length);
   buf->used += static_cast<int64_t>(length);
-  return 0;
+  return true;
 }
 
 void FinishRasterFile(SpoolState* spool, SendBuffer* buf, uint8_t page_end) {
@@ -133,7 +130,7 @@ void FinishRasterFile(SpoolState* spool, SendBuffer* buf, uint8_t page_end) {
   // lines only.
   if (buf->data && buf->used < static_cast<int64_t>(kSendBufferSize)) {
     buf->data.get()[buf->used++] = page_end;
-    if (FlushSendBuffer(buf, spool) != 0) {
+    if (!FlushSendBuffer(buf, spool)) {
       --buf->used;
       (void)WriteSpool(spool, &page_end, 1);
     }
@@ -210,10 +207,10 @@ bool CopySpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
 
 }  // namespace
 
-int DeliverSpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
-  if (CopySpoolFiles(spool, out_fd, byte_count_offset)) return 0;
+bool DeliverSpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset) {
+  if (CopySpoolFiles(spool, out_fd, byte_count_offset)) return true;
   std::fputs("ERROR: Send data failed.\n", stderr);
-  return -1;
+  return false;
 }
 
 }  // namespace labelfilter

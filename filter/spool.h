@@ -45,8 +45,9 @@ struct SpoolState {
   std::vector<int64_t> sizes;  // bytes of each closed file, by number
 };
 
-// Allocates the buffer; on failure prints "Insufficient memory!" and gives 1.
-[[nodiscard]] int AllocSendBuffer(SendBuffer* buf);
+// Allocates the buffer; on failure prints "Insufficient memory!" and gives
+// false.
+[[nodiscard]] bool AllocSendBuffer(SendBuffer* buf);
 void ReleaseSendBuffer(SendBuffer* buf);
 void EmptySendBuffer(SendBuffer* buf);
 
@@ -58,9 +59,9 @@ std::string SpoolFileName(pid_t pid, int n);
 // No open file; numbering starts again at 0.
 void ResetSpoolState(SpoolState* spool, std::string dir, pid_t pid);
 
-// Creates the next numbered file (never through a link, mode 0600). Gives 0,
-// or -1 when a file is already open or it cannot be created.
-[[nodiscard]] int OpenSpoolFile(SpoolState* spool);
+// Creates the next numbered file (never through a link, mode 0600). False
+// when a file is already open or it cannot be created.
+[[nodiscard]] bool OpenSpoolFile(SpoolState* spool);
 
 // Writes to the open file; gives the number of bytes written (fewer on an
 // error), or -1 when no file is open.
@@ -69,13 +70,13 @@ long WriteSpool(SpoolState* spool, const void* data, size_t count);
 // Records the open file's size and closes it; nothing when none is open.
 void CloseSpoolFile(SpoolState* spool);
 
-// Writes the staged bytes to the open file. Gives 0, or 1 (bytes stay
-// staged) when not all were written.
-[[nodiscard]] int FlushSendBuffer(SendBuffer* buf, SpoolState* spool);
+// Writes the staged bytes to the open file. False (the bytes not written
+// stay staged) when not all were written.
+[[nodiscard]] bool FlushSendBuffer(SendBuffer* buf, SpoolState* spool);
 
-// Stages one line command, flushing first when it would not fit. Gives 0, or
-// the flush's result after reporting it (staged and new bytes are dropped).
-int AppendToSendBuffer(SendBuffer* buf, SpoolState* spool, size_t length, const uint8_t* bytes);
+// Stages one line command, flushing first when it would not fit. False when
+// that flush failed, after reporting it (staged and new bytes are dropped).
+bool AppendToSendBuffer(SendBuffer* buf, SpoolState* spool, size_t length, const uint8_t* bytes);
 
 // Ends the open raster file: flushes the staged lines, writes the page end
 // byte and closes the file. Nothing when no file is open.
@@ -88,9 +89,9 @@ void FinishRasterFile(SpoolState* spool, SendBuffer* buf, uint8_t page_end);
 // job's first file, also after a raster file that could not be made (kept
 // for compatibility). Small files are gathered into blocks of up to 64 KiB,
 // so a job of many small sheets costs few writes.
-// Gives 0, or -1 after printing "Send data failed." when a file cannot be
-// opened or the output cannot be written.
-[[nodiscard]] int DeliverSpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset);
+// False after printing "Send data failed." when a file cannot be opened or
+// the output cannot be written.
+[[nodiscard]] bool DeliverSpoolFiles(SpoolState* spool, int out_fd, size_t byte_count_offset);
 
 // Line commands go to the staging buffer. A failed flush is reported there
 // and the next lines are staged again (kept for compatibility), so the sink

@@ -18,20 +18,20 @@ constexpr pid_t kPid = 777;
 class SpoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(AllocSendBuffer(&buf_), 0);
+    ASSERT_TRUE(AllocSendBuffer(&buf_));
     ResetSpoolState(&spool_, dir_.path(), kPid);
   }
   std::string Path(int n) { return SpoolFilePath(dir_.path(), kPid, n); }
   void WriteFileNumbered(const std::string& data) {
-    ASSERT_EQ(OpenSpoolFile(&spool_), 0);
+    ASSERT_TRUE(OpenSpoolFile(&spool_));
     ASSERT_EQ(WriteSpool(&spool_, data.data(), data.size()), static_cast<long>(data.size()));
     CloseSpoolFile(&spool_);
   }
-  std::string Deliver(int* rc) {
+  std::string Deliver(bool* delivered) {
     testutil::TempDir out_dir;
     const std::string out_path = out_dir / "out";
     fileutil::UniqueFd out(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-    *rc = DeliverSpoolFiles(&spool_, out.get(), labelimaging::kByteCountOffset);
+    *delivered = DeliverSpoolFiles(&spool_, out.get(), labelimaging::kByteCountOffset);
     return testutil::ReadFile(out_path);
   }
 
@@ -57,8 +57,8 @@ TEST_F(SpoolTest, FilesAreCreatedForTheOwnerOnlyAndNotThroughLinks) {
 }
 
 TEST_F(SpoolTest, OnlyOneFileOpenAtATime) {
-  ASSERT_EQ(OpenSpoolFile(&spool_), 0);
-  EXPECT_EQ(OpenSpoolFile(&spool_), -1);
+  ASSERT_TRUE(OpenSpoolFile(&spool_));
+  EXPECT_FALSE(OpenSpoolFile(&spool_));
   CloseSpoolFile(&spool_);
   EXPECT_EQ(WriteSpool(&spool_, "x", 1), -1);
 }
@@ -68,9 +68,9 @@ TEST_F(SpoolTest, ByteCountOfASheetWithThousandLineBytes) {
   command[4] = '\x7D';
   WriteFileNumbered(command);
   WriteFileNumbered(std::string(1000, 'Z') + "\x1A");
-  int rc = -1;
-  const std::string out = Deliver(&rc);
-  EXPECT_EQ(rc, 0);
+  bool delivered = false;
+  const std::string out = Deliver(&delivered);
+  EXPECT_TRUE(delivered);
   ASSERT_EQ(out.size(), 1082u);
   EXPECT_BYTES_EQ(std::string("\x3A\x04\x00\x00", 4), out.substr(4, 4));
   EXPECT_BYTES_EQ(command.substr(0, 4), out.substr(0, 4));
@@ -82,32 +82,32 @@ TEST_F(SpoolTest, ByteCountOfASheetWithThousandLineBytes) {
 TEST_F(SpoolTest, MissingFileStopsTheDelivery) {
   for (int i = 0; i < 4; ++i) WriteFileNumbered(std::string(10, static_cast<char>('a' + i)));
   ASSERT_EQ(::unlink(Path(2).c_str()), 0);
-  int rc = 0;
+  bool delivered = true;
   ::testing::internal::CaptureStderr();
-  const std::string out = Deliver(&rc);
+  const std::string out = Deliver(&delivered);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Send data failed.\n");
-  EXPECT_EQ(rc, -1);
+  EXPECT_FALSE(delivered);
   EXPECT_EQ(out.size(), 20u);
   EXPECT_EQ(out.substr(10), std::string(10, 'b'));
   EXPECT_TRUE(testutil::FileExists(Path(3)));
 }
 
 TEST_F(SpoolTest, LargeSheetFlushesDuringRenderingAndAtTheEnd) {
-  ASSERT_EQ(OpenSpoolFile(&spool_), 0);
+  ASSERT_TRUE(OpenSpoolFile(&spool_));
   const uint8_t line[19] = {0x47, 0x10, 0x00};
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(AppendToSendBuffer(&buf_, &spool_, sizeof line, line), 0);
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(AppendToSendBuffer(&buf_, &spool_, sizeof line, line));
   // 862 lines fill 16378 bytes; the 863rd forced one block out.
   EXPECT_EQ(spool_.file_bytes, 862 * 19);
-  EXPECT_EQ(FlushSendBuffer(&buf_, &spool_), 0);
+  EXPECT_TRUE(FlushSendBuffer(&buf_, &spool_));
   EXPECT_EQ(spool_.file_bytes, 1000 * 19);
   EXPECT_EQ(buf_.used, 0);
 }
 
 TEST_F(SpoolTest, FailedFlushDropsStagedBytes) {
   const uint8_t line[19] = {0x47, 0x10, 0x00};
-  for (int i = 0; i < 862; ++i) ASSERT_EQ(AppendToSendBuffer(&buf_, &spool_, sizeof line, line), 0);
+  for (int i = 0; i < 862; ++i) ASSERT_TRUE(AppendToSendBuffer(&buf_, &spool_, sizeof line, line));
   ::testing::internal::CaptureStderr();
-  EXPECT_NE(AppendToSendBuffer(&buf_, &spool_, sizeof line, line), 0);  // no file open
+  EXPECT_FALSE(AppendToSendBuffer(&buf_, &spool_, sizeof line, line));  // no file open
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Sending data failed!\n");
   EXPECT_EQ(buf_.used, 0);
 }
@@ -120,7 +120,7 @@ TEST_F(SpoolTest, DeliveryToAClosedPipeFailsInsteadOfRetrying) {
   ::close(fds[0]);
   void (*old)(int) = ::signal(SIGPIPE, SIG_IGN);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(DeliverSpoolFiles(&spool_, fds[1], labelimaging::kByteCountOffset), -1);
+  EXPECT_FALSE(DeliverSpoolFiles(&spool_, fds[1], labelimaging::kByteCountOffset));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Send data failed.\n");
   ::signal(SIGPIPE, old);
   ::close(fds[1]);
@@ -140,9 +140,9 @@ TEST_F(SpoolTest, ByteCountAcrossABlockBoundary) {
   WriteFileNumbered(raster0);
   WriteFileNumbered(command);  // starts 6 bytes before the block's end
   WriteFileNumbered(raster1);
-  int rc = -1;
-  const std::string out = Deliver(&rc);
-  EXPECT_EQ(rc, 0);
+  bool delivered = false;
+  const std::string out = Deliver(&delivered);
+  EXPECT_TRUE(delivered);
   ASSERT_EQ(out.size(), 2 * command.size() + raster0.size() + raster1.size());
   const uint32_t first = 81 + static_cast<uint32_t>(raster0.size());
   const uint32_t second = 81 + 40;
@@ -158,9 +158,9 @@ TEST_F(SpoolTest, ByteCountAcrossABlockBoundary) {
 }
 
 TEST_F(SpoolTest, NoSheetDeliversNothing) {
-  int rc = -1;
-  EXPECT_EQ(Deliver(&rc), "");
-  EXPECT_EQ(rc, 0);
+  bool delivered = false;
+  EXPECT_EQ(Deliver(&delivered), "");
+  EXPECT_TRUE(delivered);
 }
 
 }  // namespace

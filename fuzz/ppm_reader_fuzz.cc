@@ -22,15 +22,17 @@ using labelfilter::InputStream;
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
+using labelfilter::PpmHeader;
+
 // The header rules read straight off a string: gives the result and moves
 // *pos past what was consumed.
-int ReferenceHeader(std::string_view s, size_t* pos, int page) {
+PpmHeader ReferenceHeader(std::string_view s, size_t* pos, int page) {
   std::string token;
   int index = 0;
   bool comment = false;
   bool any = false;
   for (;;) {
-    if (*pos >= s.size()) return any ? -1 : 1;
+    if (*pos >= s.size()) return any ? PpmHeader::kMalformed : PpmHeader::kNoMorePages;
     unsigned char c = static_cast<unsigned char>(s[(*pos)++]);
     any = true;
     if (comment) {
@@ -42,17 +44,17 @@ int ReferenceHeader(std::string_view s, size_t* pos, int page) {
       continue;
     }
     if (!IsSpace(c)) {
-      if (token.size() == static_cast<size_t>(labelfilter::kPpmTokenMax)) return -1;
+      if (token.size() == static_cast<size_t>(labelfilter::kPpmTokenMax)) return PpmHeader::kMalformed;
       token.push_back(static_cast<char>(c));
       continue;
     }
-    if (token.empty()) return -1;
+    if (token.empty()) return PpmHeader::kMalformed;
     if (index == 0) {
       // The token buffer is a C string: a NUL byte ends the magic early.
       std::string magic = token.substr(0, token.find('\0'));
-      if (magic != "P6") return page > 0 ? 1 : -1;
+      if (magic != "P6") return page > 0 ? PpmHeader::kNoMorePages : PpmHeader::kMalformed;
     } else if (index == 3) {
-      return 0;
+      return PpmHeader::kPage;
     }
     token.clear();
     ++index;
@@ -86,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> a(pixels + 1), b(pixels + 1);
   size_t ref_pos = 0;
   for (int page = 0; page < 64; ++page) {
-    const int ha = labelfilter::ReadPpmHeader(&mem, page);
-    const int hb = labelfilter::ReadPpmHeader(&fd, page);
-    const int hr = ReferenceHeader(stream, &ref_pos, page);
+    const PpmHeader ha = labelfilter::ReadPpmHeader(&mem, page);
+    const PpmHeader hb = labelfilter::ReadPpmHeader(&fd, page);
+    const PpmHeader hr = ReferenceHeader(stream, &ref_pos, page);
     if (ha != hr || hb != hr) Fail("header result differs from the rules");
     if (mem.consumed() != ref_pos || fd.consumed() != ref_pos) Fail("header left the stream elsewhere");
-    if (ha != 0) break;
+    if (ha != PpmHeader::kPage) break;
 
     const size_t start = ref_pos;
     size_t got;
