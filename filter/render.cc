@@ -1,7 +1,6 @@
 // Rendering one sheet in bands.
 #include "filter/render.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,11 +21,37 @@ bool ReserveBand(Job* job, size_t size) {
   return job->band != nullptr;
 }
 
-// The next band's rows of a first copy. False when the page ends early.
-bool FetchRows(Job* job, uint8_t* band, size_t bytes) {
-  if (job->trimming) return ReadTrimmedRows(job, band, bytes);
-  return bytes > 0 && ReadGrayPixels(job->input.get(), band, bytes) == static_cast<long>(bytes);
-}
+// The page's rows, a band at a time: a first copy's from the input (or the
+// trimmed rows), recorded for the later copies, which are read back from the
+// replay file. A band the input cannot fill ends the page with the bands
+// before it; a termination request or a failed replay ends the sheet.
+class PageRows final : public labelimaging::RowSource {
+ public:
+  explicit PageRows(Job* job) : job_(job), first_copy_(job->copy_index == 0) {}
+
+  bool ReadRows(uint8_t* band, size_t bytes) override {
+    if (TerminateRequested()) return false;
+    if (!first_copy_) {
+      failed_ = !job_->replay.Replay(band, bytes, TerminateRequested);
+      return !failed_;
+    }
+    if (!Fetch(band, bytes)) return false;
+    job_->replay.Record(band, bytes);
+    return true;
+  }
+
+  bool failed() const { return failed_; }
+
+ private:
+  bool Fetch(uint8_t* band, size_t bytes) {
+    if (job_->trimming) return ReadTrimmedRows(job_, band, bytes);
+    return bytes > 0 && ReadGrayPixels(job_->input.get(), band, bytes) == static_cast<long>(bytes);
+  }
+
+  Job* job_;
+  bool first_copy_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -50,22 +75,9 @@ bool RenderPage(Job* job) {
     return false;
   };
 
-  if (page.height > 0 && stride > 0) {
-    for (int top = 0; top < page.height; top += kBandLines) {
-      if (TerminateRequested()) return fail();
-      const int lines = std::min(kBandLines, page.height - top);
-      const size_t bytes = stride * static_cast<size_t>(lines);
-      uint8_t* band = job->band.get();
-      if (!first_copy) {
-        if (!job->replay.Replay(band, bytes, TerminateRequested)) return fail();
-      } else {
-        if (!FetchRows(job, band, bytes)) break;  // the page goes out with the bands rendered so far
-        job->replay.Record(band, bytes);
-      }
-      writer.AddRows(band, stride, lines);
-    }
-  }
-  if (TerminateRequested()) return fail();
+  PageRows rows(job);
+  writer.AddRowsFrom(&rows, job->band.get(), kBandLines);
+  if (rows.failed() || TerminateRequested()) return fail();
   if (trimming && first_copy) ReleaseTrimmedRows(&job->trim);
 
   SendBufferSink sink(&job->send, &job->spool);

@@ -165,6 +165,9 @@ class SheetWriter {
   void AddBitRow(const uint8_t* bits);  // page.width dots, 1 = black
   // Rows from the source in blocks until it has no more or the sheet is full.
   void AddRowsFrom(RowSource* source);
+  // The same through the caller's block of `block_rows` rows of page.width
+  // bytes. A block the source cannot fill is left out whole.
+  void AddRowsFrom(RowSource* source, uint8_t* block, int block_rows);
 
   // The whole sheet: command part with its true byte count, raster lines
   // (rows never added are blank) and the page end: 0x1A after the last

@@ -92,10 +92,16 @@ void SheetWriter::AddRowsFrom(RowSource* source) {
   if (width == 0) return;
   constexpr int kBlockRows = 64;
   std::vector<uint8_t> block(width * kBlockRows);
+  AddRowsFrom(source, block.data(), kBlockRows);
+}
+
+void SheetWriter::AddRowsFrom(RowSource* source, uint8_t* block, int block_rows) {
+  const size_t width = page_.width > 0 ? static_cast<size_t>(page_.width) : 0;
+  if (width == 0 || block_rows <= 0) return;
   while (rows_added_ < page_.height) {
-    const int n = page_.height - rows_added_ < kBlockRows ? page_.height - rows_added_ : kBlockRows;
-    if (!source->ReadRows(block.data(), width * static_cast<size_t>(n))) return;
-    AddRows(block.data(), width, n);
+    const int n = page_.height - rows_added_ < block_rows ? page_.height - rows_added_ : block_rows;
+    if (!source->ReadRows(block, width * static_cast<size_t>(n))) return;
+    AddRows(block, width, n);
   }
 }
 
