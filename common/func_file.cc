@@ -36,7 +36,7 @@ void EnableItems(Param* param, const char* value) {
     size_t len = static_cast<size_t>(end - p);
     for (int k = 0; k < param->item_count && k < kMaxItems; ++k) {
       const char* item = param->items[k];
-      if (std::strlen(item) == len && std::strncmp(item, p, len) == 0) param->enable[k] = 1;
+      if (std::strlen(item) == len && std::strncmp(item, p, len) == 0) param->enabled[k] = true;
     }
     if (last) return;
     p = end + 1;

@@ -29,7 +29,7 @@ Loaded Load(const std::string& content) {
 
 std::vector<int> Enabled(const Loaded& l, int index) {
   const Param& p = l.info.param_list[index];
-  return std::vector<int>(p.enable, p.enable + p.item_count);
+  return std::vector<int>(p.enabled, p.enabled + p.item_count);
 }
 
 TEST(LoadFuncFileTest, SelectionEntriesEnableItemsInTheirSectionOnly) {

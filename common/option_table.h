@@ -39,7 +39,7 @@ struct Param {
   const char* const* labels;
   const char* const* items;
   const uint16_t* inner_values;
-  int16_t enable[kMaxItems];  // 1: item may be chosen with the settings tool
+  bool enabled[kMaxItems];  // the item may be chosen with the settings tool
   int16_t max;
   int16_t min;
   int16_t value;

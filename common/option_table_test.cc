@@ -59,7 +59,7 @@ TEST(OptionTableTest, BuiltInTableRowByRow) {
     EXPECT_EQ(Items(p), r.items);
     EXPECT_EQ(p.min, 0);
     EXPECT_EQ(p.max, 0);
-    for (int16_t flag : p.enable) EXPECT_EQ(flag, 0);
+    for (bool flag : p.enabled) EXPECT_FALSE(flag);
     if (r.type == PARAM_TYPE_NUMERIC) {
       EXPECT_EQ(p.value, r.default_value);
     } else {

@@ -36,7 +36,7 @@ SetResult SelectParamItem(int index, const char* item, RcInfo* rc_info, bool che
   Param& p = rc_info->param_list[index];
   for (int k = 0; k < p.item_count; ++k) {
     if (std::strcmp(p.items[k], item) != 0) continue;
-    if (checked && p.enable[k] != 1) {
+    if (checked && !p.enabled[k]) {
       p.index = -1;
       return SetResult::kNotEnabled;
     }

@@ -134,7 +134,7 @@ TEST_F(RcFileTest, SetNumericalParamChecksRange) {
 
 TEST_F(RcFileTest, SelectParamItemResults) {
   Param& half = info_.param_list[PARAM_HALFTONE];
-  half.enable[1] = 1;
+  half.enabled[1] = true;
   EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Binary", &info_, true), SetResult::kSet);
   EXPECT_EQ(half.index, 1);
   EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "binary", &info_, true), SetResult::kNoSuchItem);

@@ -30,15 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settingstool::ToolState state;
   tzstore::RcInfo* rc = &state.rc_info;
   tzstore::InitRcInfo(rc);
-  if (tzstore::LoadFuncFile(input.path().c_str(), rc, &state.tapes) != tzstore::StoreError::kNone)
+  if (tzstore::LoadFuncFile(input.path().c_str(), rc, &state.tapes) != tzstore::StoreError::kNone) {
     Fail("memory file not read");
-
-  for (int i = 0; i < tzstore::kParamCount; ++i) {
-    const tzstore::Param& p = rc->param_list[i];
-    for (int k = 0; k < tzstore::kMaxItems; ++k) {
-      if (p.enable[k] != 0 && p.enable[k] != 1) Fail("enable flag neither 0 nor 1");
-    }
   }
+
   const auto& tapes = state.tapes.tapes;
   for (size_t i = 0; i < tapes.size(); ++i) {
     if (std::memchr(tapes[i].name, 0, sizeof tapes[i].name) == nullptr) Fail("tape name not ended");

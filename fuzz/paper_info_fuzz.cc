@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using tzstore::StoreError;
   const StoreError found = labelfilter::DeriveJobSettings(*rc, paper.path().c_str(), &job.settings);
   if (found != StoreError::kNone) {
-    if (found != StoreError::kPaperInfFormat && found != StoreError::kPaperInfoNotFound)
+    if (found != StoreError::kPaperInfFormat && found != StoreError::kPaperInfoNotFound) {
       Fail("unexpected lookup result");
+    }
     return 0;
   }
   const labelfilter::JobSettings& settings = job.settings;

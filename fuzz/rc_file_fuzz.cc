@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // As the settings tool does: a file without a header keeps this name.
   std::snprintf(first.printer_name, sizeof first.printer_name, "lw4100dx");
   if (tzstore::LoadRcFile(input.path().c_str(), &first) != tzstore::StoreError::kNone) return 0;
-  if (tzstore::SaveRcFile(saved.c_str(), &first, nullptr) != tzstore::StoreError::kNone)
+  if (tzstore::SaveRcFile(saved.c_str(), &first, nullptr) != tzstore::StoreError::kNone) {
     Fail("cannot save a record that was read");
+  }
   const std::string text1 = Slurp(saved);
 
   size_t lines = 0;

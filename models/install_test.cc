@@ -153,7 +153,7 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
     // The rc file's media has a line in the paper information file.
     const tzstore::Param& media = info.param_list[tzstore::PARAM_MEDIA];
     ASSERT_GE(media.index, 0);
-    EXPECT_EQ(media.enable[media.index], 1);
+    EXPECT_TRUE(media.enabled[media.index]);
     const std::string key = std::string(media.items[media.index]) + ":\t";
     EXPECT_NE(testutil::ReadFile(InfFile(model, PaperInfFileName(model))).find(key), std::string::npos) << key;
   }

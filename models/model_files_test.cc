@@ -115,7 +115,7 @@ TEST_P(ModelFilesTest, FunctionFileLoadsWithTheEnabledItemsAndRanges) {
     }
     std::vector<std::string> enabled;
     for (int k = 0; k < p.item_count; ++k) {
-      if (p.enable[k] == 1) enabled.emplace_back(p.items[k]);
+      if (p.enabled[k]) enabled.emplace_back(p.items[k]);
     }
     // Every listed name is an item of the table, in table order, and the
     // model allows at least one item of every selection.
@@ -161,7 +161,7 @@ TEST_P(ModelFilesTest, RcFileIsWhatTheRcWriterWritesAndTheFunctionFileAllows) {
       continue;
     }
     ASSERT_GE(p.index, 0);
-    EXPECT_EQ(p.enable[p.index], 1);
+    EXPECT_TRUE(p.enabled[p.index]);
     if (i == tzstore::PARAM_MEDIA) {
       EXPECT_EQ(std::string(p.items[p.index]), kDefaultMedia);
     } else {

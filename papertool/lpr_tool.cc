@@ -100,8 +100,9 @@ LprResult StageDelete(const LprLabelRequest& request, const LprModelFiles& files
   std::string id;
   if (FindLabelFormat(files.func_path, request.name, false, &id) != FindResult::kFound) return LprResult::kNotFound;
   if (!set->Stage(files.func_path, FuncFileEdit(id, ""))) return LprResult::kCannotOpen;
-  if (FindLabelFormat(files.paper_inf_path, request.name, false, &id) != FindResult::kFound)
+  if (FindLabelFormat(files.paper_inf_path, request.name, false, &id) != FindResult::kFound) {
     return LprResult::kNotFound;
+  }
   *paper_id = id;
   if (!set->Stage(files.paper_inf_path, DropAndAppend(id, ""))) return LprResult::kCannotOpen;
   if (!set->Stage(files.rc_path, RcFileEdit(id, RcDefaultLine(request.model_class)))) return LprResult::kCannotOpen;
