@@ -111,11 +111,11 @@ StoreError LoadFuncFile(const char* path, RcInfo* rc_info, CustomTapeList* list)
     if (!in_section) continue;
 
     int index = SplitKeyValue(line, value, sizeof value);
-    int type = GetParamType(index, rc_info);
-    DebugTrace("LoadFuncFile: index(%d) type(%d)\n", index, type);
-    if (type == PARAM_TYPE_LIST || type == PARAM_TYPE_LIST2) {
+    ParamType type = GetParamType(index, rc_info);
+    DebugTrace("LoadFuncFile: index(%d) type(%d)\n", index, static_cast<int>(type));
+    if (type == ParamType::kList || type == ParamType::kList2) {
       EnableItems(&rc_info->param_list[index], value);
-    } else if (type == PARAM_TYPE_NUMERIC) {
+    } else if (type == ParamType::kNumeric) {
       EntrySelectRange(&rc_info->param_list[index], value);
     }
   }

@@ -52,7 +52,7 @@ TEST(LoadFuncFileTest, SelectionEntriesEnableItemsInTheirSectionOnly) {
   for (const Case& c : cases) {
     Loaded l = Load(c.content);
     EXPECT_EQ(l.result, StoreError::kNone) << c.name;
-    EXPECT_EQ(Enabled(l, PARAM_HALFTONE), c.halftone) << c.name;
+    EXPECT_EQ(Enabled(l, kParamHalftone), c.halftone) << c.name;
   }
 }
 
@@ -74,12 +74,12 @@ TEST(LoadFuncFileTest, RangeEntries) {
   };
   for (const Case& c : cases) {
     Loaded l = Load(std::string("[SelectionItem]\n") + c.line + "\n");
-    EXPECT_EQ(l.info.param_list[PARAM_COPIES].min, c.min) << c.line;
-    EXPECT_EQ(l.info.param_list[PARAM_COPIES].max, c.max) << c.line;
+    EXPECT_EQ(l.info.param_list[kParamCopies].min, c.min) << c.line;
+    EXPECT_EQ(l.info.param_list[kParamCopies].max, c.max) << c.line;
   }
   Loaded later = Load("[SelectionItem]\nMargin={\"1~9\"}\nMargin={\"2~3\"}\n");
-  EXPECT_EQ(later.info.param_list[PARAM_MARGIN].min, 2);
-  EXPECT_EQ(later.info.param_list[PARAM_MARGIN].max, 3);
+  EXPECT_EQ(later.info.param_list[kParamMargin].min, 2);
+  EXPECT_EQ(later.info.param_list[kParamMargin].max, 3);
 }
 
 std::vector<std::pair<std::string, std::string>> Tapes(const Loaded& l) {
@@ -134,7 +134,7 @@ TEST(LoadFuncFileTest, HostileBytesDoNotCrash) {
   content += "\xff\xfe TzL\n" + std::string(3000, 'T') + "TzL" + std::string(30, '/') + "\n";
   Loaded l = Load(content);
   EXPECT_EQ(l.result, StoreError::kNone);
-  EXPECT_EQ(Enabled(l, PARAM_HALFTONE), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(Enabled(l, kParamHalftone), (std::vector<int>{0, 0, 0}));
 }
 
 }  // namespace

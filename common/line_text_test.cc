@@ -67,14 +67,14 @@ TEST(SplitKeyValueTest, IndexOfKeyAndValue) {
     const char* value;
   };
   const Case cases[] = {
-      {"Copies=3", PARAM_COPIES, "3"},
-      {"Media=tzS12mm", PARAM_MEDIA, "tzS12mm"},
-      {"Media=a=b", PARAM_MEDIA, "a=b"},
+      {"Copies=3", kParamCopies, "3"},
+      {"Media=tzS12mm", kParamMedia, "tzS12mm"},
+      {"Media=a=b", kParamMedia, "a=b"},
       {"copies=3", -1, "3"},
       {"Unknown=1", -1, "1"},
       {"=1", -1, "1"},
       {"Copies", -2, ""},
-      {"Halftone=", PARAM_HALFTONE, ""},
+      {"Halftone=", kParamHalftone, ""},
   };
   for (const Case& c : cases) {
     char value[kLineSize] = "";

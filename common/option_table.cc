@@ -62,10 +62,10 @@ constexpr Row kTable[kParamCount] = {
     {"Media", "-media", 16, kMediaLabels, kMediaItems, kMediaInner, 0, 2},
 };
 
-constexpr int kTypes[kParamCount] = {
-    PARAM_TYPE_LIST, PARAM_TYPE_NUMERIC, PARAM_TYPE_LIST, PARAM_TYPE_NUMERIC, PARAM_TYPE_NUMERIC,
-    PARAM_TYPE_LIST, PARAM_TYPE_LIST,    PARAM_TYPE_LIST, PARAM_TYPE_LIST,    PARAM_TYPE_LIST,
-    PARAM_TYPE_LIST, PARAM_TYPE_NUMERIC, PARAM_TYPE_LIST,
+constexpr ParamType kTypes[kParamCount] = {
+    ParamType::kList, ParamType::kNumeric, ParamType::kList, ParamType::kNumeric, ParamType::kNumeric,
+    ParamType::kList, ParamType::kList,    ParamType::kList, ParamType::kList,    ParamType::kList,
+    ParamType::kList, ParamType::kNumeric, ParamType::kList,
 };
 
 }  // namespace
@@ -89,9 +89,9 @@ void InitRcInfo(RcInfo* rc_info) {
 
 const char* BuiltInParamName(int index) { return kTable[index].name; }
 
-int GetParamType(int index, const RcInfo* rc_info) {
+ParamType GetParamType(int index, const RcInfo* rc_info) {
   TZ_ASSERT(rc_info != nullptr);
-  if (index < 0 || index >= rc_info->param_count || index >= kParamCount) return PARAM_TYPE_NONE;
+  if (index < 0 || index >= rc_info->param_count || index >= kParamCount) return ParamType::kNone;
   return kTypes[index];
 }
 

@@ -6,27 +6,28 @@
 
 namespace tzstore {
 
+// The parameters' places in the table; they index RcInfo::param_list.
 enum ParamIndex : int {
-  PARAM_COLLATE = 0,
-  PARAM_COPIES = 1,
-  PARAM_CHAIN = 2,
-  PARAM_BRIGHTNESS = 3,
-  PARAM_CONTRAST = 4,
-  PARAM_HALFTONE = 5,
-  PARAM_NOCUT = 6,
-  PARAM_TRIMTAPE = 7,
-  PARAM_AUTOTYPECUT = 8,
-  PARAM_MIRROR = 9,
-  PARAM_RESOLUTION = 10,
-  PARAM_MARGIN = 11,
-  PARAM_MEDIA = 12,
+  kParamCollate = 0,
+  kParamCopies = 1,
+  kParamChain = 2,
+  kParamBrightness = 3,
+  kParamContrast = 4,
+  kParamHalftone = 5,
+  kParamNoCut = 6,
+  kParamTrimTape = 7,
+  kParamAutoTypeCut = 8,
+  kParamMirror = 9,
+  kParamResolution = 10,
+  kParamMargin = 11,
+  kParamMedia = 12,
 };
 
-enum ParamType : int {
-  PARAM_TYPE_LIST = 0,
-  PARAM_TYPE_NUMERIC = 1,
-  PARAM_TYPE_LIST2 = 2,
-  PARAM_TYPE_NONE = 3,
+enum class ParamType : int {
+  kList = 0,
+  kNumeric = 1,
+  kList2 = 2,
+  kNone = 3,
 };
 
 inline constexpr int kParamCount = 13;
@@ -59,7 +60,7 @@ void InitRcInfo(RcInfo* rc_info);
 // Name of built-in parameter index (0 to 12), the key in the files.
 const char* BuiltInParamName(int index);
 
-int GetParamType(int index, const RcInfo* rc_info);
+ParamType GetParamType(int index, const RcInfo* rc_info);
 
 // Inner value of the selected item. The parameter must have an item selected.
 uint16_t GetPjpInnerValue(int index, const RcInfo* rc_info);

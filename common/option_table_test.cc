@@ -19,7 +19,7 @@ struct Row {
   int index;
   const char* name;
   const char* option;
-  int type;
+  ParamType type;
   std::vector<std::string> items;
   int default_index;  // selection
   int default_value;  // numerical
@@ -28,22 +28,26 @@ struct Row {
 TEST(OptionTableTest, BuiltInTableRowByRow) {
   const std::vector<std::string> off_on = {"OFF", "ON"};
   const Row rows[] = {
-      {PARAM_COLLATE, "Collate", "-collate", PARAM_TYPE_LIST, off_on, 0, 0},
-      {PARAM_COPIES, "Copies", "-copy", PARAM_TYPE_NUMERIC, {}, 0, 1},
-      {PARAM_CHAIN, "Chain", "-chain", PARAM_TYPE_LIST, off_on, 0, 0},
-      {PARAM_BRIGHTNESS, "Brightness", "-brit", PARAM_TYPE_NUMERIC, {}, 0, 0},
-      {PARAM_CONTRAST, "Contrast", "-cont", PARAM_TYPE_NUMERIC, {}, 0, 0},
-      {PARAM_HALFTONE, "Halftone", "-half", PARAM_TYPE_LIST, {"ErrorDiffusion", "Binary", "Dither"}, 0, 0},
-      {PARAM_NOCUT, "NoCut", "-nocut", PARAM_TYPE_LIST, off_on, 1, 0},
-      {PARAM_TRIMTAPE, "TrimTape", "-trimtape", PARAM_TYPE_LIST, off_on, 0, 0},
-      {PARAM_AUTOTYPECUT, "AutoTypeCut", "-cut", PARAM_TYPE_LIST, off_on, 0, 0},
-      {PARAM_MIRROR, "Mirror", "-mirro", PARAM_TYPE_LIST, off_on, 0, 0},
-      {PARAM_RESOLUTION, "Resolution", "-reso", PARAM_TYPE_LIST, {"180", "360", "720"}, 0, 0},
-      {PARAM_MARGIN, "Margin", "-margin", PARAM_TYPE_NUMERIC, {}, 0, 0},
-      {PARAM_MEDIA, "Media", "-media", PARAM_TYPE_LIST,
-       {"tzS3.5mm", "tzS6mm", "tzS9mm", "tzS12mm", "tzS18mm", "tzS24mm", "tzS36mm", "tzHS6mm", "tzHS9mm",
-        "tzHS12mm", "tzHS18mm", "tzHS24mm", "tzFL21x45mm", "tzSAV1789", "tzSAV1957", "tzSAV2067"},
-       2, 0},
+      {kParamCollate, "Collate", "-collate", ParamType::kList, off_on, 0, 0},
+      {kParamCopies, "Copies", "-copy", ParamType::kNumeric, {}, 0, 1},
+      {kParamChain, "Chain", "-chain", ParamType::kList, off_on, 0, 0},
+      {kParamBrightness, "Brightness", "-brit", ParamType::kNumeric, {}, 0, 0},
+      {kParamContrast, "Contrast", "-cont", ParamType::kNumeric, {}, 0, 0},
+      {kParamHalftone, "Halftone", "-half", ParamType::kList, {"ErrorDiffusion", "Binary", "Dither"}, 0, 0},
+      {kParamNoCut, "NoCut", "-nocut", ParamType::kList, off_on, 1, 0},
+      {kParamTrimTape, "TrimTape", "-trimtape", ParamType::kList, off_on, 0, 0},
+      {kParamAutoTypeCut, "AutoTypeCut", "-cut", ParamType::kList, off_on, 0, 0},
+      {kParamMirror, "Mirror", "-mirro", ParamType::kList, off_on, 0, 0},
+      {kParamResolution, "Resolution", "-reso", ParamType::kList, {"180", "360", "720"}, 0, 0},
+      {kParamMargin, "Margin", "-margin", ParamType::kNumeric, {}, 0, 0},
+      {kParamMedia,
+       "Media",
+       "-media",
+       ParamType::kList,
+       {"tzS3.5mm", "tzS6mm", "tzS9mm", "tzS12mm", "tzS18mm", "tzS24mm", "tzS36mm", "tzHS6mm", "tzHS9mm", "tzHS12mm",
+        "tzHS18mm", "tzHS24mm", "tzFL21x45mm", "tzSAV1789", "tzSAV1957", "tzSAV2067"},
+       2,
+       0},
   };
   RcInfo info;
   InitRcInfo(&info);
@@ -60,7 +64,7 @@ TEST(OptionTableTest, BuiltInTableRowByRow) {
     EXPECT_EQ(p.min, 0);
     EXPECT_EQ(p.max, 0);
     for (bool flag : p.enabled) EXPECT_FALSE(flag);
-    if (r.type == PARAM_TYPE_NUMERIC) {
+    if (r.type == ParamType::kNumeric) {
       EXPECT_EQ(p.value, r.default_value);
     } else {
       EXPECT_EQ(p.index, r.default_index);
@@ -72,7 +76,7 @@ TEST(OptionTableTest, BuiltInTableRowByRow) {
 TEST(OptionTableTest, LabelsAndInnerValues) {
   RcInfo info;
   InitRcInfo(&info);
-  const Param& media = info.param_list[PARAM_MEDIA];
+  const Param& media = info.param_list[kParamMedia];
   const char* labels[] = {"3.5 mm",   "6 mm",     "9 mm",     "12 mm",       "18 mm",  "24 mm",
                           "36 mm",    "HS 6 mm",  "HS 9 mm",  "HS 12 mm",    "HS 18 mm", "HS 24 mm",
                           "FL 21x45 mm", "AV1789", "AV1957", "AV2067"};
@@ -82,7 +86,7 @@ TEST(OptionTableTest, LabelsAndInnerValues) {
     EXPECT_EQ(media.inner_values[k], inner[k]);
   }
   // Everywhere else labels are the item names and inner values the positions.
-  const Param& halftone = info.param_list[PARAM_HALFTONE];
+  const Param& halftone = info.param_list[kParamHalftone];
   for (int k = 0; k < 3; ++k) {
     EXPECT_STREQ(halftone.labels[k], halftone.items[k]);
     EXPECT_EQ(halftone.inner_values[k], k);
@@ -92,19 +96,23 @@ TEST(OptionTableTest, LabelsAndInnerValues) {
 TEST(OptionTableTest, ParamTypeOutsideTheTableIsNone) {
   RcInfo info;
   InitRcInfo(&info);
-  const std::pair<int, int> cases[] = {{-1, PARAM_TYPE_NONE}, {13, PARAM_TYPE_NONE}, {12, PARAM_TYPE_LIST},
-                                       {11, PARAM_TYPE_NUMERIC}, {0, PARAM_TYPE_LIST}};
+  const std::pair<int, ParamType> cases[] = {{-1, ParamType::kNone},
+                                             {13, ParamType::kNone},
+                                             {12, ParamType::kList},
+                                             {11, ParamType::kNumeric},
+                                             {0, ParamType::kList}};
   for (auto [index, type] : cases) EXPECT_EQ(GetParamType(index, &info), type) << index;
   info.param_count = 5;
-  EXPECT_EQ(GetParamType(5, &info), PARAM_TYPE_NONE);
+  EXPECT_EQ(GetParamType(5, &info), ParamType::kNone);
 }
 
 TEST(OptionTableTest, FindParamByOptionMatchesWholeSwitchesOnly) {
   RcInfo info;
   InitRcInfo(&info);
   const std::pair<const char*, int> cases[] = {
-      {"-mirro", PARAM_MIRROR}, {"-mirror", -1}, {"-cut", PARAM_AUTOTYPECUT}, {"-media", PARAM_MEDIA},
-      {"-Media", -1},           {"-copy", PARAM_COPIES}, {"-rcfile", -1},     {"", -1},
+      {"-mirro", kParamMirror}, {"-mirror", -1}, {"-cut", kParamAutoTypeCut},
+      {"-media", kParamMedia},  {"-Media", -1},  {"-copy", kParamCopies},
+      {"-rcfile", -1},          {"", -1},
   };
   for (auto [option, index] : cases) EXPECT_EQ(FindParamByOption(option, &info), index) << option;
 }
@@ -112,18 +120,18 @@ TEST(OptionTableTest, FindParamByOptionMatchesWholeSwitchesOnly) {
 TEST(OptionTableTest, InnerValueOfSelectedItem) {
   RcInfo info;
   InitRcInfo(&info);
-  EXPECT_EQ(GetPjpInnerValue(PARAM_NOCUT, &info), 1);
-  info.param_list[PARAM_RESOLUTION].index = 2;
-  EXPECT_EQ(GetPjpInnerValue(PARAM_RESOLUTION, &info), 2);
-  info.param_list[PARAM_MEDIA].index = 11;
-  EXPECT_EQ(GetPjpInnerValue(PARAM_MEDIA, &info), 12);
+  EXPECT_EQ(GetPjpInnerValue(kParamNoCut, &info), 1);
+  info.param_list[kParamResolution].index = 2;
+  EXPECT_EQ(GetPjpInnerValue(kParamResolution, &info), 2);
+  info.param_list[kParamMedia].index = 11;
+  EXPECT_EQ(GetPjpInnerValue(kParamMedia, &info), 12);
 }
 
 TEST(OptionTableDeathTest, InnerValueWithoutSelectionStops) {
   RcInfo info;
   InitRcInfo(&info);
-  info.param_list[PARAM_CHAIN].index = -1;
-  EXPECT_DEATH(GetPjpInnerValue(PARAM_CHAIN, &info), "param->index >= 0");
+  info.param_list[kParamChain].index = -1;
+  EXPECT_DEATH(GetPjpInnerValue(kParamChain, &info), "param->index >= 0");
 }
 
 }  // namespace

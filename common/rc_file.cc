@@ -71,16 +71,16 @@ StoreError LoadRcFile(const char* path, RcInfo* rc_info) {
 
     int index = SplitKeyValue(line, value, sizeof value);
     if (index < 0 || index >= kParamCount) continue;
-    int type = GetParamType(index, rc_info);
-    if (type == PARAM_TYPE_LIST || type == PARAM_TYPE_LIST2) {
-      if (SelectParamItem(index, value, rc_info, false) == SetResult::kNoSuchItem && index == PARAM_MEDIA) {
-        rc_info->param_list[PARAM_MEDIA].index = -1;
+    ParamType type = GetParamType(index, rc_info);
+    if (type == ParamType::kList || type == ParamType::kList2) {
+      if (SelectParamItem(index, value, rc_info, false) == SetResult::kNoSuchItem && index == kParamMedia) {
+        rc_info->param_list[kParamMedia].index = -1;
         size_t len = std::strlen(value);
         if (len >= sizeof rc_info->custom_media) len = sizeof rc_info->custom_media - 1;
         std::memcpy(rc_info->custom_media, value, len);
         rc_info->custom_media[len] = '\0';
       }
-    } else if (type == PARAM_TYPE_NUMERIC) {
+    } else if (type == ParamType::kNumeric) {
       SetNumericalParam(index, value, rc_info, false);
     }
   }
@@ -98,14 +98,14 @@ std::string FormatRcFile(const RcInfo* rc_info, const char* media_override) {
     const Param& p = rc_info->param_list[i];
     text += p.name;
     text += '=';
-    int type = GetParamType(i, rc_info);
-    if (type == PARAM_TYPE_NUMERIC) {
+    ParamType type = GetParamType(i, rc_info);
+    if (type == ParamType::kNumeric) {
       text += std::to_string(p.value);
-    } else if (i == PARAM_MEDIA && media_override != nullptr) {
+    } else if (i == kParamMedia && media_override != nullptr) {
       text += media_override;
     } else if (p.index >= 0 && p.index < p.item_count) {
       text += p.items[p.index];
-    } else if (i == PARAM_MEDIA) {
+    } else if (i == kParamMedia) {
       text += rc_info->custom_media;  // keeps the value it was read with
     }
     text += '\n';

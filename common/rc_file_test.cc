@@ -84,21 +84,21 @@ TEST_F(RcFileTest, EntryValues) {
                  "Copies=x\nResolution=720\nResolution=360\n"),
             StoreError::kNone);
   const Param* p = info_.param_list;
-  EXPECT_EQ(p[PARAM_HALFTONE].index, 2);  // nonsense later entry left it alone
-  EXPECT_EQ(p[PARAM_COPIES].value, 0);    // no digits read as 0
-  EXPECT_EQ(p[PARAM_BRIGHTNESS].value, -12);
-  EXPECT_EQ(p[PARAM_MEDIA].index, 3);
-  EXPECT_EQ(p[PARAM_NOCUT].index, 0);
-  EXPECT_EQ(p[PARAM_CHAIN].index, 0);        // "ON\r" names no item
-  EXPECT_EQ(p[PARAM_MARGIN].value, 5);       // digits still read
-  EXPECT_EQ(p[PARAM_CONTRAST].value, 4464);  // low 16 bits
-  EXPECT_EQ(p[PARAM_RESOLUTION].index, 1);
+  EXPECT_EQ(p[kParamHalftone].index, 2);  // nonsense later entry left it alone
+  EXPECT_EQ(p[kParamCopies].value, 0);    // no digits read as 0
+  EXPECT_EQ(p[kParamBrightness].value, -12);
+  EXPECT_EQ(p[kParamMedia].index, 3);
+  EXPECT_EQ(p[kParamNoCut].index, 0);
+  EXPECT_EQ(p[kParamChain].index, 0);        // "ON\r" names no item
+  EXPECT_EQ(p[kParamMargin].value, 5);       // digits still read
+  EXPECT_EQ(p[kParamContrast].value, 4464);  // low 16 bits
+  EXPECT_EQ(p[kParamResolution].index, 1);
   EXPECT_STREQ(info_.custom_media, "");
 }
 
 TEST_F(RcFileTest, CustomMediaAndDebugLog) {
   ASSERT_EQ(Load("[p]\nMedia=TzL_tzS12mm__040A032A5F3C\nCopies=3\nMargin=-2\n"), StoreError::kNone);
-  EXPECT_EQ(info_.param_list[PARAM_MEDIA].index, -1);
+  EXPECT_EQ(info_.param_list[kParamMedia].index, -1);
   EXPECT_STREQ(info_.custom_media, "TzL_tzS12mm__040A032A5F3C");
   EXPECT_EQ(testutil::ReadFile(log_),
             "SetNumericalParam: check(0) index(1) val(3) min(0) max(0) nResult(0)\n"
@@ -115,35 +115,35 @@ TEST_F(RcFileTest, MissingFile) {
 }
 
 TEST_F(RcFileTest, SetNumericalParamChecksRange) {
-  info_.param_list[PARAM_COPIES].min = 1;
-  info_.param_list[PARAM_COPIES].max = 99;
+  info_.param_list[kParamCopies].min = 1;
+  info_.param_list[kParamCopies].max = 99;
   const SetResult kOut = SetResult::kOutOfRange, kSet = SetResult::kSet;
   const std::pair<const char*, SetResult> cases[] = {
       {"0", kOut}, {"1", kSet}, {"99", kSet}, {"100", kOut}, {"-5", kOut}};
   for (auto [text, result] : cases) {
-    info_.param_list[PARAM_COPIES].value = 42;
-    EXPECT_EQ(SetNumericalParam(PARAM_COPIES, text, &info_, true), result) << text;
-    EXPECT_EQ(info_.param_list[PARAM_COPIES].value, result == kSet ? std::atoi(text) : 42) << text;
+    info_.param_list[kParamCopies].value = 42;
+    EXPECT_EQ(SetNumericalParam(kParamCopies, text, &info_, true), result) << text;
+    EXPECT_EQ(info_.param_list[kParamCopies].value, result == kSet ? std::atoi(text) : 42) << text;
   }
-  EXPECT_EQ(SetNumericalParam(PARAM_COPIES, "100", &info_, false), SetResult::kSet);
-  EXPECT_EQ(info_.param_list[PARAM_COPIES].value, 100);
+  EXPECT_EQ(SetNumericalParam(kParamCopies, "100", &info_, false), SetResult::kSet);
+  EXPECT_EQ(info_.param_list[kParamCopies].value, 100);
   const std::string log = testutil::ReadFile(log_);
   EXPECT_NE(log.find("SetNumericalParam: check(1) index(1) val(0) min(1) max(99) nResult(-3)\n"), std::string::npos);
   EXPECT_NE(log.find("SetNumericalParam: check(0) index(1) val(100) min(1) max(99) nResult(0)\n"), std::string::npos);
 }
 
 TEST_F(RcFileTest, SelectParamItemResults) {
-  Param& half = info_.param_list[PARAM_HALFTONE];
+  Param& half = info_.param_list[kParamHalftone];
   half.enabled[1] = true;
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Binary", &info_, true), SetResult::kSet);
+  EXPECT_EQ(SelectParamItem(kParamHalftone, "Binary", &info_, true), SetResult::kSet);
   EXPECT_EQ(half.index, 1);
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "binary", &info_, true), SetResult::kNoSuchItem);
+  EXPECT_EQ(SelectParamItem(kParamHalftone, "binary", &info_, true), SetResult::kNoSuchItem);
   EXPECT_EQ(half.index, 1);
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, true), SetResult::kNotEnabled);
+  EXPECT_EQ(SelectParamItem(kParamHalftone, "Dither", &info_, true), SetResult::kNotEnabled);
   EXPECT_EQ(half.index, -1);
-  EXPECT_EQ(SelectParamItem(PARAM_HALFTONE, "Dither", &info_, false), SetResult::kSet);
+  EXPECT_EQ(SelectParamItem(kParamHalftone, "Dither", &info_, false), SetResult::kSet);
   EXPECT_EQ(half.index, 2);
-  EXPECT_EQ(SelectParamItem(PARAM_COPIES, "1", &info_, false), SetResult::kNoSuchItem);
+  EXPECT_EQ(SelectParamItem(kParamCopies, "1", &info_, false), SetResult::kNoSuchItem);
 }
 
 TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
@@ -159,8 +159,8 @@ TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
   EXPECT_EQ(st.st_mode & 07777, 0666u);
 
   // Round trip of changed values, a negative number and a Media override.
-  info_.param_list[PARAM_BRIGHTNESS].value = -20;
-  info_.param_list[PARAM_MIRROR].index = 1;
+  info_.param_list[kParamBrightness].value = -20;
+  info_.param_list[kParamMirror].index = 1;
   ASSERT_EQ(SaveRcFile(path_.c_str(), &info_, "TzL_tzS12mm__040A032A5F3C"), StoreError::kNone);
   const std::string text = testutil::ReadFile(path_);
   EXPECT_NE(text.find("\nBrightness=-20\n"), std::string::npos);
@@ -168,8 +168,8 @@ TEST_F(RcFileTest, SaveWritesFourteenLinesAndKeepsNoBackup) {
   RcInfo again;
   InitRcInfo(&again);
   ASSERT_EQ(LoadRcFile(path_.c_str(), &again), StoreError::kNone);
-  EXPECT_EQ(again.param_list[PARAM_BRIGHTNESS].value, -20);
-  EXPECT_EQ(again.param_list[PARAM_MIRROR].index, 1);
+  EXPECT_EQ(again.param_list[kParamBrightness].value, -20);
+  EXPECT_EQ(again.param_list[kParamMirror].index, 1);
   EXPECT_STREQ(again.custom_media, "TzL_tzS12mm__040A032A5F3C");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 14);
 }

@@ -114,7 +114,7 @@ const std::string* FindOption(const std::vector<CupsOption>& options, std::strin
 }
 
 ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* args) {
-  if (argc != 6 && argc != 7) return ARGS_WRONG_COUNT;
+  if (argc != 6 && argc != 7) return ArgsResult::kWrongCount;
   args->job_id = argv[1];
   args->user = argv[2];
   args->title = argv[3];
@@ -123,12 +123,12 @@ ArgsResult ParseCupsArgs(int argc, const char* const* argv, CupsArgs* args) {
   auto [end, ec] = std::from_chars(copies.data(), copies.data() + copies.size(), value);
   if (copies.empty() || ec != std::errc() || end != copies.data() + copies.size() || value < 1 ||
       value > kMaxCopies) {
-    return ARGS_BAD_COPIES;
+    return ArgsResult::kBadCopies;
   }
   args->copies = value;
   args->options = ParseCupsOptions(argv[5]);
   args->file = argc == 7 ? argv[6] : "";
-  return ARGS_OK;
+  return ArgsResult::kOk;
 }
 
 }  // namespace cupsfilter

@@ -22,10 +22,10 @@ struct CupsArgs {
   std::string file;  // empty: the document comes on standard input
 };
 
-enum ArgsResult : int {
-  ARGS_OK = 0,
-  ARGS_WRONG_COUNT = 1,  // not 5 or 6 words after the program name
-  ARGS_BAD_COPIES = 2,   // copies not a whole number from 1 to kMaxCopies
+enum class ArgsResult : int {
+  kOk = 0,
+  kWrongCount = 1,  // not 5 or 6 words after the program name
+  kBadCopies = 2,   // copies not a whole number from 1 to kMaxCopies
 };
 
 inline constexpr int kMaxCopies = 9999;

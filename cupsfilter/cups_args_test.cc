@@ -58,22 +58,22 @@ TEST(ParseCupsArgs, Table) {
     int copies;
     const char* file;
   } cases[] = {
-      {{"f", "7", "alice", "title", "1", ""}, ARGS_OK, 1, ""},
-      {{"f", "7", "alice", "title", "3", "a=b", "/spool/d7"}, ARGS_OK, 3, "/spool/d7"},
-      {{"f", "7", "alice", "title", "9999", ""}, ARGS_OK, 9999, ""},
-      {{"f", "7", "alice", "title", "1"}, ARGS_WRONG_COUNT, 1, ""},
-      {{"f", "7", "alice", "title", "1", "", "file", "extra"}, ARGS_WRONG_COUNT, 1, ""},
-      {{"f", "7", "alice", "title", "0", ""}, ARGS_BAD_COPIES, 1, ""},
-      {{"f", "7", "alice", "title", "-2", ""}, ARGS_BAD_COPIES, 1, ""},
-      {{"f", "7", "alice", "title", "2x", ""}, ARGS_BAD_COPIES, 1, ""},
-      {{"f", "7", "alice", "title", "", ""}, ARGS_BAD_COPIES, 1, ""},
-      {{"f", "7", "alice", "title", "10000", ""}, ARGS_BAD_COPIES, 1, ""},
+      {{"f", "7", "alice", "title", "1", ""}, ArgsResult::kOk, 1, ""},
+      {{"f", "7", "alice", "title", "3", "a=b", "/spool/d7"}, ArgsResult::kOk, 3, "/spool/d7"},
+      {{"f", "7", "alice", "title", "9999", ""}, ArgsResult::kOk, 9999, ""},
+      {{"f", "7", "alice", "title", "1"}, ArgsResult::kWrongCount, 1, ""},
+      {{"f", "7", "alice", "title", "1", "", "file", "extra"}, ArgsResult::kWrongCount, 1, ""},
+      {{"f", "7", "alice", "title", "0", ""}, ArgsResult::kBadCopies, 1, ""},
+      {{"f", "7", "alice", "title", "-2", ""}, ArgsResult::kBadCopies, 1, ""},
+      {{"f", "7", "alice", "title", "2x", ""}, ArgsResult::kBadCopies, 1, ""},
+      {{"f", "7", "alice", "title", "", ""}, ArgsResult::kBadCopies, 1, ""},
+      {{"f", "7", "alice", "title", "10000", ""}, ArgsResult::kBadCopies, 1, ""},
   };
   for (const Case& c : cases) {
     CupsArgs args;
     EXPECT_EQ(ParseCupsArgs(static_cast<int>(c.argv.size()), c.argv.data(), &args), c.result)
         << "argc " << c.argv.size() << " copies " << (c.argv.size() > 4 ? c.argv[4] : "");
-    if (c.result != ARGS_OK) continue;
+    if (c.result != ArgsResult::kOk) continue;
     EXPECT_EQ(args.job_id, "7");
     EXPECT_EQ(args.user, "alice");
     EXPECT_EQ(args.title, "title");
@@ -85,7 +85,7 @@ TEST(ParseCupsArgs, Table) {
 TEST(ParseCupsArgs, ParsesTheOptionsWord) {
   const char* argv[] = {"f", "1", "u", "t", "1", "PageSize=tzS24mm Mirror=ON"};
   CupsArgs args;
-  ASSERT_EQ(ParseCupsArgs(6, argv, &args), ARGS_OK);
+  ASSERT_EQ(ParseCupsArgs(6, argv, &args), ArgsResult::kOk);
   EXPECT_EQ(Render(args.options), "[PageSize=tzS24mm][Mirror=ON]");
 }
 

@@ -102,7 +102,7 @@ bool PlanCustomSize(const std::string& media, const std::string& text, bool heat
     return false;
   }
   PaperSize tape_size;
-  if (LookupPaperSize(text, tape, &tape_size) != PAPER_FOUND) return false;
+  if (LookupPaperSize(text, tape, &tape_size) != PaperLookup::kFound) return false;
   plan->page = {tape_size.width, static_cast<int>(length / kToolMmPerInch * 180.0 + 1e-9)};
   plan->rc_media = tape;
   plan->label.width_mm = ItemWidthMm(tape);
@@ -143,7 +143,7 @@ bool PlanPaper(const std::string& media, bool heat_shrink, const std::string& mo
   if (heat_shrink && media.starts_with("tzS")) {
     const std::string tube = "tzHS" + media.substr(3);
     PaperSize size;
-    if (LookupPaperSize(text, tube, &size) == PAPER_FOUND) {
+    if (LookupPaperSize(text, tube, &size) == PaperLookup::kFound) {
       plan->page = size;
       plan->paper_inf_path = model_paper_inf;
       plan->rc_media = tube;
@@ -155,13 +155,13 @@ bool PlanPaper(const std::string& media, bool heat_shrink, const std::string& mo
     return false;
   }
   const PaperLookup found = LookupPaperSize(text, media, &plan->page);
-  if (found == PAPER_FOUND) {
+  if (found == PaperLookup::kFound) {
     plan->paper_inf_path = model_paper_inf;
     plan->rc_media = media;
     describe(plan->page, media);
     return true;
   }
-  if (found == PAPER_BAD_LINE) {
+  if (found == PaperLookup::kBadLine) {
     Message("ERROR: The line of " + media + " in " + model_paper_inf + " is malformed");
     return false;
   }
@@ -174,7 +174,7 @@ bool PlanPaper(const std::string& media, bool heat_shrink, const std::string& mo
   std::string tape = TapeItemOfId(media);
   if (tape.empty()) tape = NarrowestTapeFor(text, size.width);
   PaperSize tape_size;
-  if (tape.empty() || LookupPaperSize(text, tape, &tape_size) != PAPER_FOUND || size.height <= 0) {
+  if (tape.empty() || LookupPaperSize(text, tape, &tape_size) != PaperLookup::kFound || size.height <= 0) {
     Message("ERROR: No tape of this printer fits the label size " + media);
     return false;
   }
@@ -200,12 +200,12 @@ class JobDirGuard {
 int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGuard* dir) {
   CupsArgs args;
   switch (ParseCupsArgs(argc, argv, &args)) {
-    case ARGS_OK:
+    case ArgsResult::kOk:
       break;
-    case ARGS_WRONG_COUNT:
+    case ArgsResult::kWrongCount:
       Message("ERROR: Usage: labelcupsfilter job-id user title copies options [file]");
       return 1;
-    case ARGS_BAD_COPIES:
+    case ArgsResult::kBadCopies:
       Message("ERROR: Invalid number of copies: " + std::string(argv[4]));
       return 1;
   }
@@ -336,26 +336,26 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
 
   switch (result.outcome) {
-    case PIPELINE_OK:
+    case PipelineOutcome::kOk:
       return 0;
-    case PIPELINE_CANCELLED:
+    case PipelineOutcome::kCancelled:
       Message("INFO: The job was cancelled");
       return 0;
-    case PIPELINE_GS_FAILED:
+    case PipelineOutcome::kGsFailed:
       Message(
           "ERROR: Ghostscript could not read the document" +
           (result.gs_error.empty() ? " (status " + std::to_string(result.gs_status) + ")" : ": " + result.gs_error));
       return 1;
-    case PIPELINE_FILTER_FAILED:
+    case PipelineOutcome::kFilterFailed:
       if (!result.gs_error.empty()) {
         Message("ERROR: Ghostscript could not read the document: " + result.gs_error);
       } else {
         Message("ERROR: labelfilter ended with status " + std::to_string(result.filter_status));
       }
       return 1;
-    case PIPELINE_START_FAILED:
+    case PipelineOutcome::kStartFailed:
       return 1;
-    case PIPELINE_STAGE_FAILED:
+    case PipelineOutcome::kStageFailed:
       Message("ERROR: Ghostscript's pages could not be read");
       return 1;
   }

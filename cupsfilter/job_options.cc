@@ -16,7 +16,7 @@ namespace {
 
 using tzstore::RcInfo;
 
-enum SettingKind { SETTING_LIST, SETTING_NUMBER };
+enum class SettingKind { kList, kNumber };
 
 struct Setting {
   int param;
@@ -27,17 +27,17 @@ struct Setting {
 // Every setting a CUPS user can change. Collate comes last so that it is
 // read together with the IPP collation attributes.
 constexpr Setting kSettings[] = {
-    {tzstore::PARAM_HALFTONE, "Halftone", SETTING_LIST},
-    {tzstore::PARAM_BRIGHTNESS, "Brightness", SETTING_NUMBER},
-    {tzstore::PARAM_CONTRAST, "Contrast", SETTING_NUMBER},
-    {tzstore::PARAM_AUTOTYPECUT, "AutoTypeCut", SETTING_LIST},
-    {tzstore::PARAM_NOCUT, "NoCut", SETTING_LIST},
-    {tzstore::PARAM_CHAIN, "Chain", SETTING_LIST},
-    {tzstore::PARAM_MIRROR, "Mirror", SETTING_LIST},
-    {tzstore::PARAM_RESOLUTION, "Resolution", SETTING_LIST},
-    {tzstore::PARAM_MARGIN, "Margin", SETTING_NUMBER},
-    {tzstore::PARAM_TRIMTAPE, "TrimTape", SETTING_LIST},
-    {tzstore::PARAM_COLLATE, "Collate", SETTING_LIST},
+    {tzstore::kParamHalftone, "Halftone", SettingKind::kList},
+    {tzstore::kParamBrightness, "Brightness", SettingKind::kNumber},
+    {tzstore::kParamContrast, "Contrast", SettingKind::kNumber},
+    {tzstore::kParamAutoTypeCut, "AutoTypeCut", SettingKind::kList},
+    {tzstore::kParamNoCut, "NoCut", SettingKind::kList},
+    {tzstore::kParamChain, "Chain", SettingKind::kList},
+    {tzstore::kParamMirror, "Mirror", SettingKind::kList},
+    {tzstore::kParamResolution, "Resolution", SettingKind::kList},
+    {tzstore::kParamMargin, "Margin", SettingKind::kNumber},
+    {tzstore::kParamTrimTape, "TrimTape", SettingKind::kList},
+    {tzstore::kParamCollate, "Collate", SettingKind::kList},
 };
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -74,7 +74,7 @@ void Warn(std::vector<std::string>* warnings, std::string_view keyword, std::str
 
 void ApplySetting(const Setting& setting, std::string_view value, RcInfo* rc_info, std::vector<std::string>* warnings) {
   tzstore::Param& param = rc_info->param_list[setting.param];
-  if (setting.kind == SETTING_NUMBER) {
+  if (setting.kind == SettingKind::kNumber) {
     if (!IsDecimal(value)) return Warn(warnings, setting.keyword, value, "not a whole number");
     const std::string text(value);
     if (tzstore::SetNumericalParam(setting.param, text.c_str(), rc_info, true) != tzstore::SetResult::kSet) {
@@ -156,14 +156,14 @@ bool AsksForHeatShrink(const PpdInfo& ppd, const std::vector<CupsOption>& option
 }  // namespace
 
 std::string RcMediaName(const RcInfo& rc_info) {
-  const tzstore::Param& media = rc_info.param_list[tzstore::PARAM_MEDIA];
+  const tzstore::Param& media = rc_info.param_list[tzstore::kParamMedia];
   if (media.index >= 0 && media.index < media.item_count) return media.items[media.index];
   return rc_info.custom_media;
 }
 
 void SetRcMedia(RcInfo* rc_info, const std::string& media) {
-  if (tzstore::SelectParamItem(tzstore::PARAM_MEDIA, media.c_str(), rc_info, false) == tzstore::SetResult::kSet) return;
-  rc_info->param_list[tzstore::PARAM_MEDIA].index = -1;
+  if (tzstore::SelectParamItem(tzstore::kParamMedia, media.c_str(), rc_info, false) == tzstore::SetResult::kSet) return;
+  rc_info->param_list[tzstore::kParamMedia].index = -1;
   const size_t len = std::min(media.size(), sizeof rc_info->custom_media - 1);
   std::memcpy(rc_info->custom_media, media.data(), len);
   rc_info->custom_media[len] = '\0';
@@ -176,7 +176,7 @@ void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options,
     if (option != nullptr && !option->default_choice.empty()) {
       ApplySetting(setting, option->default_choice, rc_info, warnings);
     }
-    if (setting.param == tzstore::PARAM_COLLATE) {
+    if (setting.param == tzstore::kParamCollate) {
       // IPP's name for collation; "collate=true" (IPP) and "Collate=ON"
       // (PPD) are one option, read below.
       if (const std::string* value = FindOption(options, "multiple-document-handling")) {
@@ -192,10 +192,10 @@ void ApplyJobOptions(const PpdInfo& ppd, const std::vector<CupsOption>& options,
   choices->media = ChooseMedia(ppd, options, *rc_info, &choices->media_error);
   choices->heat_shrink = AsksForHeatShrink(ppd, options);
   choices->copies = copies;
-  const tzstore::Param& collate = rc_info->param_list[tzstore::PARAM_COLLATE];
+  const tzstore::Param& collate = rc_info->param_list[tzstore::kParamCollate];
   choices->collate = collate.index > 0;
   const std::string filter_copies = std::to_string(choices->collate ? 1 : copies);
-  tzstore::SetNumericalParam(tzstore::PARAM_COPIES, filter_copies.c_str(), rc_info, false);
+  tzstore::SetNumericalParam(tzstore::kParamCopies, filter_copies.c_str(), rc_info, false);
 }
 
 }  // namespace cupsfilter

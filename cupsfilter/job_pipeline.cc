@@ -245,15 +245,15 @@ PipelineResult RunPipeline(const PipelineRequest& request) {
   result.filter_status = filter.status;
   result.gs_error = relay.first_error();
   if (cancelled) {
-    result.outcome = PIPELINE_CANCELLED;
+    result.outcome = PipelineOutcome::kCancelled;
   } else if (stage_failed) {
-    result.outcome = PIPELINE_STAGE_FAILED;
+    result.outcome = PipelineOutcome::kStageFailed;
   } else if (gs_failed) {
-    result.outcome = PIPELINE_GS_FAILED;
+    result.outcome = PipelineOutcome::kGsFailed;
   } else if (filter.status != 0) {
-    result.outcome = PIPELINE_FILTER_FAILED;
+    result.outcome = PipelineOutcome::kFilterFailed;
   } else {
-    result.outcome = PIPELINE_OK;
+    result.outcome = PipelineOutcome::kOk;
   }
   return result;
 }

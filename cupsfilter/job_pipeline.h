@@ -24,17 +24,17 @@ struct PipelineRequest {
   std::function<bool(const char*, size_t, std::string*)> stage;
 };
 
-enum PipelineOutcome : int {
-  PIPELINE_OK = 0,
-  PIPELINE_CANCELLED = 1,      // SIGTERM arrived; both helpers were stopped
-  PIPELINE_GS_FAILED = 2,      // Ghostscript ended with a failure; labelfilter was stopped
-  PIPELINE_FILTER_FAILED = 3,  // labelfilter ended with a failure
-  PIPELINE_START_FAILED = 4,   // a helper could not be started
-  PIPELINE_STAGE_FAILED = 5,   // the stage refused Ghostscript's output; both helpers were stopped
+enum class PipelineOutcome : int {
+  kOk = 0,
+  kCancelled = 1,     // SIGTERM arrived; both helpers were stopped
+  kGsFailed = 2,      // Ghostscript ended with a failure; labelfilter was stopped
+  kFilterFailed = 3,  // labelfilter ended with a failure
+  kStartFailed = 4,   // a helper could not be started
+  kStageFailed = 5,   // the stage refused Ghostscript's output; both helpers were stopped
 };
 
 struct PipelineResult {
-  PipelineOutcome outcome = PIPELINE_START_FAILED;
+  PipelineOutcome outcome = PipelineOutcome::kStartFailed;
   int gs_status = -1;      // exit status, or -signal
   int filter_status = -1;  // exit status, or -signal
   pid_t filter_pid = -1;

@@ -20,7 +20,7 @@ TEST(RcFileText, DefaultsAndCustomMedia) {
             "[lw4100dx]\nCollate=OFF\nCopies=1\nChain=OFF\nBrightness=0\nContrast=0\nHalftone=ErrorDiffusion\n"
             "NoCut=ON\nTrimTape=OFF\nAutoTypeCut=OFF\nMirror=OFF\nResolution=180\nMargin=0\nMedia=tzS9mm\n");
   SetRcMedia(&rc, "TzL_tzS12mm__0405032A5F3C");
-  rc.param_list[tzstore::PARAM_BRIGHTNESS].value = -20;
+  rc.param_list[tzstore::kParamBrightness].value = -20;
   const std::string text = RcFileText(rc);
   EXPECT_NE(text.find("\nBrightness=-20\n"), std::string::npos);
   EXPECT_TRUE(text.ends_with("\nMedia=TzL_tzS12mm__0405032A5F3C\n")) << text;

@@ -54,7 +54,7 @@ bool ParseValues(std::string_view values, PaperSize* size_out) {
 }  // namespace
 
 PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, PaperSize* size) {
-  PaperLookup result = PAPER_NOT_FOUND;
+  PaperLookup result = PaperLookup::kNotFound;
   if (media.empty()) return result;
   ForEachLine(paperinf, [&](std::string_view line) {
     std::string_view key, values;
@@ -62,7 +62,8 @@ PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, P
     const bool match = key == media || (media.starts_with(labelformatid::kMarker) && key.size() > media.size() &&
                                         key.starts_with(media) && key[media.size()] == '/');
     if (!match) return true;
-    result = ParseValues(values, size) && size->width > 0 && size->height > 0 ? PAPER_FOUND : PAPER_BAD_LINE;
+    result =
+        ParseValues(values, size) && size->width > 0 && size->height > 0 ? PaperLookup::kFound : PaperLookup::kBadLine;
     return false;  // the first matching line wins
   });
   return result;
@@ -90,7 +91,7 @@ std::string NarrowestTapeFor(std::string_view paperinf, int width) {
     if (tape.kind != labelimaging::TapeKind::kTape) continue;
     const std::string_view item = tape.name;
     PaperSize size;
-    if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
+    if (LookupPaperSize(paperinf, item, &size) != PaperLookup::kFound) continue;
     if (size.width > widest_width) {
       widest = item;
       widest_width = size.width;
@@ -164,7 +165,7 @@ std::string TapeForWidth(std::string_view paperinf, double width_mm, bool heat_s
     if ((tape.kind == labelimaging::TapeKind::kHeatShrinkTube) != heat_shrink) continue;
     const std::string_view item = tape.name;
     PaperSize size;
-    if (LookupPaperSize(paperinf, item, &size) != PAPER_FOUND) continue;
+    if (LookupPaperSize(paperinf, item, &size) != PaperLookup::kFound) continue;
     const double miss = std::fabs(tape.sold_width_mm - width_mm);
     if (miss <= best_miss) {
       best = item;

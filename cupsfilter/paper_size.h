@@ -15,10 +15,10 @@ struct PaperSize {
   int height = 0;  // lines along the tape
 };
 
-enum PaperLookup : int {
-  PAPER_FOUND = 0,
-  PAPER_NOT_FOUND = 1,
-  PAPER_BAD_LINE = 2,  // the media's line lacks its numbers
+enum class PaperLookup : int {
+  kFound = 0,
+  kNotFound = 1,
+  kBadLine = 2,  // the media's line lacks its numbers
 };
 
 // Finds `media` in paper information text. A line "<key>:\t<width>\t<height>"

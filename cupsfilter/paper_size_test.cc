@@ -23,21 +23,21 @@ TEST(LookupPaperSize, Table) {
     PaperLookup result;
     int width, height;
   } cases[] = {
-      {"tzS12mm", PAPER_FOUND, 70, 353},  // the first line wins
-      {"tzS18mm", PAPER_FOUND, 112, 353},
-      {"tzS9mm", PAPER_FOUND, 50, 353},
-      {"tzS12mmX", PAPER_FOUND, 1, 1},
-      {"tzS12m", PAPER_NOT_FOUND, 0, 0},
-      {"tzS6mm", PAPER_NOT_FOUND, 0, 0},
-      {"tzHS24mm", PAPER_BAD_LINE, 0, 0},
-      {"TzL_tzS12mm__040A032A5F3C", PAPER_FOUND, 70, 353},
-      {"TzL_tzS12mm__040A032A5F3", PAPER_NOT_FOUND, 0, 0},
-      {"", PAPER_NOT_FOUND, 0, 0},
+      {"tzS12mm", PaperLookup::kFound, 70, 353},  // the first line wins
+      {"tzS18mm", PaperLookup::kFound, 112, 353},
+      {"tzS9mm", PaperLookup::kFound, 50, 353},
+      {"tzS12mmX", PaperLookup::kFound, 1, 1},
+      {"tzS12m", PaperLookup::kNotFound, 0, 0},
+      {"tzS6mm", PaperLookup::kNotFound, 0, 0},
+      {"tzHS24mm", PaperLookup::kBadLine, 0, 0},
+      {"TzL_tzS12mm__040A032A5F3C", PaperLookup::kFound, 70, 353},
+      {"TzL_tzS12mm__040A032A5F3", PaperLookup::kNotFound, 0, 0},
+      {"", PaperLookup::kNotFound, 0, 0},
   };
   for (const Case& c : cases) {
     PaperSize size;
     EXPECT_EQ(LookupPaperSize(kPaperInf, c.media, &size), c.result) << c.media;
-    if (c.result != PAPER_FOUND) continue;
+    if (c.result != PaperLookup::kFound) continue;
     EXPECT_EQ(size.width, c.width) << c.media;
     EXPECT_EQ(size.height, c.height) << c.media;
   }

@@ -52,7 +52,7 @@ HalftoneMethod HalftoneMethodOfCode(int code) {
 }
 
 tzstore::StoreError LookupPaperInfo(const char* paperinf_path, const RcInfo& rc, JobSettings* settings) {
-  const tzstore::Param& media = rc.param_list[tzstore::PARAM_MEDIA];
+  const tzstore::Param& media = rc.param_list[tzstore::kParamMedia];
   const bool custom = media.index == -1;
   char name[1024];
   std::snprintf(name, sizeof name, "%s", custom ? rc.custom_media : media.items[media.index]);
@@ -82,20 +82,20 @@ tzstore::StoreError DeriveJobSettings(const RcInfo& rc, const char* paperinf_pat
   using namespace tzstore;
   const Param* p = rc.param_list;
   labelimaging::SheetSettings& sheet = settings->sheet;
-  sheet.chain = GetPjpInnerValue(PARAM_CHAIN, &rc) != 0;
+  sheet.chain = GetPjpInnerValue(kParamChain, &rc) != 0;
 
   // A higher Brightness setting prints lighter: the parameter is negated.
-  const int brightness = p[PARAM_BRIGHTNESS].value;
+  const int brightness = p[kParamBrightness].value;
   settings->brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
-  settings->contrast = ClampTone(p[PARAM_CONTRAST].value);
-  settings->halftone = HalftoneMethodOfCode(GetPjpInnerValue(PARAM_HALFTONE, &rc));
-  sheet.no_cut = GetPjpInnerValue(PARAM_NOCUT, &rc) != 0;
-  settings->trim_tape = GetPjpInnerValue(PARAM_TRIMTAPE, &rc) == 1;
-  sheet.auto_cut = GetPjpInnerValue(PARAM_AUTOTYPECUT, &rc) != 0;
-  sheet.mirror = GetPjpInnerValue(PARAM_MIRROR, &rc) != 0;
+  settings->contrast = ClampTone(p[kParamContrast].value);
+  settings->halftone = HalftoneMethodOfCode(GetPjpInnerValue(kParamHalftone, &rc));
+  sheet.no_cut = GetPjpInnerValue(kParamNoCut, &rc) != 0;
+  settings->trim_tape = GetPjpInnerValue(kParamTrimTape, &rc) == 1;
+  sheet.auto_cut = GetPjpInnerValue(kParamAutoTypeCut, &rc) != 0;
+  sheet.mirror = GetPjpInnerValue(kParamMirror, &rc) != 0;
   // Inner value 0 is 180 dpi.
-  sheet.high_resolution = GetPjpInnerValue(PARAM_RESOLUTION, &rc) != 0;
-  const double margin_mm = p[PARAM_MARGIN].value;
+  sheet.high_resolution = GetPjpInnerValue(kParamResolution, &rc) != 0;
+  const double margin_mm = p[kParamMargin].value;
 
   const StoreError found = LookupPaperInfo(paperinf_path, rc, settings);
   if (found != StoreError::kNone) return found;
@@ -107,8 +107,8 @@ tzstore::StoreError LoadJobSettings(const JobArgs& args, JobSettings* settings, 
   using namespace tzstore;
   InitRcInfo(rc);
   const StoreError loaded = LoadRcFile(args.rc_path.c_str(), rc);
-  settings->copies = rc->param_list[PARAM_COPIES].value;
-  settings->collate = rc->param_list[PARAM_COLLATE].index > 0;
+  settings->copies = rc->param_list[kParamCopies].value;
+  settings->collate = rc->param_list[kParamCollate].index > 0;
   if (loaded != StoreError::kNone) return loaded;
   return DeriveJobSettings(*rc, args.paperinf_path.c_str(), settings);
 }

@@ -69,19 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitRcInfo(rc);
   const uint8_t media = in.Byte();
   if (media < 0x80) {
-    SelectItem(rc, PARAM_MEDIA, media);
+    SelectItem(rc, kParamMedia, media);
   } else {
-    rc->param_list[PARAM_MEDIA].index = -1;
+    rc->param_list[kParamMedia].index = -1;
     const std::string_view id = in.Text(80);
     std::snprintf(rc->custom_media, sizeof rc->custom_media, "%.*s", static_cast<int>(id.size()), id.data());
   }
-  SelectItem(rc, PARAM_HALFTONE, in.Byte());
-  SelectItem(rc, PARAM_TRIMTAPE, in.Byte());
-  SelectItem(rc, PARAM_MIRROR, in.Byte());
-  SelectItem(rc, PARAM_CHAIN, in.Byte());
-  rc->param_list[PARAM_BRIGHTNESS].value = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
-  rc->param_list[PARAM_CONTRAST].value = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
-  rc->param_list[PARAM_MARGIN].value = static_cast<int16_t>(in.Word());
+  SelectItem(rc, kParamHalftone, in.Byte());
+  SelectItem(rc, kParamTrimTape, in.Byte());
+  SelectItem(rc, kParamMirror, in.Byte());
+  SelectItem(rc, kParamChain, in.Byte());
+  rc->param_list[kParamBrightness].value = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
+  rc->param_list[kParamContrast].value = static_cast<int16_t>(static_cast<int8_t>(in.Byte()));
+  rc->param_list[kParamMargin].value = static_cast<int16_t>(in.Word());
   job.settings.copies = 1 + in.Byte() % 3;
   job.settings.collate = in.Bool();
   paper.Set(in.Bytes(in.Word() % 2048));

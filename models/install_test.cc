@@ -151,7 +151,7 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
     ASSERT_EQ(tzstore::LoadRcFile(InfFile(model, RcFileName(model)).c_str(), &info), tzstore::StoreError::kNone);
     EXPECT_EQ(std::string(info.printer_name), model.code);
     // The rc file's media has a line in the paper information file.
-    const tzstore::Param& media = info.param_list[tzstore::PARAM_MEDIA];
+    const tzstore::Param& media = info.param_list[tzstore::kParamMedia];
     ASSERT_GE(media.index, 0);
     EXPECT_TRUE(media.enabled[media.index]);
     const std::string key = std::string(media.items[media.index]) + ":\t";

@@ -28,19 +28,19 @@ const RcInfo& BuiltInTable() {
 const Param& ParamAt(int param) { return BuiltInTable().param_list[param]; }
 
 bool IsSelection(int param) {
-  int type = tzstore::GetParamType(param, &BuiltInTable());
-  return type == tzstore::PARAM_TYPE_LIST || type == tzstore::PARAM_TYPE_LIST2;
+  tzstore::ParamType type = tzstore::GetParamType(param, &BuiltInTable());
+  return type == tzstore::ParamType::kList || type == tzstore::ParamType::kList2;
 }
 
 // Default item name of a selection, as a fresh rc file holds it.
 std::string_view DefaultItem(int param) {
-  if (param == tzstore::PARAM_MEDIA) return kDefaultMedia;
+  if (param == tzstore::kParamMedia) return kDefaultMedia;
   const Param& p = ParamAt(param);
   return p.items[p.index];
 }
 
 std::string_view MediaLabel(std::string_view item) {
-  const Param& p = ParamAt(tzstore::PARAM_MEDIA);
+  const Param& p = ParamAt(tzstore::kParamMedia);
   for (int k = 0; k < p.item_count; ++k) {
     if (item == p.items[k]) return p.labels[k];
   }
@@ -87,7 +87,7 @@ std::string ItemText(std::string_view item) {
 // that PPD resolutions carry their unit ("180dpi" for "180").
 std::string ChoiceKeyword(int param, std::string_view item) {
   std::string keyword(item);
-  if (param == tzstore::PARAM_RESOLUTION) keyword += "dpi";
+  if (param == tzstore::kParamResolution) keyword += "dpi";
   return keyword;
 }
 
@@ -117,17 +117,17 @@ constexpr int kMarginSteps[] = {0, 2, 3, 5, 10, 15, 20, 30, 50};
 std::vector<PpdOption> PpdOptions(const ModelSpec& model) {
   using namespace tzstore;
   return {
-      SelectionOption(model, PARAM_HALFTONE, "Halftone"),
-      NumericOption(PARAM_BRIGHTNESS, "Brightness", kToneSteps, ""),
-      NumericOption(PARAM_CONTRAST, "Contrast", kToneSteps, ""),
-      SelectionOption(model, PARAM_RESOLUTION, "Resolution"),
-      SelectionOption(model, PARAM_AUTOTYPECUT, "Auto Cut"),
-      SelectionOption(model, PARAM_NOCUT, "No Cut"),
-      SelectionOption(model, PARAM_CHAIN, "Chain Printing"),
-      SelectionOption(model, PARAM_MIRROR, "Mirror Printing"),
-      SelectionOption(model, PARAM_TRIMTAPE, "Trim Tape"),
-      NumericOption(PARAM_MARGIN, "Margin", kMarginSteps, " mm"),
-      SelectionOption(model, PARAM_COLLATE, "Collate"),
+      SelectionOption(model, kParamHalftone, "Halftone"),
+      NumericOption(kParamBrightness, "Brightness", kToneSteps, ""),
+      NumericOption(kParamContrast, "Contrast", kToneSteps, ""),
+      SelectionOption(model, kParamResolution, "Resolution"),
+      SelectionOption(model, kParamAutoTypeCut, "Auto Cut"),
+      SelectionOption(model, kParamNoCut, "No Cut"),
+      SelectionOption(model, kParamChain, "Chain Printing"),
+      SelectionOption(model, kParamMirror, "Mirror Printing"),
+      SelectionOption(model, kParamTrimTape, "Trim Tape"),
+      NumericOption(kParamMargin, "Margin", kMarginSteps, " mm"),
+      SelectionOption(model, kParamCollate, "Collate"),
   };
 }
 
@@ -175,13 +175,13 @@ std::vector<std::string_view> EnabledItems(const ModelSpec& model, int param) {
     return std::vector<std::string_view>(items.begin(), items.end());
   };
   switch (param) {
-    case PARAM_MEDIA:
+    case kParamMedia:
       return copy(model.media);
-    case PARAM_HALFTONE:
+    case kParamHalftone:
       return copy(model.halftones);
-    case PARAM_RESOLUTION:
+    case kParamResolution:
       return copy(model.resolutions);
-    case PARAM_AUTOTYPECUT:
+    case kParamAutoTypeCut:
       return copy(model.auto_cut);
     default:
       break;
@@ -196,13 +196,13 @@ std::vector<std::string_view> EnabledItems(const ModelSpec& model, int param) {
 const NumericRange* RangeOf(int param) {
   using namespace tzstore;
   switch (param) {
-    case PARAM_COPIES:
+    case kParamCopies:
       return &kCopiesRange;
-    case PARAM_BRIGHTNESS:
+    case kParamBrightness:
       return &kBrightnessRange;
-    case PARAM_CONTRAST:
+    case kParamContrast:
       return &kContrastRange;
-    case PARAM_MARGIN:
+    case kParamMargin:
       return &kMarginRange;
     default:
       return nullptr;

@@ -162,7 +162,7 @@ TEST_P(ModelFilesTest, RcFileIsWhatTheRcWriterWritesAndTheFunctionFileAllows) {
     }
     ASSERT_GE(p.index, 0);
     EXPECT_TRUE(p.enabled[p.index]);
-    if (i == tzstore::PARAM_MEDIA) {
+    if (i == tzstore::kParamMedia) {
       EXPECT_EQ(std::string(p.items[p.index]), kDefaultMedia);
     } else {
       EXPECT_EQ(p.index, defaults.param_list[i].index);
@@ -194,7 +194,7 @@ TEST_P(ModelFilesTest, PaperInfoHasALinePerEnabledMediaWithItsPrintableWidth) {
     EXPECT_GE(height, 150);
     EXPECT_LE(height, 1024);
   }
-  EXPECT_EQ(keys, Strings(EnabledItems(model, tzstore::PARAM_MEDIA)));
+  EXPECT_EQ(keys, Strings(EnabledItems(model, tzstore::kParamMedia)));
 }
 
 TEST_P(ModelFilesTest, ImagingAreaMatchesThePaperInfo) {
@@ -253,7 +253,7 @@ int CountLines(const std::string& text, const std::string& line) {
 TEST_P(ModelFilesTest, PpdOffersEveryEnabledMediaAsPageSize) {
   const ModelSpec& model = GetParam();
   const std::string ppd = PpdText(model);
-  std::vector<std::string> media = Strings(EnabledItems(model, tzstore::PARAM_MEDIA));
+  std::vector<std::string> media = Strings(EnabledItems(model, tzstore::kParamMedia));
   std::sort(media.begin(), media.end());
 
   for (const char* keyword : {"PageSize", "PageRegion", "ImageableArea", "PaperDimension"}) {
@@ -300,11 +300,11 @@ TEST_P(ModelFilesTest, PpdOptionsAreTheSettingsWithTheirRcDefaults) {
   for (int i = 0; i < tzstore::kParamCount; ++i) {
     const tzstore::Param& p = info.param_list[i];
     const std::string name = p.name;
-    if (i == tzstore::PARAM_MEDIA || i == tzstore::PARAM_COPIES) continue;  // PageSize; CUPS's own copies
+    if (i == tzstore::kParamMedia || i == tzstore::kParamCopies) continue;  // PageSize; CUPS's own copies
     SCOPED_TRACE(name);
     EXPECT_EQ(CountLines(ppd, "*CloseUI: *" + name), 1);
     const std::vector<std::string> choices = Keys(PpdEntries(ppd, name));
-    const std::string unit = i == tzstore::PARAM_RESOLUTION ? "dpi" : "";
+    const std::string unit = i == tzstore::kParamResolution ? "dpi" : "";
     if (const NumericRange* range = RangeOf(i)) {
       EXPECT_GE(choices.size(), 5u);
       for (const std::string& choice : choices) {

@@ -49,7 +49,9 @@ void Print(std::FILE* out, const std::string& text) {
   }
 }
 
-bool IsSelection(int type) { return type == tzstore::PARAM_TYPE_LIST || type == tzstore::PARAM_TYPE_LIST2; }
+bool IsSelection(tzstore::ParamType type) {
+  return type == tzstore::ParamType::kList || type == tzstore::ParamType::kList2;
+}
 
 StoreError ErrorForResult(tzstore::SetResult result) {
   switch (result) {
@@ -74,7 +76,7 @@ int FindCustomTape(const tzstore::CustomTapeList& tapes, const char* text, bool 
 // (a format deleted since); such a file is rewritten with "tzHS18mm".
 void ResolveMedia(ToolState* state) {
   state->custom_tape_index = -1;
-  tzstore::Param& media = state->rc_info.param_list[tzstore::PARAM_MEDIA];
+  tzstore::Param& media = state->rc_info.param_list[tzstore::kParamMedia];
   if (media.index != -1) return;
   state->custom_tape_index = FindCustomTape(state->tapes, state->rc_info.custom_media, true);
   if (state->custom_tape_index < 0) media.index = kFallbackMediaIndex;
@@ -132,8 +134,8 @@ std::string FormatUsage(std::string_view invocation, const char* printer, bool f
     const tzstore::Param& p = rc_info->param_list[i];
     if (p.option == nullptr) continue;
     Appendf(&text, " %-6s : %s\n", p.option, p.name);
-    int type = tzstore::GetParamType(i, rc_info);
-    if (type == tzstore::PARAM_TYPE_NUMERIC) {
+    tzstore::ParamType type = tzstore::GetParamType(i, rc_info);
+    if (type == tzstore::ParamType::kNumeric) {
       text += "   numerical value\n";
     } else if (IsSelection(type)) {
       for (int k = 0; k < p.item_count; ++k) Appendf(&text, "   %-9s : %s\n", p.items[k], p.labels[k]);
@@ -155,10 +157,10 @@ StoreError ApplyCommandParameters(int argc, const char* const* argv, ToolState* 
 
     tzstore::SetResult result = tzstore::SetResult::kNoSuchItem;
     int index = tzstore::FindParamByOption(option, rc);
-    int type = tzstore::GetParamType(index, rc);
+    tzstore::ParamType type = tzstore::GetParamType(index, rc);
     if (IsSelection(type)) {
       result = tzstore::SelectParamItem(index, value, rc, true);
-      if (index == tzstore::PARAM_MEDIA) {
+      if (index == tzstore::kParamMedia) {
         if (result == tzstore::SetResult::kNoSuchItem) {
           // Not a built-in item: a custom tape of that name is chosen instead,
           // and Media's own selection stays for the file's sake.
@@ -171,7 +173,7 @@ StoreError ApplyCommandParameters(int argc, const char* const* argv, ToolState* 
           state->custom_tape_index = -1;
         }
       }
-    } else if (type == tzstore::PARAM_TYPE_NUMERIC) {
+    } else if (type == tzstore::ParamType::kNumeric) {
       result = tzstore::SetNumericalParam(index, value, rc, true);
     }
     tzstore::DebugTrace("ApplyCommandParameters: option(%s) value(%s) index(%d) nRet(%d)\n", option, value, index,
