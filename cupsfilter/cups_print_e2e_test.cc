@@ -33,7 +33,6 @@ constexpr char kModel[] = "lw4100dx";
 constexpr char kQueue[] = "LabelQ";
 const std::string kWork = LABEL_CUPSFILTER_TEST_DIR;
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // --- documents ---------------------------------------------------------------
 
@@ -206,7 +205,7 @@ class CupsPrintE2e : public ::testing::Test {
       GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
     }
     InstallModel();
-    server_ = std::make_unique<PrintServer>(kWork + "/sched", Parent(fixedpaths::kCupsPpdDir));
+    server_ = std::make_unique<PrintServer>(kWork + "/sched", testutil::ParentDir(fixedpaths::kCupsPpdDir));
     ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH})) << server_->error();
     device_ = kWork + "/device.out";
     ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
@@ -221,7 +220,7 @@ class CupsPrintE2e : public ::testing::Test {
   // The model's files and labelfilter where the installation puts them, in
   // the build's private root, readable by the user CUPS runs filters as.
   static void InstallModel() {
-    const std::string inf = Parent(fixedpaths::RcFilePath(kModel));
+    const std::string inf = testutil::ParentDir(fixedpaths::RcFilePath(kModel));
     testutil::MakeDirs(inf);
     for (const std::string& name : {"tz" + std::string(kModel) + "func", "tz" + std::string(kModel) + "rc",
                                    "paperinf" + std::string(kModel), std::string("ImagingArea")}) {
@@ -229,7 +228,7 @@ class CupsPrintE2e : public ::testing::Test {
                     fs::copy_options::overwrite_existing);
       ::chmod((inf + "/" + name).c_str(), 0644);
     }
-    testutil::MakeDirs(Parent(LABELFILTER_INSTALL_PATH));
+    testutil::MakeDirs(testutil::ParentDir(LABELFILTER_INSTALL_PATH));
     fs::copy_file(LABELFILTER_PATH, LABELFILTER_INSTALL_PATH, fs::copy_options::overwrite_existing);
     ::chmod(LABELFILTER_INSTALL_PATH, 0755);
     for (const char* dir : {fixedpaths::kVarTmpDir, fixedpaths::kTmpDir}) {
@@ -242,7 +241,7 @@ class CupsPrintE2e : public ::testing::Test {
       if (entry.path().filename().string().starts_with("tzlw4100dxpagefile_")) fs::remove(entry.path(), ec);
     }
     LetOthersPass(inf);
-    LetOthersPass(Parent(LABELFILTER_INSTALL_PATH));
+    LetOthersPass(testutil::ParentDir(LABELFILTER_INSTALL_PATH));
   }
 
   // The user CUPS runs filters as must pass through `dir` and every directory
@@ -251,7 +250,7 @@ class CupsPrintE2e : public ::testing::Test {
   // lose a bit (a tree under /tmp leaves /tmp as it is).
   static void LetOthersPass(std::string dir) {
     const std::string build = LABEL_BUILD_DIR;
-    for (; dir.size() > 1; dir = Parent(dir)) {
+    for (; dir.size() > 1; dir = testutil::ParentDir(dir)) {
       if (dir == build || dir.starts_with(build + "/")) {
         ::chmod(dir.c_str(), 0755);
         continue;
@@ -373,7 +372,7 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
   // The LPRng tool has the CUPS tool, where the installation puts it, make
   // the change in the queue of the same name.
   const std::string cups_tool = fixedpaths::CupsToolPath(kModel);
-  testutil::MakeDirs(Parent(cups_tool));
+  testutil::MakeDirs(testutil::ParentDir(cups_tool));
   ::unlink(cups_tool.c_str());
   fs::copy_file(TZPAPERTOOLCUPS_PATH, cups_tool);
   ::chmod(cups_tool.c_str(), 0755);

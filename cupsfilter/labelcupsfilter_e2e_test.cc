@@ -19,21 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 constexpr char kModel[] = "lw4100dx";
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 std::string ModelPpd() { return std::string(LABEL_MODEL_DATA_DIR) + "/ppd/" + kModel + ".ppd"; }
 
 class FilterE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string inf = Parent(fixedpaths::RcFilePath(kModel));
+    const std::string inf = testutil::ParentDir(fixedpaths::RcFilePath(kModel));
     testutil::MakeDirs(inf);
     for (const std::string& name : {"tz" + std::string(kModel) + "func", "tz" + std::string(kModel) + "rc",
                                     "paperinf" + std::string(kModel)}) {
       fs::copy_file(std::string(LABEL_MODEL_DATA_DIR) + "/" + kModel + "/inf/" + name, inf + "/" + name,
                     fs::copy_options::overwrite_existing);
     }
-    testutil::MakeDirs(Parent(LABELFILTER_INSTALL_PATH));
+    testutil::MakeDirs(testutil::ParentDir(LABELFILTER_INSTALL_PATH));
     fs::copy_file(LABELFILTER_PATH, LABELFILTER_INSTALL_PATH, fs::copy_options::overwrite_existing);
     testutil::MakeDirs(fixedpaths::kVarTmpDir);
     testutil::MakeDirs(fixedpaths::kTmpDir);

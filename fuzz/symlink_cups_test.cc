@@ -19,7 +19,6 @@ namespace {
 
 constexpr char kQueue[] = "LinkQ";
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 struct Row {
   const char* name;
@@ -48,7 +47,7 @@ class CupsToolLinks : public ::testing::TestWithParam<Row> {
   }
 
   testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd",
-                                     Parent(fixedpaths::kCupsPpdDir)};
+                                     testutil::ParentDir(fixedpaths::kCupsPpdDir)};
   testutil::TempDir dir_;
 };
 

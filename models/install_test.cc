@@ -159,16 +159,6 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
   }
 }
 
-// A PPM page of the given size: white with a black bar across the middle.
-std::string PageImage(int width, int height) {
-  std::string page = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  for (int y = 0; y < height; ++y) {
-    const char value = (y >= height / 3 && y < 2 * height / 3) ? '\0' : '\xff';
-    page.append(static_cast<size_t>(width) * 3, value);
-  }
-  return page;
-}
-
 TEST_F(InstallTest, EveryEnabledMediaPrintsThroughTheInstalledFilter) {
   if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
   ASSERT_NO_FATAL_FAILURE(Install());
@@ -194,7 +184,7 @@ TEST_F(InstallTest, EveryEnabledMediaPrintsThroughTheInstalledFilter) {
       testutil::WriteFile(work / "rc", rc);
 
       testutil::RunOptions options;
-      options.stdin_data = PageImage(width, height);
+      options.stdin_data = testutil::BarPageImage(width, height);
       testutil::RunResult run = testutil::RunProgram(
           filter, {"labelfilter", "-P", "q", "-pi", paperinf, "-rc", work / "rc", "-out", "cat"}, options);
       EXPECT_EQ(run.status, 0) << run.err;
@@ -235,7 +225,7 @@ TEST_F(InstallTest, LprngInputFilterPrintsPpmAndPostScriptJobs) {
     int status;
   };
   const Case cases[] = {
-      {"PPM", PageImage(70, 353), 0},
+      {"PPM", testutil::BarPageImage(70, 353), 0},
       {"PostScript", testutil::ReadFile(LABEL_SOURCE_DIR "/models/sample_label.ps"), 0},
       {"unreadable", "this is neither an image nor a document\n", 2},
   };

@@ -32,7 +32,6 @@ using testutil::ReadFile;
 using testutil::RunProgram;
 using testutil::RunResult;
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 std::string Vantrel(const std::string& path) { return std::string(fixedpaths::kVantrelDir) + path; }
 std::string LpdDir(const ModelSpec& model) { return Vantrel("/" + std::string(model.code) + "/bin/lpd"); }
@@ -99,11 +98,11 @@ class LpdPrintE2e : public ::testing::Test {
     // to the device files and write the filter's spool files in /var/tmp,
     // which is open to all on a real system.
     const std::string build = LABEL_BINARY_DIR;
-    testutil::MakeDirs(Parent(Device("x")));
+    testutil::MakeDirs(testutil::ParentDir(Device("x")));
     testutil::MakeDirs(fixedpaths::kVarTmpDir);
     testutil::MakeDirs(fixedpaths::kTmpDir);
     for (const std::string& dir : {std::string(fixedpaths::kVarTmpDir), std::string(fixedpaths::kTmpDir),
-                                   Parent(Device("x"))}) {
+                                   testutil::ParentDir(Device("x"))}) {
       testutil::PrivateLpd::LetDaemonPass(dir, build);
       if (::chmod(dir.c_str(), 01777) != 0) {
         setup_error_ = "chmod " + dir + ": " + std::strerror(errno);
@@ -160,23 +159,13 @@ class LpdPrintE2e : public ::testing::Test {
   testutil::PrivateLpd lpd_{LABEL_LPRNG_ROOT, std::string(fixedpaths::kTmpDir) + "/private-lpd"};
 };
 
-// A PPM page of the given size: white with a black bar across the middle.
-std::string PageImage(int width, int height) {
-  std::string page = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-  for (int y = 0; y < height; ++y) {
-    const char value = (y >= height / 3 && y < 2 * height / 3) ? '\0' : '\xff';
-    page.append(static_cast<size_t>(width) * 3, value);
-  }
-  return page;
-}
-
 TEST_F(LpdPrintE2e, PdfPostScriptAndPpmJobsPrintOnEveryModelsQueue) {
   const std::string ps = LABEL_SOURCE_DIR "/models/sample_label.ps";
   const std::string pdf = work_ / "sample_label.pdf";
   RunResult made = RunProgram("/usr/bin/ps2pdf", {"ps2pdf", ps, pdf});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string ppm = work_ / "page.ppm";
-  testutil::WriteFile(ppm, PageImage(70, 353));
+  testutil::WriteFile(ppm, testutil::BarPageImage(70, 353));
 
   for (const ModelSpec& model : TapeModels()) {
     const std::string queue(model.code);
@@ -213,7 +202,7 @@ TEST_F(LpdPrintE2e, JobTheFilterRefusesEndsAsFailedAndTheQueueGoesOn) {
 
   // The next job prints: a refused job does not stop the queue.
   const std::string ppm = work_ / "page.ppm";
-  testutil::WriteFile(ppm, PageImage(70, 353));
+  testutil::WriteFile(ppm, testutil::BarPageImage(70, 353));
   ASSERT_NO_FATAL_FAILURE(Print(queue, ppm));
   EXPECT_BYTES_EQ(FilterByHand(model, ppm).out, ReadFile(Device(queue)));
 }
@@ -225,7 +214,7 @@ TEST_F(LpdPrintE2e, FormatAddedWithTheLabelFormatToolPrintsAtItsSize) {
   const ModelSpec& model = *FindModel("lw4100dx");
   const std::string queue(model.code);
   testutil::CupsScheduler scheduler(std::string(fixedpaths::kTmpDir) + "/private-cupsd",
-                                    Parent(fixedpaths::kCupsPpdDir));
+                                    testutil::ParentDir(fixedpaths::kCupsPpdDir));
   ASSERT_TRUE(scheduler.Start()) << scheduler.error();
   ASSERT_TRUE(scheduler.AddQueue(queue, std::string(LABEL_PPD_INSTALL_DIR) + "/" + PpdFileName(model)))
       << scheduler.error();

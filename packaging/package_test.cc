@@ -36,7 +36,6 @@ using testutil::RunResult;
 const std::string kBuild = LABEL_BINARY_DIR "/packaging/deb-build";
 const std::string kScratch = LABEL_BINARY_DIR "/packaging/scratch-root";
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -123,7 +122,7 @@ class PackageTest : public ::testing::Test {
     }
     // The fixed root itself may not exist on this machine: a tmpfs over its
     // parent gives it a place.
-    const std::string parent = Parent(vantrel_);
+    const std::string parent = testutil::ParentDir(vantrel_);
     ASSERT_FALSE(parent.empty());
     ASSERT_EQ(::mount("tmpfs", parent.c_str(), "tmpfs", 0, "mode=0755"), 0) << Errno(parent);
     mounted_.push_back(parent);
@@ -254,7 +253,7 @@ TEST_F(PackageTest, InstallUseUpgradeAndPurgeInAScratchRoot) {
   // What a label format tool killed while rewriting a file leaves, and new
   // defaults a `cmake --install` by hand put beside the package's file: the
   // purge removes them with the package's own files.
-  const std::string inf = kScratch + Parent(rc);
+  const std::string inf = kScratch + testutil::ParentDir(rc);
   testutil::WriteFile(inf + "/tzlw4100dxfunc.$$$", "half written\n");
   testutil::WriteFile(inf + "/paperinflw4100dx.default", "new defaults\n");
 

@@ -18,7 +18,6 @@ namespace {
 constexpr char kQueue[] = "TapeQ";
 constexpr char kSelf[] = "tzpapertoolcups_lw4100dx";
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // Lines of a PPD apart from the default keywords, which a delete may change.
 std::string WithoutDefaults(const std::string& text) {
@@ -86,7 +85,7 @@ class CupsToolE2e : public ::testing::Test {
     return !text.empty() && text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
   }
 
-  testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd", Parent(fixedpaths::kCupsPpdDir)};
+  testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd", testutil::ParentDir(fixedpaths::kCupsPpdDir)};
   testutil::TempDir stubs_;
   std::string original_, installed_;
 };

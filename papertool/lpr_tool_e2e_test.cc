@@ -23,7 +23,6 @@ constexpr char kSelf[] = "tzpapertoollpr_lw12s";
 constexpr char kQueue[] = "LW12S";
 const std::string kFixtures = PAPERTOOL_TESTDATA "/lw12s";
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 std::string Usage() {
   return "===========================\n"
@@ -60,11 +59,7 @@ class LprToolE2e : public ::testing::Test {
     if (std::string(fixedpaths::kVantrelDir) == "/opt/vantrel") {
       GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
     }
-    testutil::RemoveTree(std::string(fixedpaths::kVantrelDir) + "/" + kModel);
-    testutil::MakeDirs(Parent(fixedpaths::FuncFilePath(kModel)));
-    testutil::MakeDirs(Parent(fixedpaths::CupsToolPath(kModel)));
-    testutil::MakeDirs(fixedpaths::kTmpDir);
-    testutil::MakeDirs(fixedpaths::kVarTmpDir);
+    testutil::FreshModelDirs(kModel);
     for (const std::string& path : ModelFiles()) {
       testutil::WriteFile(path, testutil::ReadFile(kFixtures + path.substr(path.rfind('/'))));
     }
@@ -111,7 +106,7 @@ class LprToolE2e : public ::testing::Test {
   testutil::TempDir work_;
   const std::string calls_ = work_ / "calls";
   testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd",
-                                     Parent(fixedpaths::kCupsPpdDir)};
+                                     testutil::ParentDir(fixedpaths::kCupsPpdDir)};
 };
 
 TEST_F(LprToolE2e, ArgumentErrorsShowTheUsageAndRunNothing) {

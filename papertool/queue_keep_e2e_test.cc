@@ -21,7 +21,6 @@ namespace {
 constexpr char kModel[] = "lw4100dx";
 constexpr char kQueue[] = "KeepQ";
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 // Drops the words that change whenever the scheduler looks at a queue
 // (times), keeping everything an administrator set.
@@ -61,10 +60,7 @@ class QueueKeepE2e : public ::testing::Test {
     if (std::string(fixedpaths::kVantrelDir) == "/opt/vantrel") {
       GTEST_SKIP() << "needs a build with a private root (LABEL_ROOT_PREFIX)";
     }
-    testutil::RemoveTree(std::string(fixedpaths::kVantrelDir) + "/" + kModel);
-    testutil::MakeDirs(Parent(fixedpaths::FuncFilePath(kModel)));
-    testutil::MakeDirs(Parent(fixedpaths::CupsToolPath(kModel)));
-    testutil::MakeDirs(fixedpaths::kTmpDir);
+    testutil::FreshModelDirs(kModel);
     for (const std::string& path : {fixedpaths::FuncFilePath(kModel), fixedpaths::PaperInfPath(kModel),
                                     fixedpaths::RcFilePath(kModel), fixedpaths::ImagingAreaPath(kModel)}) {
       testutil::WriteFile(path, testutil::ReadFile(MODEL_DATA_DIR "/lw4100dx/inf" + path.substr(path.rfind('/'))));
@@ -123,7 +119,7 @@ class QueueKeepE2e : public ::testing::Test {
 
   testutil::TempDir work_;
   testutil::CupsScheduler scheduler_{std::string(fixedpaths::kTmpDir) + "/private-cupsd",
-                                     Parent(fixedpaths::kCupsPpdDir)};
+                                     testutil::ParentDir(fixedpaths::kCupsPpdDir)};
 };
 
 TEST_F(QueueKeepE2e, AddAndDeleteByEitherToolKeepTheQueue) {

@@ -29,7 +29,6 @@ void SleepMs(long ms) {
   }
 }
 
-std::string Parent(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -92,7 +91,7 @@ bool PrivateLpd::EnterPrivateEtc(const std::string& scratch_dir, std::string* er
 }
 
 void PrivateLpd::LetDaemonPass(std::string dir, const std::string& owned) {
-  for (; dir.size() > 1; dir = Parent(dir)) {
+  for (; dir.size() > 1; dir = testutil::ParentDir(dir)) {
     if (dir == owned || dir.starts_with(owned + "/")) {
       ::chmod(dir.c_str(), 0755);
       continue;

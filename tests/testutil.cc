@@ -16,6 +16,8 @@
 
 #include "common/child_process.h"
 #include "common/file_util.h"
+#include "common/model_paths.h"
+#include "fixed_paths.h"
 
 namespace testutil {
 namespace {
@@ -148,6 +150,25 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;
+}
+
+std::string ParentDir(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string BarPageImage(int width, int height) {
+  std::string page = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    const char value = (y >= height / 3 && y < 2 * height / 3) ? '\0' : '\xff';
+    page.append(static_cast<size_t>(width) * 3, value);
+  }
+  return page;
+}
+
+void FreshModelDirs(const std::string& model) {
+  RemoveTree(std::string(fixedpaths::kVantrelDir) + "/" + model);
+  MakeDirs(ParentDir(fixedpaths::FuncFilePath(model)));
+  MakeDirs(ParentDir(fixedpaths::CupsToolPath(model)));
+  MakeDirs(fixedpaths::kTmpDir);
+  MakeDirs(fixedpaths::kVarTmpDir);
 }
 
 }  // namespace testutil

@@ -35,6 +35,16 @@ bool FileExists(const std::string& path);
 void WriteFile(const std::string& path, std::string_view data);
 void MakeDirs(const std::string& path);
 void RemoveTree(const std::string& path);
+// The directory part of a path: everything before its last "/".
+std::string ParentDir(const std::string& path);
+
+// A raw PPM page of the given size: white with a black bar across the
+// middle third, a page every tape prints visibly.
+std::string BarPageImage(int width, int height);
+
+// A model's directories under the private root, made afresh: its files are
+// gone, its directories and the shared temporary directories exist.
+void FreshModelDirs(const std::string& model);
 
 struct RunResult {
   int status = -1;  // exit status, or -signal when killed by a signal
