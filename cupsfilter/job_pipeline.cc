@@ -92,169 +92,238 @@ std::string GsErrorText(const std::string& line) {
   return text;
 }
 
-PipelineResult RunPipeline(const PipelineRequest& request) {
-  PipelineResult result;
-  int pages[2], errs[2], rendered[2];
-  if (::pipe2(pages, O_CLOEXEC) != 0) return result;
-  fileutil::UniqueFd page_read(pages[0]), page_write(pages[1]);
-  if (::pipe2(errs, O_CLOEXEC) != 0) return result;
-  fileutil::UniqueFd err_read(errs[0]), err_write(errs[1]);
-  // With a stage: Ghostscript writes into `rendered`, the filter reads it
-  // and writes labelfilter's pages into `pages` without blocking.
-  const bool staged = static_cast<bool>(request.stage);
-  fileutil::UniqueFd gs_out_read, gs_out_write;
-  if (staged) {
-    if (::pipe2(rendered, O_CLOEXEC | O_NONBLOCK) != 0) return result;
-    gs_out_read = fileutil::UniqueFd(rendered[0]);
-    gs_out_write = fileutil::UniqueFd(rendered[1]);
-    ::fcntl(gs_out_write.get(), F_SETFL, 0);  // Ghostscript writes as usual
-    ::fcntl(page_write.get(), F_SETFL, O_NONBLOCK);
-  }
-  std::string pending;  // labelfilter's input; its first `written` bytes are written
-  size_t written = 0;
-  bool stage_failed = false;
-  const std::vector<std::string> env = {"TMPDIR=" + request.tmp_dir};
+namespace {
 
-  Child filter, gs;
+// Stage output held back before reading more of Ghostscript's.
+constexpr size_t kPendingLimit = 1 << 20;
+
+// One run of the pipeline: its pipes, its two children, the pages on their
+// way to labelfilter and, once it is stopping, why. Start, then Run, then
+// Finish.
+class Pipeline {
+ public:
+  explicit Pipeline(const PipelineRequest& request) : request_(request), staged_(static_cast<bool>(request.stage)) {}
+
+  // Makes the pipes and starts both children. False when that failed (a
+  // child that could not start is reported); the result then says what ran.
+  bool Start(PipelineResult* result);
+  // Moves the messages and pages and watches the children until both ended.
+  void Run();
+  // Waits for both children and fills in how the run ended.
+  void Finish(PipelineResult* result);
+
+ private:
+  // Why the children are being stopped. A cancellation overrides any other
+  // reason; the others only arise while nothing is being stopped yet.
+  enum class StopReason { kNone, kCancelled, kStageFailed, kGsFailed, kFilterGaveUp };
+
+  bool stopping() const { return stop_reason_ != StopReason::kNone; }
+  void Stop(StopReason reason, bool stop_gs, bool stop_filter);
+  bool MakePipes();
+  void ReadMessages();
+  void ReadRendered();
+  void WritePages();
+  // What follows from a child's end: a failed rendering stops labelfilter,
+  // a labelfilter that gave up stops Ghostscript, complete pages close
+  // labelfilter's input.
+  void FollowChildren();
+  bool Done() const;
+
+  const PipelineRequest& request_;
+  const bool staged_;
+  // labelfilter's input; with a stage, Ghostscript writes into `rendered`,
+  // the filter reads it and writes labelfilter's pages without blocking.
+  fileutil::UniqueFd page_read_, page_write_, err_read_, err_write_, gs_out_read_, gs_out_write_;
+  std::string pending_;  // labelfilter's input; its first `written_` bytes are written
+  size_t written_ = 0;
+  Child filter_, gs_;
+  MessageRelay relay_;
+  StopReason stop_reason_ = StopReason::kNone;
+  bool gs_end_seen_ = false;
+  int quiet_seconds_ = 0;
+};
+
+bool Pipeline::MakePipes() {
+  int pages[2], errs[2], rendered[2];
+  if (::pipe2(pages, O_CLOEXEC) != 0) return false;
+  page_read_.Reset(pages[0]);
+  page_write_.Reset(pages[1]);
+  if (::pipe2(errs, O_CLOEXEC) != 0) return false;
+  err_read_.Reset(errs[0]);
+  err_write_.Reset(errs[1]);
+  if (staged_) {
+    if (::pipe2(rendered, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    gs_out_read_.Reset(rendered[0]);
+    gs_out_write_.Reset(rendered[1]);
+    ::fcntl(gs_out_write_.get(), F_SETFL, 0);  // Ghostscript writes as usual
+    ::fcntl(page_write_.get(), F_SETFL, O_NONBLOCK);
+  }
+  return true;
+}
+
+bool Pipeline::Start(PipelineResult* result) {
+  if (!MakePipes()) return false;
+  const std::vector<std::string> env = {"TMPDIR=" + request_.tmp_dir};
+
   // Both children start with SIGTERM, SIGCHLD and SIGPIPE at their defaults,
   // whatever this filter set for itself.
   process::SpawnRequest filter_spawn;
-  filter_spawn.args = request.filter_args;
-  filter_spawn.stdin_fd = page_read.get();
+  filter_spawn.args = request_.filter_args;
+  filter_spawn.stdin_fd = page_read_.get();
   filter_spawn.env = env;
   filter_spawn.default_signals = true;
-  filter.pid = process::Spawn(filter_spawn);
-  if (filter.pid < 0) {
-    WriteStderr("ERROR: Cannot start " + request.filter_args[0] + ": " + std::strerror(errno) + "\n");
-    return result;
+  filter_.pid = process::Spawn(filter_spawn);
+  if (filter_.pid < 0) {
+    WriteStderr("ERROR: Cannot start " + request_.filter_args[0] + ": " + std::strerror(errno) + "\n");
+    return false;
   }
-  filter.running = true;
-  result.filter_pid = filter.pid;
-  page_read.Reset();
+  filter_.running = true;
+  result->filter_pid = filter_.pid;
+  page_read_.Reset();
 
-  const bool bare = request.gs_args[0].find('/') == std::string::npos;
   process::SpawnRequest gs_spawn;
-  gs_spawn.args = request.gs_args;
-  gs_spawn.search_path = bare;
+  gs_spawn.args = request_.gs_args;
+  gs_spawn.search_path = request_.gs_args[0].find('/') == std::string::npos;
   gs_spawn.stdin_fd = process::kDevNull;
-  gs_spawn.stdout_fd = staged ? gs_out_write.get() : page_write.get();
-  gs_spawn.stderr_fd = err_write.get();
+  gs_spawn.stdout_fd = staged_ ? gs_out_write_.get() : page_write_.get();
+  gs_spawn.stderr_fd = err_write_.get();
   gs_spawn.env = env;
   gs_spawn.default_signals = true;
-  gs.pid = process::Spawn(gs_spawn);
-  err_write.Reset();
-  gs_out_write.Reset();
-  if (gs.pid < 0) {
-    WriteStderr("ERROR: Cannot start Ghostscript (" + request.gs_args[0] + "): " + std::strerror(errno) + "\n");
-    Signal(filter, SIGKILL);
-    WaitFor(&filter);
-    result.filter_status = filter.status;
-    return result;
+  gs_.pid = process::Spawn(gs_spawn);
+  err_write_.Reset();
+  gs_out_write_.Reset();
+  if (gs_.pid < 0) {
+    WriteStderr("ERROR: Cannot start Ghostscript (" + request_.gs_args[0] + "): " + std::strerror(errno) + "\n");
+    Signal(filter_, SIGKILL);
+    WaitFor(&filter_);
+    result->filter_status = filter_.status;
+    return false;
   }
-  gs.running = true;
+  gs_.running = true;
+  return true;
+}
 
-  MessageRelay relay;
-  bool stopping = false, cancelled = false, gs_failed = false, gs_seen = false;
-  int quiet_seconds = 0;
-  auto stop = [&](bool stop_gs, bool stop_filter) {
-    stopping = true;
-    if (stop_gs) Signal(gs, SIGTERM);
-    if (stop_filter) Signal(filter, SIGTERM);
-  };
+void Pipeline::Stop(StopReason reason, bool stop_gs, bool stop_filter) {
+  stop_reason_ = reason;
+  if (stop_gs) Signal(gs_, SIGTERM);
+  if (stop_filter) Signal(filter_, SIGTERM);
+}
 
-  // Stage output held back before reading more of Ghostscript's.
-  constexpr size_t kPendingLimit = 1 << 20;
-  while (gs.running || filter.running || err_read.valid() || gs_out_read.valid()) {
-    if (CancelRequested() && !cancelled) {
-      cancelled = true;
-      stop(true, true);
+void Pipeline::ReadMessages() {
+  char buf[4096];
+  ssize_t got = ::read(err_read_.get(), buf, sizeof buf);
+  if (got > 0) {
+    relay_.Add(buf, static_cast<size_t>(got));
+  } else if (got == 0 || errno != EINTR) {
+    err_read_.Reset();
+  }
+}
+
+void Pipeline::ReadRendered() {
+  static char buf[1 << 16];
+  ssize_t got = ::read(gs_out_read_.get(), buf, sizeof buf);
+  if (got > 0) {
+    if (!request_.stage(buf, static_cast<size_t>(got), &pending_)) Stop(StopReason::kStageFailed, true, true);
+  } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+    gs_out_read_.Reset();
+  }
+}
+
+void Pipeline::WritePages() {
+  ssize_t put = ::write(page_write_.get(), pending_.data() + written_, pending_.size() - written_);
+  if (put > 0) {
+    written_ += static_cast<size_t>(put);
+    if (written_ == pending_.size()) {
+      pending_.clear();
+      written_ = 0;
+    } else if (written_ > (1 << 20)) {
+      pending_.erase(0, written_);  // now and then, not for every write
+      written_ = 0;
     }
+  } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
+    pending_.clear();  // labelfilter is gone; its status tells
+    written_ = 0;
+    page_write_.Reset();
+  }
+}
+
+void Pipeline::FollowChildren() {
+  if (!gs_.running && !gs_end_seen_) {
+    gs_end_seen_ = true;
+    if (gs_.status != 0 && !stopping()) Stop(StopReason::kGsFailed, false, true);
+  }
+  // The pages are complete and handed on: labelfilter may deliver.
+  if (gs_end_seen_ && !stopping() && !gs_out_read_.valid() && pending_.empty()) page_write_.Reset();
+  if (!filter_.running && gs_.running && !stopping()) Stop(StopReason::kFilterGaveUp, true, false);
+}
+
+bool Pipeline::Done() const {
+  if (gs_.running || filter_.running) return false;
+  return stopping() || (!err_read_.valid() && !gs_out_read_.valid());
+}
+
+void Pipeline::Run() {
+  while (gs_.running || filter_.running || err_read_.valid() || gs_out_read_.valid()) {
+    if (CancelRequested() && stop_reason_ != StopReason::kCancelled) Stop(StopReason::kCancelled, true, true);
     pollfd fds[4] = {{WakeFd(), POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLOUT, 0}};
-    if (err_read.valid()) fds[1].fd = err_read.get();
-    if (gs_out_read.valid() && pending.size() - written < kPendingLimit && !stopping) fds[2].fd = gs_out_read.get();
-    if (written < pending.size() && page_write.valid() && !stopping) fds[3].fd = page_write.get();
-    const bool children = gs.running || filter.running;
-    const int n = ::poll(fds, 4, stopping && children ? 1000 : -1);
+    if (err_read_.valid()) fds[1].fd = err_read_.get();
+    if (gs_out_read_.valid() && pending_.size() - written_ < kPendingLimit && !stopping()) {
+      fds[2].fd = gs_out_read_.get();
+    }
+    if (written_ < pending_.size() && page_write_.valid() && !stopping()) fds[3].fd = page_write_.get();
+    const bool children = gs_.running || filter_.running;
+    const int n = ::poll(fds, 4, stopping() && children ? 1000 : -1);
     if (n < 0 && errno != EINTR) break;
-    if (n == 0 && stopping && ++quiet_seconds >= kStopGraceSeconds) {
-      Signal(gs, SIGKILL);
-      Signal(filter, SIGKILL);
+    if (n == 0 && stopping() && ++quiet_seconds_ >= kStopGraceSeconds) {
+      Signal(gs_, SIGKILL);
+      Signal(filter_, SIGKILL);
     }
     if (fds[0].revents != 0) DrainWakeFd();
-    if (fds[1].fd >= 0 && fds[1].revents != 0) {
-      char buf[4096];
-      ssize_t got = ::read(err_read.get(), buf, sizeof buf);
-      if (got > 0) {
-        relay.Add(buf, static_cast<size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        err_read.Reset();
-      }
-    }
-    if (fds[2].fd >= 0 && fds[2].revents != 0) {
-      static char buf[1 << 16];
-      ssize_t got = ::read(gs_out_read.get(), buf, sizeof buf);
-      if (got > 0) {
-        if (!request.stage(buf, static_cast<size_t>(got), &pending)) {
-          stage_failed = true;
-          stop(true, true);
-        }
-      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-        gs_out_read.Reset();
-      }
-    }
-    if (fds[3].fd >= 0 && fds[3].revents != 0) {
-      ssize_t put = ::write(page_write.get(), pending.data() + written, pending.size() - written);
-      if (put > 0) {
-        written += static_cast<size_t>(put);
-        if (written == pending.size()) {
-          pending.clear();
-          written = 0;
-        } else if (written > (1 << 20)) {
-          pending.erase(0, written);  // now and then, not for every write
-          written = 0;
-        }
-      } else if (put < 0 && errno != EINTR && errno != EAGAIN) {
-        pending.clear();  // labelfilter is gone; its status tells
-        written = 0;
-        page_write.Reset();
-      }
-    }
-    if (stopping && gs_out_read.valid()) gs_out_read.Reset();
-    Reap(&gs);
-    Reap(&filter);
-
-    if (!gs.running && !gs_seen) {
-      gs_seen = true;
-      if (gs.status != 0 && !stopping) {
-        gs_failed = true;
-        stop(false, true);
-      }
-    }
-    // The pages are complete and handed on: labelfilter may deliver.
-    if (gs_seen && !gs_failed && !stopping && !gs_out_read.valid() && pending.empty()) page_write.Reset();
-    if (!filter.running && gs.running && !stopping) stop(true, false);  // labelfilter gave up
-    if (!gs.running && !filter.running && !err_read.valid() && !gs_out_read.valid()) break;
-    if (!gs.running && !filter.running && stopping) break;
+    if (fds[1].fd >= 0 && fds[1].revents != 0) ReadMessages();
+    if (fds[2].fd >= 0 && fds[2].revents != 0) ReadRendered();
+    if (fds[3].fd >= 0 && fds[3].revents != 0) WritePages();
+    if (stopping() && gs_out_read_.valid()) gs_out_read_.Reset();
+    Reap(&gs_);
+    Reap(&filter_);
+    FollowChildren();
+    if (Done()) break;
   }
-  page_write.Reset();
-  WaitFor(&gs);
-  WaitFor(&filter);
-  relay.Flush();
+}
 
-  result.gs_status = gs.status;
-  result.filter_status = filter.status;
-  result.gs_error = relay.first_error();
-  if (cancelled) {
-    result.outcome = PipelineOutcome::kCancelled;
-  } else if (stage_failed) {
-    result.outcome = PipelineOutcome::kStageFailed;
-  } else if (gs_failed) {
-    result.outcome = PipelineOutcome::kGsFailed;
-  } else if (filter.status != 0) {
-    result.outcome = PipelineOutcome::kFilterFailed;
-  } else {
-    result.outcome = PipelineOutcome::kOk;
+void Pipeline::Finish(PipelineResult* result) {
+  page_write_.Reset();
+  WaitFor(&gs_);
+  WaitFor(&filter_);
+  relay_.Flush();
+
+  result->gs_status = gs_.status;
+  result->filter_status = filter_.status;
+  result->gs_error = relay_.first_error();
+  switch (stop_reason_) {
+    case StopReason::kCancelled:
+      result->outcome = PipelineOutcome::kCancelled;
+      break;
+    case StopReason::kStageFailed:
+      result->outcome = PipelineOutcome::kStageFailed;
+      break;
+    case StopReason::kGsFailed:
+      result->outcome = PipelineOutcome::kGsFailed;
+      break;
+    case StopReason::kNone:
+    case StopReason::kFilterGaveUp:
+      result->outcome = filter_.status != 0 ? PipelineOutcome::kFilterFailed : PipelineOutcome::kOk;
+      break;
   }
+}
+
+}  // namespace
+
+PipelineResult RunPipeline(const PipelineRequest& request) {
+  PipelineResult result;
+  Pipeline pipeline(request);
+  if (!pipeline.Start(&result)) return result;
+  pipeline.Run();
+  pipeline.Finish(&result);
   return result;
 }
 
