@@ -197,6 +197,89 @@ class JobDirGuard {
   std::string path;
 };
 
+// The queue's PPD and its model's settings (function and rc file). False
+// after reporting what could not be read.
+bool LoadModelSettings(const FilterConfig& config, PpdInfo* ppd, tzstore::RcInfo* rc_info) {
+  if (config.ppd_path.empty() || !ReadPpdFile(config.ppd_path, ppd)) {
+    Message("ERROR: Cannot read the printer's PPD file " + config.ppd_path);
+    return false;
+  }
+  if (!IsModelCode(ppd->model_code)) {
+    Message("ERROR: The PPD file " + config.ppd_path + " names no label printer model (*LabelModelCode)");
+    return false;
+  }
+  const std::string model = ppd->model_code;
+  tzstore::InitRcInfo(rc_info);
+  tzstore::CustomTapeList tapes;
+  const std::string func_path = config.func_path(model);
+  const std::string rc_path = config.rc_path(model);
+  if (tzstore::LoadFuncFile(func_path.c_str(), rc_info, &tapes) != tzstore::StoreError::kNone) {
+    Message("ERROR: Cannot read the settings of model " + model + " (" + func_path + ")");
+    return false;
+  }
+  if (tzstore::LoadRcFile(rc_path.c_str(), rc_info) != tzstore::StoreError::kNone) {
+    Message("ERROR: Cannot read the settings of model " + model + " (" + rc_path + ")");
+    return false;
+  }
+  return true;
+}
+
+// The page placement options of the job. After pdftopdf (its mark heads the
+// PDF) page ranges, orientation and scaling are done; the caller then drops
+// them, as every page has the label's size.
+void ReadPlacementOptions(const std::vector<CupsOption>& options, PlacementOptions* placement, std::string* page_list) {
+  if (const std::string* value = FindOption(options, "print-scaling")) {
+    if (!ParseScaling(*value, &placement->scaling)) Message("WARNING: Ignoring print-scaling=" + *value);
+  }
+  if (const std::string* value = FindOption(options, "orientation-requested")) {
+    const int o = std::atoi(value->c_str());
+    if (o >= 3 && o <= 6) {
+      placement->orientation = o;
+    } else {
+      Message("WARNING: Ignoring orientation-requested=" + *value);
+    }
+  } else if (const std::string* land = FindOption(options, "landscape"); land != nullptr && *land != "false") {
+    placement->orientation = 4;
+  }
+  if (const std::string* value = FindOption(options, "page-ranges")) {
+    std::vector<std::pair<int, int>> ranges;
+    if (ParsePageRanges(*value, &ranges)) {
+      *page_list = *value;
+    } else {
+      Message("WARNING: Ignoring page-ranges=" + *value);
+    }
+  }
+}
+
+// The job's end as CUPS is told it; gives the exit status.
+int ReportOutcome(const PipelineResult& result) {
+  switch (result.outcome) {
+    case PipelineOutcome::kOk:
+      return 0;
+    case PipelineOutcome::kCancelled:
+      Message("INFO: The job was cancelled");
+      return 0;
+    case PipelineOutcome::kGsFailed:
+      Message(
+          "ERROR: Ghostscript could not read the document" +
+          (result.gs_error.empty() ? " (status " + std::to_string(result.gs_status) + ")" : ": " + result.gs_error));
+      return 1;
+    case PipelineOutcome::kFilterFailed:
+      if (!result.gs_error.empty()) {
+        Message("ERROR: Ghostscript could not read the document: " + result.gs_error);
+      } else {
+        Message("ERROR: labelfilter ended with status " + std::to_string(result.filter_status));
+      }
+      return 1;
+    case PipelineOutcome::kStartFailed:
+      return 1;
+    case PipelineOutcome::kStageFailed:
+      Message("ERROR: Ghostscript's pages could not be read");
+      return 1;
+  }
+  return 1;
+}
+
 int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGuard* dir) {
   CupsArgs args;
   switch (ParseCupsArgs(argc, argv, &args)) {
@@ -211,29 +294,9 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   }
 
   PpdInfo ppd;
-  if (config.ppd_path.empty() || !ReadPpdFile(config.ppd_path, &ppd)) {
-    Message("ERROR: Cannot read the printer's PPD file " + config.ppd_path);
-    return 1;
-  }
-  if (!IsModelCode(ppd.model_code)) {
-    Message("ERROR: The PPD file " + config.ppd_path + " names no label printer model (*LabelModelCode)");
-    return 1;
-  }
-  const std::string model = ppd.model_code;
-
   tzstore::RcInfo rc_info;
-  tzstore::InitRcInfo(&rc_info);
-  tzstore::CustomTapeList tapes;
-  const std::string func_path = config.func_path(model);
-  const std::string rc_path = config.rc_path(model);
-  if (tzstore::LoadFuncFile(func_path.c_str(), &rc_info, &tapes) != tzstore::StoreError::kNone) {
-    Message("ERROR: Cannot read the settings of model " + model + " (" + func_path + ")");
-    return 1;
-  }
-  if (tzstore::LoadRcFile(rc_path.c_str(), &rc_info) != tzstore::StoreError::kNone) {
-    Message("ERROR: Cannot read the settings of model " + model + " (" + rc_path + ")");
-    return 1;
-  }
+  if (!LoadModelSettings(config, &ppd, &rc_info)) return 1;
+  const std::string model = ppd.model_code;
 
   JobChoices choices;
   std::vector<std::string> warnings;
@@ -257,28 +320,9 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   paper.label.dots = paper.page.width;
   paper.label.lines = paper.page.height;
 
-  // Page placement options. After pdftopdf (its mark heads the PDF) page
-  // ranges, orientation and scaling are done: every page has the label's size.
   PlacementOptions placement;
   std::string page_list;
-  if (const std::string* value = FindOption(args.options, "print-scaling")) {
-    if (!ParseScaling(*value, &placement.scaling)) Message("WARNING: Ignoring print-scaling=" + *value);
-  }
-  if (const std::string* value = FindOption(args.options, "orientation-requested")) {
-    const int o = std::atoi(value->c_str());
-    if (o >= 3 && o <= 6) placement.orientation = o;
-    else Message("WARNING: Ignoring orientation-requested=" + *value);
-  } else if (const std::string* land = FindOption(args.options, "landscape"); land != nullptr && *land != "false") {
-    placement.orientation = 4;
-  }
-  if (const std::string* value = FindOption(args.options, "page-ranges")) {
-    std::vector<std::pair<int, int>> ranges;
-    if (ParsePageRanges(*value, &ranges)) {
-      page_list = *value;
-    } else {
-      Message("WARNING: Ignoring page-ranges=" + *value);
-    }
-  }
+  ReadPlacementOptions(args.options, &placement, &page_list);
   SetRcMedia(&rc_info, paper.rc_media);
 
   const std::string job_rc = dir->path + "/job.rc";
@@ -334,32 +378,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   request.tmp_dir = dir->path;
   const PipelineResult result = RunPipeline(request);
   if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
-
-  switch (result.outcome) {
-    case PipelineOutcome::kOk:
-      return 0;
-    case PipelineOutcome::kCancelled:
-      Message("INFO: The job was cancelled");
-      return 0;
-    case PipelineOutcome::kGsFailed:
-      Message(
-          "ERROR: Ghostscript could not read the document" +
-          (result.gs_error.empty() ? " (status " + std::to_string(result.gs_status) + ")" : ": " + result.gs_error));
-      return 1;
-    case PipelineOutcome::kFilterFailed:
-      if (!result.gs_error.empty()) {
-        Message("ERROR: Ghostscript could not read the document: " + result.gs_error);
-      } else {
-        Message("ERROR: labelfilter ended with status " + std::to_string(result.filter_status));
-      }
-      return 1;
-    case PipelineOutcome::kStartFailed:
-      return 1;
-    case PipelineOutcome::kStageFailed:
-      Message("ERROR: Ghostscript's pages could not be read");
-      return 1;
-  }
-  return 1;
+  return ReportOutcome(result);
 }
 
 }  // namespace
