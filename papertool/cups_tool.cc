@@ -249,6 +249,78 @@ void ShowCupsUsage() {
       "v 0.2", kLabelNameMax);
 }
 
+namespace {
+
+// The tool's command line: the printer, the format and what to do with it.
+struct CupsToolArgs {
+  CupsLabelRequest request;
+  std::string printer;
+  int64_t show = 1;  // 0: errors leave out the usage and the system's text
+  bool printer_given = false, adding = false, deleting = false, width_given = false, length_given = false;
+};
+
+// Reads the option pairs after the program name. False at the first one the
+// tool refuses; `show` then has the value it had up to there.
+bool ParseCupsToolArgs(int argc, const char* const* argv, CupsToolArgs* args) {
+  if (argc - 1 == 0 || (argc - 1) % 2 != 0) return false;
+  CupsLabelRequest& request = args->request;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    const std::string_view value = argv[i + 1];
+    // The printer name has a rule of its own below.
+    if (value.empty() || (!StartsWith(option, "-P") && value.size() > kValueMax)) return false;
+    if (StartsWith(option, "-specid")) {
+      if (!IsSafeSpecId(value)) return false;
+      request.given_id.assign(value);
+    } else if (StartsWith(option, "-show")) {
+      args->show = ParseLeadingDecimal(value);
+    } else if (StartsWith(option, "-P")) {
+      if (!IsCupsPrinterName(value)) return false;
+      args->printer.assign(value);
+      args->printer_given = true;
+    } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
+      if (!IsSafeLabelName(value)) return false;
+      request.name.assign(value);
+      (option[1] == 'n' ? args->adding : args->deleting) = true;
+    } else if (StartsWith(option, "-w")) {
+      request.width = ParseLeadingDecimal(value);
+      // Three hex digits of width would shift the identifier's later fields.
+      if (request.width <= 0 || request.width >= 256) return false;
+      args->width_given = true;
+    } else if (StartsWith(option, "-h")) {
+      request.length = ParseLeadingDecimal(value);
+      if (request.length <= 0) return false;
+      args->length_given = true;
+    } else {
+      return false;
+    }
+  }
+  if (!args->printer_given) return false;
+  if (args->adding && (args->deleting || !args->width_given || !args->length_given)) return false;
+  return args->adding || args->deleting;
+}
+
+// The format's tape and printable dots. Used alone the tool sizes a new
+// format on its tape, as the LPRng tool does, so that the identifier names
+// the tape the filter prints on. False for a width no tape has.
+bool SizeOnTape(bool adding, CupsLabelRequest* request) {
+  if (!request->given_id.empty()) {
+    request->printable_dots = DotsFromBareWidth(request->width);
+    if (const TapeWidthRow* row = FindTapeInText(request->given_id)) request->printable_dots = row->printable_dots;
+    return true;
+  }
+  if (!adding) return true;
+  const bool heat_shrink = IsHeatShrinkName(request->name);
+  const TapeWidthRow* row = FitWidthToTape(&request->width, heat_shrink);
+  if (row == nullptr) return false;
+  request->tape_name = row->tape_name;
+  request->printable_dots = row->printable_dots;
+  request->length = FitLengthToTape(request->length, heat_shrink);
+  return true;
+}
+
+}  // namespace
+
 int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   bool model_found = false;
@@ -262,66 +334,15 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
     return 0;
   }
 
-  int64_t show = 1;
-  auto argument_error = [&show]() {
-    if (show != 0) ShowCupsUsage();
+  CupsToolArgs args;
+  if (!ParseCupsToolArgs(argc, argv, &args) || !SizeOnTape(args.adding, &args.request)) {
+    if (args.show != 0) ShowCupsUsage();
     return 0;
-  };
-  if (argc - 1 == 0 || (argc - 1) % 2 != 0) return argument_error();
-
-  CupsLabelRequest request;
-  std::string printer;
-  bool printer_given = false, adding = false, deleting = false, width_given = false, length_given = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view option = argv[i];
-    const std::string_view value = argv[i + 1];
-    // The printer name has a rule of its own below.
-    if (value.empty() || (!StartsWith(option, "-P") && value.size() > kValueMax)) return argument_error();
-    if (StartsWith(option, "-specid")) {
-      if (!IsSafeSpecId(value)) return argument_error();
-      request.given_id.assign(value);
-    } else if (StartsWith(option, "-show")) {
-      show = ParseLeadingDecimal(value);
-    } else if (StartsWith(option, "-P")) {
-      if (!IsCupsPrinterName(value)) return argument_error();
-      printer.assign(value);
-      printer_given = true;
-    } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
-      if (!IsSafeLabelName(value)) return argument_error();
-      request.name.assign(value);
-      (option[1] == 'n' ? adding : deleting) = true;
-    } else if (StartsWith(option, "-w")) {
-      request.width = ParseLeadingDecimal(value);
-      // Three hex digits of width would shift the identifier's later fields.
-      if (request.width <= 0 || request.width >= 256) return argument_error();
-      width_given = true;
-    } else if (StartsWith(option, "-h")) {
-      request.length = ParseLeadingDecimal(value);
-      if (request.length <= 0) return argument_error();
-      length_given = true;
-    } else {
-      return argument_error();
-    }
   }
-  if (!printer_given) return argument_error();
-  if (adding && (deleting || !width_given || !length_given)) return argument_error();
-  if (!adding && !deleting) return argument_error();
-
-  if (request.given_id.empty()) {
-    // Used alone the tool sizes the format on its tape, as the LPRng tool
-    // does, so that the identifier names the tape the filter prints on.
-    if (adding) {
-      const bool heat_shrink = IsHeatShrinkName(request.name);
-      const TapeWidthRow* row = FitWidthToTape(&request.width, heat_shrink);
-      if (row == nullptr) return argument_error();
-      request.tape_name = row->tape_name;
-      request.printable_dots = row->printable_dots;
-      request.length = FitLengthToTape(request.length, heat_shrink);
-    }
-  } else {
-    request.printable_dots = DotsFromBareWidth(request.width);
-    if (const TapeWidthRow* row = FindTapeInText(request.given_id)) request.printable_dots = row->printable_dots;
-  }
+  const int64_t show = args.show;
+  const bool adding = args.adding;
+  const std::string& printer = args.printer;
+  CupsLabelRequest& request = args.request;
   request.ppd_path = paths.ppd_path_for(printer);
 
   CupsToolContext context;
