@@ -78,12 +78,14 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   const std::string port_text = Option("server-port", num_options, options, "0");
   const int port = std::atoi(port_text.c_str());
   const std::string listen = Option("listen-hostname", num_options, options, "localhost");
+  // PAM service that authenticates changes made from another machine;
+  // "none" for none.
   const std::string auth = Option("auth-service", num_options, options, "login");
 
   pappl_system_t* system = papplSystemCreate(
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY,
       kName, port, "_print,_universal", spool.c_str(), log_file.c_str(),
-      LogLevel(Option("log-level", num_options, options, "warn")), auth.c_str(), false);
+      LogLevel(Option("log-level", num_options, options, "warn")), auth == "none" ? nullptr : auth.c_str(), false);
   if (system == nullptr) return nullptr;
   if (!papplSystemAddListeners(system, listen.c_str())) {
     std::fprintf(stderr, "%s: cannot listen on \"%s\" port %d.\n", kName, listen.c_str(), port);

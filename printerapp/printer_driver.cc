@@ -177,17 +177,14 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
   d->finishings = HasCutter(*model) ? PAPPL_FINISHINGS_TRIM : PAPPL_FINISHINGS_NONE;
 
-  static const char* const kVendor[] = {"multiple-document-handling", kHalftoneAttr.data(), kBrightnessAttr.data(),
+  // multiple-document-handling is PAPPL's own attribute already.
+  static const char* const kVendor[] = {kHalftoneAttr.data(), kBrightnessAttr.data(),
                                         kContrastAttr.data(), kMarginAttr.data(), kMirrorAttr.data(),
                                         kTrimTapeAttr.data()};
   d->num_vendor = 0;
   for (const char* name : kVendor) d->vendor[d->num_vendor++] = name;
 
   ipp_t* attrs = ippNew();
-  static const char* const kHandling[] = {"separate-documents-collated-copies",
-                                          "separate-documents-uncollated-copies"};
-  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "multiple-document-handling-supported", 2, nullptr, kHandling);
-  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "multiple-document-handling-default", nullptr, kHandling[0]);
   const char* halftones[3];
   for (size_t i = 0; i < 3; ++i) halftones[i] = kHalftoneKeywords[i].data();
   ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-supported", 3, nullptr, halftones);

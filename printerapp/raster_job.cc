@@ -36,11 +36,6 @@ const uint8_t* DarknessTable() {
 
 LabelJob* JobOf(pappl_job_t* job) { return static_cast<LabelJob*>(papplJobGetData(job)); }
 
-std::string VendorValue(const pappl_pr_options_t* options, const char* name) {
-  const char* value = cupsGetOption(name, options->num_vendor, options->vendor);
-  return value != nullptr ? value : "";
-}
-
 }  // namespace
 
 int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
@@ -89,8 +84,17 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
 
   std::vector<std::pair<std::string, std::string>> vendor;
   for (int i = 0; i < options->num_vendor; ++i) vendor.emplace_back(options->vendor[i].name, options->vendor[i].value);
-  const bool collate = VendorValue(options, "multiple-document-handling") != "separate-documents-uncollated-copies";
-  const JobOptions job_options = MakeJobOptions(vendor, cutting, options->copies, collate);
+  ipp_attribute_t* handling = papplJobGetAttribute(job, "multiple-document-handling");
+  const char* handling_value = handling != nullptr ? ippGetString(handling, 0, nullptr) : nullptr;
+  const bool collate =
+      handling_value == nullptr || std::strcmp(handling_value, "separate-documents-uncollated-copies") != 0;
+  // PAPPL's own image filters (PNG, JPEG) print a document's copies
+  // themselves, one page after the other: the same sheets as uncollated
+  // copies of a one-page document.
+  const char* format = papplJobGetFormat(job);
+  const bool copies_by_pappl =
+      format != nullptr && (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0);
+  const JobOptions job_options = MakeJobOptions(vendor, cutting, copies_by_pappl ? 1 : options->copies, collate);
 
   // The kept document has no name at all, so the shared temporary
   // directory is safe for it.
