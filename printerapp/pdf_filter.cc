@@ -16,6 +16,7 @@
 #include "cupsfilter/page_placement.h"
 #include "cupsfilter/page_stage.h"
 #include "models/model_table.h"
+#include "printerapp/png_filter.h"
 #include "printerapp/raster_job.h"
 
 namespace printerapp {
@@ -68,6 +69,7 @@ int TakePage(std::string* ppm, size_t* offset, LabelJob* label_job) {
 }  // namespace
 
 void AddDocumentFilters(pappl_system_t* system) {
+  papplSystemAddMIMEFilter(system, "image/png", kPrinterFormat, PrintPng, nullptr);
   papplSystemAddMIMEFilter(system, "application/pdf", "image/pwg-raster", PrintDocument, nullptr);
   papplSystemAddMIMEFilter(system, "application/postscript", "image/pwg-raster", PrintDocument, nullptr);
 }
