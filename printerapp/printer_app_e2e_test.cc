@@ -372,11 +372,13 @@ TEST(PrinterAppRestart, KeepsPrintersAndDefaults) {
       dir, Ppm({page}, 353), 353,
       {{"Halftone", "Binary"}, {"Margin", "7"}, {"Mirror", "ON"}, {"Chain", "ON"}, {"NoCut", "OFF"}});
   testutil::WriteFile(server.DevicePath("tape"), "");
+  // The loaded tape is 24 mm: the job asks for the 12 mm tape its page is
+  // made for.
   const int job = server.Submit("tape", [&] {
     const std::string path = dir / "label.png";
     testutil::WriteFile(path, Png(dir, page, 353));
     return path;
-  }());
+  }(), {"-o", "media=" + printerapp::MediaSizeOf("tzS12mm")->pwg_name});
   ASSERT_GT(job, 0) << server.error();
   EXPECT_EQ(server.WaitForJob("tape", job).state, IPP_JSTATE_COMPLETED);
   EXPECT_BYTES_EQ(expected, testutil::ReadFile(server.DevicePath("tape")));
