@@ -175,6 +175,10 @@ class PrinterAppTest : public ::testing::Test {
     ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
   }
   static void TearDownTestSuite() {
+    // A clean end (under the sanitizers: no leak, no error on the way out).
+    if (server_ != nullptr) {
+      EXPECT_EQ(server_->Shutdown(), 0) << testutil::ReadFile(server_->dir() + "/server.out");
+    }
     delete server_;
     server_ = nullptr;
   }
@@ -336,6 +340,25 @@ TEST_F(PrinterAppTest, BadInputAbortsOnlyItsJob) {
     EXPECT_EQ(bytes, "");
     EXPECT_BYTES_EQ(expected, Print("image/png", png, {}));
   }
+}
+
+// The sample label, a PostScript document, through Ghostscript and the
+// page placement rule prints what labelfilter prints from Ghostscript's
+// picture of it at the label's size (as scripts/sample.sh makes it).
+TEST_F(PrinterAppTest, SampleLabelThroughGhostscript) {
+  const std::string sample = LABEL_SOURCE_DIR "/models/sample_label.ps";
+  const int lines = printerapp::LinesOfLength(printerapp::MediaSizeOf("tzS12mm")->length);
+  const testutil::RunResult picture = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r180",
+                      "-g" + std::to_string(kDots) + "x" + std::to_string(lines), "-dFIXEDMEDIA", "-sOutputFile=-",
+                      sample});
+  ASSERT_EQ(picture.status, 0) << picture.err;
+  const std::string expected = Labelfilter(dir_, picture.out, lines, {});
+  testutil::WriteFile(server_->DevicePath("lw"), "");
+  const int job = server_->Submit("lw", sample);
+  ASSERT_GT(job, 0) << server_->error();
+  EXPECT_EQ(server_->WaitForJob("lw", job).state, IPP_JSTATE_COMPLETED);
+  EXPECT_BYTES_EQ(expected, testutil::ReadFile(server_->DevicePath("lw")));
 }
 
 // Printers, the loaded tape and the printing defaults are the same after
