@@ -158,7 +158,9 @@ std::string Labelfilter(const testutil::TempDir& dir, const std::string& ppm, in
   for (const auto& [key, value] : rc) text += key + "=" + value + "\n";
   testutil::WriteFile(dir / "rc", text);
   testutil::WriteFile(dir / "pi", "tzS12mm:\t70\t" + std::to_string(lines) + "\n");
+  // Its spool, and the place of its debug log and replay files.
   testutil::MakeDirs(fixedpaths::kVarTmpDir);
+  testutil::MakeDirs(fixedpaths::kTmpDir);
   testutil::RunOptions options;
   options.stdin_data = ppm;
   const testutil::RunResult r = testutil::RunProgram(
@@ -422,6 +424,9 @@ TEST(PrinterAppMemory, FlatWithJobLength) {
     const std::string path = dir / "labels.pwg";
     testutil::WriteFile(path, document);
     PrinterAppServer server(kApp);
+    // AddressSanitizer holds freed memory back for a while: without that
+    // the peak is the program's own.
+    server.AddEnv("ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
     ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
     ASSERT_TRUE(server.AddPrinter("lw", "lw4100dx")) << server.error();
     const int job = server.Submit("lw", path);
