@@ -363,6 +363,23 @@ TEST_F(PrinterAppTest, SampleLabelThroughGhostscript) {
   EXPECT_BYTES_EQ(expected, testutil::ReadFile(server_->DevicePath("lw")));
 }
 
+// A JPEG goes through PAPPL's own image filter (lossy pixels: the sheets
+// are counted, each one whole, its copies included).
+TEST_F(PrinterAppTest, JpegPrintsItsCopies) {
+  testutil::WriteFile(dir_ / "page.pgm", "P5\n70 353\n255\n" + MakePage(353, 9));
+  const testutil::RunResult jpeg =
+      testutil::RunProgram("/bin/sh", {"sh", "-c", "pnmtojpeg < '" + (dir_ / "page.pgm") + "'"});
+  ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+  PrinterAppServer::JobEnd end;
+  const std::string device = Print("image/jpeg", jpeg.out, {{"copies", "2"}}, &end);
+  EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+  const std::vector<size_t> sheets = SheetSizes(device);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0] + sheets[1], device.size());
+  EXPECT_EQ(device[sheets[0] - 1], '\x0C');
+  EXPECT_EQ(device.back(), '\x1A');
+}
+
 // Printers, the loaded tape and the printing defaults are the same after
 // shutdown and a new server; a job then prints with the kept defaults.
 TEST(PrinterAppRestart, KeepsPrintersAndDefaults) {
