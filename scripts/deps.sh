@@ -11,6 +11,7 @@ packages=(
   cups-daemon cups-client libcups2-dev
   cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
+  libpappl-dev libcupsimage2-dev
   lintian dpkg-dev file
 )
 

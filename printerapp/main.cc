@@ -1,0 +1,120 @@
+// label-printer-app: the tape models' IPP Everywhere printer application.
+// PAPPL's main loop gives the subcommands (server, add, submit, status,
+// jobs, cancel, drivers, devices, shutdown, ...); the server is set up here.
+//
+//   label-printer-app server [-o server-port=N] [-o listen-hostname=NAME]
+//       [-o state-file=PATH] [-o spool-directory=DIR] [-o log-file=PATH]
+//       [-o log-level=LEVEL] [-o auth-service=PAM-SERVICE]
+#include <pappl/pappl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "printerapp/pdf_filter.h"
+#include "printerapp/printer_driver.h"
+
+#ifndef LABEL_PRINTER_APP_STATE_DIR
+#define LABEL_PRINTER_APP_STATE_DIR "/var/lib/label-printer-app"
+#endif
+#ifndef LABEL_PRINTER_APP_DATA_DIR
+#define LABEL_PRINTER_APP_DATA_DIR "/usr/share/label-printer-app"
+#endif
+
+namespace {
+
+constexpr const char* kName = "label-printer-app";
+constexpr const char* kVersion = "1.0";
+// PAPPL 1.3.1's web pages crash without a footer.
+constexpr const char* kFooter = "Tape label printers at 180 dpi.";
+
+std::string Option(const char* name, int num_options, cups_option_t* options, const std::string& fallback) {
+  const char* value = cupsGetOption(name, num_options, options);
+  return value != nullptr && *value ? value : fallback;
+}
+
+pappl_loglevel_t LogLevel(const std::string& text) {
+  if (text == "debug") return PAPPL_LOGLEVEL_DEBUG;
+  if (text == "info") return PAPPL_LOGLEVEL_INFO;
+  if (text == "error") return PAPPL_LOGLEVEL_ERROR;
+  if (text == "fatal") return PAPPL_LOGLEVEL_FATAL;
+  return PAPPL_LOGLEVEL_WARN;
+}
+
+// Where the state and the spool live: the system's own directories for
+// the service, a private one for any other user.
+std::string DefaultStateDir() {
+  if (getuid() == 0) return LABEL_PRINTER_APP_STATE_DIR;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : papplGetTempDir()) + "/.config/" + kName;
+}
+
+bool MakeDir(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
+  std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", kName, path.c_str(), std::strerror(errno));
+  return false;
+}
+
+bool SaveState(pappl_system_t* system, void* data) {
+  return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
+}
+
+pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
+  const std::string state_dir = DefaultStateDir();
+  if (cupsGetOption("state-file", num_options, options) == nullptr ||
+      cupsGetOption("spool-directory", num_options, options) == nullptr) {
+    const std::string parent = state_dir.substr(0, state_dir.rfind('/'));
+    if (getuid() != 0 && !MakeDir(parent)) return nullptr;
+    if (!MakeDir(state_dir)) return nullptr;
+  }
+  static std::string state_file;
+  state_file = Option("state-file", num_options, options, state_dir + "/" + kName + ".state");
+  const std::string spool = Option("spool-directory", num_options, options, state_dir + "/spool");
+  if (!MakeDir(spool)) return nullptr;
+  const std::string log_file = Option("log-file", num_options, options, "syslog");
+  const std::string port_text = Option("server-port", num_options, options, "0");
+  const int port = std::atoi(port_text.c_str());
+  const std::string listen = Option("listen-hostname", num_options, options, "localhost");
+  // PAM service that authenticates changes made from another machine;
+  // "none" for none.
+  const std::string auth = Option("auth-service", num_options, options, "login");
+
+  pappl_system_t* system = papplSystemCreate(
+      PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY,
+      kName, port, "_print,_universal", spool.c_str(), log_file.c_str(),
+      LogLevel(Option("log-level", num_options, options, "warn")), auth == "none" ? nullptr : auth.c_str(), false);
+  if (system == nullptr) return nullptr;
+  if (!papplSystemAddListeners(system, listen.c_str())) {
+    std::fprintf(stderr, "%s: cannot listen on \"%s\" port %d.\n", kName, listen.c_str(), port);
+    papplSystemDelete(system);
+    return nullptr;
+  }
+  const auto drivers = printerapp::Drivers();
+  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr, nullptr,
+                               printerapp::DriverCallback, nullptr);
+  papplSystemSetFooterHTML(system, kFooter);
+  printerapp::AddDocumentFilters(system);
+  static std::string test_label;
+  test_label = Option("test-label", num_options, options, std::string(LABEL_PRINTER_APP_DATA_DIR) + "/sample_label.ps");
+  printerapp::SetTestLabelPath(test_label.c_str());
+  pappl_version_t version{};
+  std::snprintf(version.name, sizeof version.name, "%s", kName);
+  std::snprintf(version.sversion, sizeof version.sversion, "%s", kVersion);
+  version.version[0] = 1;
+  papplSystemSetVersions(system, 1, &version);
+  // The printers, their loaded tapes and defaults as the last run left them.
+  (void)papplSystemLoadState(system, state_file.c_str());
+  papplSystemSetSaveCallback(system, SaveState, &state_file);
+  return system;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const auto drivers = printerapp::Drivers();
+  return papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(drivers.size()), drivers.data(), nullptr,
+                       printerapp::DriverCallback, nullptr, nullptr, MakeSystem, nullptr, nullptr);
+}

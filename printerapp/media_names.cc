@@ -1,0 +1,70 @@
+// Media items as IPP roll sizes.
+#include "printerapp/media_names.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace printerapp {
+
+int HundredthsForDots(int dots) {
+  // The smallest size whose dots, rounded down, are `dots`.
+  return (dots * 2540 + kDotsPerInch - 1) / kDotsPerInch;
+}
+
+int LinesOfLength(int length) { return length * kDotsPerInch / 2540; }
+
+int MinCustomLength() { return static_cast<int>(std::ceil(models::kCustomLengthMm.min * 100)); }
+int MaxCustomLength() { return static_cast<int>(std::floor(models::kCustomLengthMm.max * 100)); }
+
+std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
+  const models::MediaSpec* media_item = models::FindMediaSpec(item);
+  if (media_item == nullptr || length <= 0) return std::nullopt;
+  MediaSize size;
+  size.item = std::string(item);
+  size.width = HundredthsForDots(media_item->nPrintableDots);
+  size.length = length;
+  std::string lower;
+  for (char c : item) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  char name[128];
+  // PWG self-describing name: the item and its length name the size, the
+  // dimensions are the page in millimetres with two decimals.
+  std::snprintf(name, sizeof name, "oe_%s-%dmm_%d.%02dx%d.%02dmm", lower.c_str(), (length + 50) / 100,
+                size.width / 100, size.width % 100, length / 100, length % 100);
+  size.pwg_name = name;
+  return size;
+}
+
+std::optional<MediaSize> MediaSizeOf(std::string_view item) {
+  const models::MediaSpec* media_item = models::FindMediaSpec(item);
+  if (media_item == nullptr) return std::nullopt;
+  // The default length in lines as the CUPS path counts them, as a length
+  // that gives the same lines here.
+  return MediaSizeOf(item, HundredthsForDots(models::LengthDots(media_item->nLengthMm)));
+}
+
+std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
+  std::vector<MediaSize> sizes;
+  for (std::string_view item : model.media) {
+    if (std::optional<MediaSize> size = MediaSizeOf(item)) sizes.push_back(*size);
+  }
+  return sizes;
+}
+
+std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width) {
+  for (std::string_view item : model.media) {
+    std::string lower = "oe_";
+    for (char c : item) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    lower += '-';
+    if (pwg_name.substr(0, lower.size()) == lower) return std::string(item);
+  }
+  for (std::string_view item : model.media) {
+    const models::MediaSpec* media_item = models::FindMediaSpec(item);
+    if (media_item != nullptr && !media_item->heatShrink && HundredthsForDots(media_item->nPrintableDots) == width) {
+      return std::string(item);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace printerapp

@@ -1,0 +1,210 @@
+// Driver data of the tape models.
+#include "printerapp/printer_driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "printerapp/job_options.h"
+#include "printerapp/media_names.h"
+#include "printerapp/png_filter.h"
+#include "printerapp/raster_job.h"
+
+namespace printerapp {
+namespace {
+
+// PAPPL keeps pointers to these names for the life of the program.
+struct ModelMediaNames {
+  std::vector<MediaSize> sizes;
+  std::vector<std::string> names;  // the sizes' names, then the custom range
+};
+
+std::vector<ModelMediaNames>& AllModelMedia() {
+  static std::vector<ModelMediaNames> all = [] {
+    std::vector<ModelMediaNames> list;
+    for (const models::ModelSpec& model : models::TapeModels()) {
+      ModelMediaNames media;
+      media.sizes = ModelMedia(model);
+      int min_width = 0, max_width = 0;
+      for (const MediaSize& size : media.sizes) {
+        media.names.push_back(size.pwg_name);
+        if (min_width == 0 || size.width < min_width) min_width = size.width;
+        if (size.width > max_width) max_width = size.width;
+      }
+      char name[128];
+      std::snprintf(name, sizeof name, "custom_min_%d.%02dx%d.%02dmm", min_width / 100, min_width % 100,
+                    MinCustomLength() / 100, MinCustomLength() % 100);
+      media.names.push_back(name);
+      std::snprintf(name, sizeof name, "custom_max_%d.%02dx%d.%02dmm", max_width / 100, max_width % 100,
+                    MaxCustomLength() / 100, MaxCustomLength() % 100);
+      media.names.push_back(name);
+      list.push_back(std::move(media));
+    }
+    return list;
+  }();
+  return all;
+}
+
+std::vector<pappl_pr_driver_t>& DriverList() {
+  static std::vector<pappl_pr_driver_t> list = [] {
+    std::vector<pappl_pr_driver_t> drivers;
+    for (const models::ModelSpec& model : models::TapeModels()) {
+      static std::vector<std::string> texts;
+      texts.reserve(2 * models::TapeModels().size());
+      texts.emplace_back(model.code);
+      const char* name = texts.back().c_str();
+      texts.emplace_back(model.displayName);
+      drivers.push_back({name, texts.back().c_str(), nullptr, nullptr});
+    }
+    return drivers;
+  }();
+  return list;
+}
+
+std::string& TestLabelPath() {
+  static std::string path;
+  return path;
+}
+
+void Identify(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
+  // The printers have no display, light or speaker the driver could reach.
+  papplLogPrinter(printer, PAPPL_LOGLEVEL_INFO, "Identify: %s", message != nullptr ? message : "");
+}
+
+const char* TestPage(pappl_printer_t*, char* buffer, size_t size) {
+  if (TestLabelPath().empty()) return nullptr;
+  std::snprintf(buffer, size, "%s", TestLabelPath().c_str());
+  return buffer;
+}
+
+pappl_media_col_t MediaCol(const MediaSize& size) {
+  pappl_media_col_t col{};
+  std::snprintf(col.size_name, sizeof col.size_name, "%s", size.pwg_name.c_str());
+  col.size_width = size.width;
+  col.size_length = size.length;
+  std::snprintf(col.source, sizeof col.source, "%s", "main-roll");
+  std::snprintf(col.type, sizeof col.type, "%s", "labels-continuous");
+  return col;
+}
+
+bool HasCutter(const models::ModelSpec& model) {
+  for (std::string_view item : model.autoCut) {
+    if (item == "ON") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::span<pappl_pr_driver_t> Drivers() { return DriverList(); }
+
+void SetTestLabelPath(const char* path) { TestLabelPath() = path; }
+
+const models::ModelSpec* ModelOfDriver(const char* driver_name) {
+  return driver_name != nullptr ? models::FindModel(driver_name) : nullptr;
+}
+
+bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*, const char*,
+                    pappl_pr_driver_data_t* d, ipp_t** driver_attrs, void*) {
+  const models::ModelSpec* model = ModelOfDriver(driver_name);
+  if (model == nullptr) {
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver named \"%s\".", driver_name != nullptr ? driver_name : "");
+    return false;
+  }
+  const size_t index = static_cast<size_t>(model - models::TapeModels().data());
+  const ModelMediaNames& media = AllModelMedia()[index];
+
+  d->rendjob_cb = EndJob;
+  d->rendpage_cb = EndPage;
+  d->rstartjob_cb = StartJob;
+  d->rstartpage_cb = StartPage;
+  d->rwriteline_cb = WriteLine;
+  d->identify_cb = Identify;
+  d->testpage_cb = TestPage;
+  // PAPPL 1.3.1 drops a driver's whole setup when its default identify
+  // action is one it does not support: both are "display".
+  d->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  d->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+
+  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model->displayName.size()),
+                model->displayName.data());
+  d->printfile_cb = PrintRawFile;
+  d->format = kPrinterFormat;
+  d->ppm = 10;
+  d->kind = PAPPL_KIND_LABEL;
+  d->orient_default = IPP_ORIENT_NONE;
+  d->quality_default = IPP_QUALITY_NORMAL;
+  d->scaling_default = PAPPL_SCALING_AUTO;
+  // Grey in, and the core's own halftoning: PAPPL 1.3's bi-level threshold
+  // dithers anyway, so no bi-level mode is offered.
+  d->color_supported = PAPPL_COLOR_MODE_AUTO | PAPPL_COLOR_MODE_MONOCHROME;
+  d->color_default = PAPPL_COLOR_MODE_MONOCHROME;
+  d->content_default = PAPPL_CONTENT_AUTO;
+  d->raster_types = PAPPL_PWG_RASTER_TYPE_BLACK_1 | PAPPL_PWG_RASTER_TYPE_BLACK_8 | PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  d->force_raster_type = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
+  d->duplex = PAPPL_DUPLEX_NONE;
+  d->sides_supported = PAPPL_SIDES_ONE_SIDED;
+  d->sides_default = PAPPL_SIDES_ONE_SIDED;
+  d->num_resolution = 1;
+  d->x_resolution[0] = d->y_resolution[0] = kDotsPerInch;
+  d->x_default = d->y_default = kDotsPerInch;
+  d->borderless = true;
+  d->left_right = 0;
+  d->bottom_top = 0;
+
+  d->num_media = 0;
+  for (const std::string& name : media.names) {
+    if (d->num_media >= PAPPL_MAX_MEDIA) break;
+    d->media[d->num_media++] = name.c_str();
+  }
+  d->num_source = 1;
+  d->source[0] = "main-roll";
+  // PAPPL 1.3.1 copies the default output bin into every job's options
+  // without looking whether there is one: a driver without bins crashes it.
+  d->num_bin = 1;
+  d->bin[0] = "face-up";
+  d->bin_default = 0;
+  d->num_type = 1;
+  d->type[0] = "labels-continuous";
+  const MediaSize* default_size = &media.sizes.front();
+  for (const MediaSize& size : media.sizes) {
+    if (size.item == models::kDefaultMedia) default_size = &size;
+  }
+  d->media_default = MediaCol(*default_size);
+  d->media_ready[0] = d->media_default;
+
+  d->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF;
+  if (HasCutter(*model)) d->mode_supported |= PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
+  d->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
+  d->finishings = HasCutter(*model) ? PAPPL_FINISHINGS_TRIM : PAPPL_FINISHINGS_NONE;
+
+  // multiple-document-handling is PAPPL's own attribute already.
+  static const char* const kVendor[] = {kHalftoneAttr.data(), kBrightnessAttr.data(),
+                                        kContrastAttr.data(), kMarginAttr.data(), kMirrorAttr.data(),
+                                        kTrimTapeAttr.data()};
+  d->num_vendor = 0;
+  for (const char* name : kVendor) d->vendor[d->num_vendor++] = name;
+
+  ipp_t* attrs = ippNew();
+  const char* halftones[3];
+  for (size_t i = 0; i < 3; ++i) halftones[i] = kHalftoneKeywords[i].data();
+  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-supported", 3, nullptr, halftones);
+  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-default", nullptr, halftones[0]);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-brightness-supported", models::kBrightnessRange.nMin,
+              models::kBrightnessRange.nMax);
+  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-brightness-default", 0);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-contrast-supported", models::kContrastRange.nMin,
+              models::kContrastRange.nMax);
+  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-contrast-default", 0);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-margin-supported", models::kMarginRange.nMin, models::kMarginRange.nMax);
+  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-margin-default", 0);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-supported", 1);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-default", 0);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "trim-tape-supported", 1);
+  ippAddBoolean(attrs, IPP_TAG_PRINTER, "trim-tape-default", 0);
+  *driver_attrs = attrs;
+  return true;
+}
+
+}  // namespace printerapp

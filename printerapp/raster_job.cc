@@ -1,0 +1,246 @@
+// The label job behind PAPPL's raster callbacks.
+#include "printerapp/raster_job.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "filter/ppm_reader.h"
+#include "imaging/tapes.h"
+#include "printerapp/job_options.h"
+#include "printerapp/media_names.h"
+#include "printerapp/printer_driver.h"
+
+namespace printerapp {
+namespace {
+
+// Darkness of an sGray value, the way labelfilter takes a grey PPM pixel,
+// so the same pixels give the same dots.
+const uint8_t* DarknessTable() {
+  static const auto table = [] {
+    std::vector<uint8_t> t(256);
+    for (int g = 0; g < 256; ++g) {
+      const auto v = static_cast<uint8_t>(g);
+      t[static_cast<size_t>(g)] = labelfilter::DarknessOf(v, v, v);
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+LabelJob* JobOf(pappl_job_t* job) { return static_cast<LabelJob*>(papplJobGetData(job)); }
+
+}  // namespace
+
+int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
+
+bool LabelJob::DeviceSink::Write(const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = papplDeviceWrite(device_, data, size);
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  // The sheet is whole: it goes out now, not when PAPPL's buffer fills.
+  papplDeviceFlush(device_);
+  return true;
+}
+
+void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
+  papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "%s", message);
+  papplJobSetMessage(job_, "%s", message);
+  papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
+}
+
+std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  std::unique_ptr<LabelJob> label_job(new LabelJob(job, device));
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  const models::ModelSpec* model = ModelOfDriver(papplPrinterGetDriverName(printer));
+  if (model == nullptr) {
+    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
+    return nullptr;
+  }
+  const std::optional<std::string> item = ItemOfMedia(*model, options->media.size_name, options->media.size_width);
+  if (!item) {
+    std::string message = "The media \"" + std::string(options->media.size_name) + "\" is no tape of this printer.";
+    label_job->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message.c_str());
+    return nullptr;
+  }
+  const models::MediaSpec* media_item = models::FindMediaSpec(*item);
+  label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), media_item->nPrintableDots);
+
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(printer, &driver);
+  Cutting cutting = driver.mode_configured == PAPPL_LABEL_MODE_CUTTER           ? Cutting::kAutoCut
+                    : driver.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED ? Cutting::kChain
+                                                                                : Cutting::kNoCut;
+  if (options->finishings & PAPPL_FINISHINGS_TRIM) cutting = Cutting::kAutoCut;
+
+  std::vector<std::pair<std::string, std::string>> vendor;
+  for (int i = 0; i < options->num_vendor; ++i) vendor.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  // PAPPL 1.3.1 hands a job only the vendor attributes the job itself
+  // carries: the printer's defaults for the others come from its driver
+  // attributes here.
+  ipp_t* driver_attrs = papplPrinterGetDriverAttributes(printer);
+  for (int i = 0; i < driver.num_vendor; ++i) {
+    const char* name = driver.vendor[i];
+    if (cupsGetOption(name, options->num_vendor, options->vendor) != nullptr) continue;
+    const std::string default_name = std::string(name) + "-default";
+    ipp_attribute_t* attr = ippFindAttribute(driver_attrs, default_name.c_str(), IPP_TAG_ZERO);
+    if (attr == nullptr) continue;
+    char value[256];
+    ippAttributeString(attr, value, sizeof value);
+    vendor.emplace_back(name, value);
+  }
+  ippDelete(driver_attrs);
+  ipp_attribute_t* handling = papplJobGetAttribute(job, "multiple-document-handling");
+  const char* handling_value = handling != nullptr ? ippGetString(handling, 0, nullptr) : nullptr;
+  const bool collate =
+      handling_value == nullptr || std::strcmp(handling_value, "separate-documents-uncollated-copies") != 0;
+  // PAPPL's own image filters (PNG, JPEG) print a document's copies
+  // themselves, one page after the other: the same sheets as uncollated
+  // copies of a one-page document.
+  const char* format = papplJobGetFormat(job);
+  const bool copies_by_pappl =
+      format != nullptr && (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0);
+  const JobOptions job_options = MakeJobOptions(vendor, cutting, copies_by_pappl ? 1 : options->copies, collate);
+
+  // The kept document has no name at all, so the shared temporary
+  // directory is safe for it.
+  const std::string spool = papplGetTempDir();
+  label_job->sink_ = std::make_unique<DeviceSink>(device);
+  label_job->pages_ = std::make_unique<LabelPages>(
+      job_options, label_job->sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
+  label_job->max_lines_ = MaxPageLines();
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s, %d copies (%s).", item->c_str(), job_options.copies,
+              job_options.collate ? "collated" : "uncollated");
+  return label_job;
+}
+
+LabelJob::~LabelJob() = default;
+
+bool LabelJob::Check(PagesResult result) {
+  if (result == PagesResult::kOk) return true;
+  if (result == PagesResult::kCanceled) {
+    papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
+    return true;
+  }
+  const std::string message = std::string("The job failed: ") + PagesResultText(result) + ".";
+  Fail(result == PagesResult::kDeviceFailed ? PAPPL_JREASON_ABORTED_BY_SYSTEM : PAPPL_JREASON_ERRORS_DETECTED,
+       message.c_str());
+  return false;
+}
+
+bool LabelJob::StartPage(unsigned width, unsigned height) {
+  if (papplJobIsCanceled(job_)) return true;
+  if (height == 0 || width == 0 || height > static_cast<unsigned>(max_lines_) || width > 16 * labelimaging::kHeadDots) {
+    char message[256];
+    std::snprintf(message, sizeof message,
+                  "Page %d of %u x %u pixels is no label: a label takes at most %d x %d pixels.", pages_started_ + 1,
+                  width, height, 16 * labelimaging::kHeadDots, max_lines_);
+    Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+    return false;
+  }
+  ++pages_started_;
+  return Check(pages_->StartPage(tape_, static_cast<int>(height)));
+}
+
+void LabelJob::SetGreyRow(unsigned y, const uint8_t* grey, unsigned width) {
+  if (y >= static_cast<unsigned>(pages_->lines())) return;
+  const uint8_t* darkness = DarknessTable();
+  uint8_t* row = pages_->Row(static_cast<int>(y));
+  const unsigned dots = static_cast<unsigned>(pages_->width());
+  // A page wider or narrower than the tape is centred on its dots.
+  const unsigned from = width > dots ? (width - dots) / 2 : 0;
+  const unsigned to = width < dots ? (dots - width) / 2 : 0;
+  const unsigned count = width > dots ? dots : width;
+  for (unsigned x = 0; x < count; ++x) row[to + x] = darkness[grey[from + x]];
+}
+
+bool LabelJob::EndPage() {
+  if (papplJobIsCanceled(job_)) return true;
+  return Check(pages_->EndPage());
+}
+
+bool LabelJob::EndJob() {
+  if (papplJobIsCanceled(job_)) {
+    papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
+    return true;
+  }
+  const bool ended = Check(pages_->EndJob());
+  if (ended) papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%d sheets sent to the printer.", pages_->sheets_sent());
+  return ended;
+}
+
+bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device);
+  if (!label_job) return false;
+  papplJobSetData(job, label_job.release());
+  return true;
+}
+
+bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+  LabelJob* label_job = JobOf(job);
+  if (label_job == nullptr) return false;
+  const cups_page_header2_t& header = options->header;
+  if (header.cupsBitsPerPixel != 8 || header.cupsColorSpace != CUPS_CSPACE_SW) {
+    char message[200];
+    std::snprintf(message, sizeof message, "Page of %u bits a pixel in color space %d: 8-bit grey is needed.",
+                  header.cupsBitsPerPixel, static_cast<int>(header.cupsColorSpace));
+    label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+    return false;
+  }
+  return label_job->StartPage(header.cupsWidth, header.cupsHeight);
+}
+
+bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
+               const unsigned char* line) {
+  LabelJob* label_job = JobOf(job);
+  if (label_job == nullptr) return false;
+  label_job->SetGreyRow(y, line, options->header.cupsWidth);
+  return true;
+}
+
+bool EndPage(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
+  LabelJob* label_job = JobOf(job);
+  return label_job != nullptr && label_job->EndPage();
+}
+
+bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
+  std::unique_ptr<LabelJob> label_job(JobOf(job));
+  papplJobSetData(job, nullptr);
+  return label_job != nullptr && label_job->EndJob();
+}
+
+bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+  const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
+    return false;
+  }
+  uint8_t buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    if (papplDeviceWrite(device, buffer, static_cast<size_t>(got)) != got) {
+      ok = false;
+      break;
+    }
+  }
+  close(fd);
+  if (!ok) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document could not be sent to the printer.");
+  return ok;
+}
+
+}  // namespace printerapp

@@ -1,0 +1,73 @@
+// A print job on a label printer through PAPPL: the raster callbacks turn
+// PAPPL's 8-bit grey lines (PNG, JPEG, PWG and Apple raster) into the
+// job's pages, the PDF filter hands its pages to the same job. Every sheet
+// goes to the device as soon as the next one starts (see sheet_stream.h).
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <memory>
+
+#include "printerapp/label_pages.h"
+
+namespace printerapp {
+
+// One job's state, from its start to its end.
+class LabelJob {
+ public:
+  // Null with the reason logged and set on the job when it cannot print.
+  static std::unique_ptr<LabelJob> Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+  ~LabelJob();
+
+  // A page of `width` x `height` pixels; false (logged, job reason set)
+  // when the page cannot be printed.
+  [[nodiscard]] bool StartPage(unsigned width, unsigned height);
+  // Row y of sGray values (0 black .. 255 white), `width` of them.
+  void SetGreyRow(unsigned y, const uint8_t* grey, unsigned width);
+  // Row y of darkness values already placed on the printable dots.
+  uint8_t* DarknessRow(unsigned y) { return pages_->Row(static_cast<int>(y)); }
+  int dots() const { return pages_->width(); }
+  int lines() const { return pages_->lines(); }
+  const labelimaging::Tape* tape() const { return tape_; }
+  [[nodiscard]] bool EndPage();
+  [[nodiscard]] bool EndJob();
+
+  // Logs the reason the job fails and marks the job with it.
+  void Fail(pappl_jreason_t reason, const char* message) const;
+
+ private:
+  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
+  [[nodiscard]] bool Check(PagesResult result);
+
+  class DeviceSink final : public labelimaging::ByteSink {
+   public:
+    explicit DeviceSink(pappl_device_t* device) : device_(device) {}
+    bool Write(const uint8_t* data, size_t size) override;
+
+   private:
+    pappl_device_t* device_;
+  };
+
+  pappl_job_t* job_;
+  pappl_device_t* device_;
+  std::unique_ptr<DeviceSink> sink_;
+  std::unique_ptr<LabelPages> pages_;
+  const labelimaging::Tape* tape_ = nullptr;
+  int max_lines_ = 0;
+  int pages_started_ = 0;
+};
+
+// The longest page a job may bring, in lines: the longest custom label.
+int MaxPageLines();
+
+// PAPPL's raster callbacks.
+bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
+bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+               const unsigned char* line);
+bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
+bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+// A document in the printer's own language goes to the device unchanged.
+bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+
+}  // namespace printerapp
