@@ -41,9 +41,9 @@ JobOptions MakeJobOptions(const std::vector<std::pair<std::string, std::string>>
     } else if (name == kBrightnessAttr && ParseInt(value, &number)) {
       brightness = number;
     } else if (name == kContrastAttr && ParseInt(value, &number)) {
-      options.contrast = Clamp(number, models::kContrastRange.nMin, models::kContrastRange.nMax);
+      options.contrast = Clamp(number, models::kContrastRange.min, models::kContrastRange.max);
     } else if (name == kMarginAttr && ParseInt(value, &number)) {
-      margin_mm = Clamp(number, models::kMarginRange.nMin, models::kMarginRange.nMax);
+      margin_mm = Clamp(number, models::kMarginRange.min, models::kMarginRange.max);
     } else if (name == kMirrorAttr) {
       options.sheet.mirror = value == "true";
     } else if (name == kTrimTapeAttr) {

@@ -22,7 +22,7 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
   if (media_item == nullptr || length <= 0) return std::nullopt;
   MediaSize size;
   size.item = std::string(item);
-  size.width = HundredthsForDots(media_item->nPrintableDots);
+  size.width = HundredthsForDots(media_item->printable_dots);
   size.length = length;
   std::string lower;
   for (char c : item) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -40,7 +40,7 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item) {
   if (media_item == nullptr) return std::nullopt;
   // The default length in lines as the CUPS path counts them, as a length
   // that gives the same lines here.
-  return MediaSizeOf(item, HundredthsForDots(models::LengthDots(media_item->nLengthMm)));
+  return MediaSizeOf(item, HundredthsForDots(models::LengthDots(media_item->length_mm)));
 }
 
 std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
@@ -60,7 +60,7 @@ std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::stri
   }
   for (std::string_view item : model.media) {
     const models::MediaSpec* media_item = models::FindMediaSpec(item);
-    if (media_item != nullptr && !media_item->heatShrink && HundredthsForDots(media_item->nPrintableDots) == width) {
+    if (media_item != nullptr && !media_item->heat_shrink && HundredthsForDots(media_item->printable_dots) == width) {
       return std::string(item);
     }
   }

@@ -17,8 +17,8 @@ TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
       const models::MediaSpec* media_item = models::FindMediaSpec(size.item);
       ASSERT_NE(media_item, nullptr);
       // cupsRasterInitPWGHeader: hundredths * dpi / 2540, rounded down.
-      EXPECT_EQ(size.width * kDotsPerInch / 2540, media_item->nPrintableDots);
-      EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->nLengthMm));
+      EXPECT_EQ(size.width * kDotsPerInch / 2540, media_item->printable_dots);
+      EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->length_mm));
       EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width), size.item);
       // The name's dimensions are the size (PAPPL reads them back from it).
       char dims[64];

@@ -87,13 +87,13 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   const int lines = options->media.size_length * 180 / 2540;
   config.label.dots = tape.printable_dots;
   config.label.lines = lines;
-  config.label.widthMm = tape.sold_width_mm;
-  config.label.lengthMm = options->media.size_length / 100.0;
-  config.label.otherWidthsMm = {options->media.size_width / 100.0};
+  config.label.width_mm = tape.sold_width_mm;
+  config.label.length_mm = options->media.size_length / 100.0;
+  config.label.other_widths_mm = {options->media.size_width / 100.0};
   config.placement.scaling = ScalingOf(options->print_scaling);
   const int orientation = static_cast<int>(options->orientation_requested);
   config.placement.orientation = orientation >= 3 && orientation <= 6 ? orientation : 0;
-  config.labelName = tape.name;
+  config.label_name = tape.name;
   papplJobDeletePrintOptions(options);
   cupsfilter::PageStage stage(config, [job](const std::string& line) {
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s", line.c_str());
@@ -120,12 +120,12 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   fileutil::UniqueFd write_end(pipe_fds[1]);
   process::SpawnRequest spawn;
   spawn.program = "gs";
-  spawn.searchPath = true;
+  spawn.search_path = true;
   spawn.args = args;
-  spawn.stdinFd = process::kDevNull;
-  spawn.stdoutFd = write_end.get();
-  spawn.stderrFd = process::kDevNull;
-  spawn.defaultSignals = true;
+  spawn.stdin_fd = process::kDevNull;
+  spawn.stdout_fd = write_end.get();
+  spawn.stderr_fd = process::kDevNull;
+  spawn.default_signals = true;
   process::ChildProcess gs(process::Spawn(spawn));
   write_end.Reset();
   if (!gs.running()) {
@@ -163,10 +163,10 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   const int status = gs.Wait();
   if (papplJobIsCanceled(job)) return label_job->EndJob();
   if (failed) return false;
-  if (malformed || status != 0 || stage.pagesRead() == 0) {
+  if (malformed || status != 0 || stage.pages_read() == 0) {
     char message[200];
     std::snprintf(message, sizeof message, "Ghostscript could not render the document (exit status %d, %d pages).",
-                  status, stage.pagesRead());
+                  status, stage.pages_read());
     label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
     return false;
   }

@@ -54,7 +54,7 @@ std::vector<pappl_pr_driver_t>& DriverList() {
       texts.reserve(2 * models::TapeModels().size());
       texts.emplace_back(model.code);
       const char* name = texts.back().c_str();
-      texts.emplace_back(model.displayName);
+      texts.emplace_back(model.display_name);
       drivers.push_back({name, texts.back().c_str(), nullptr, nullptr});
     }
     return drivers;
@@ -89,7 +89,7 @@ pappl_media_col_t MediaCol(const MediaSize& size) {
 }
 
 bool HasCutter(const models::ModelSpec& model) {
-  for (std::string_view item : model.autoCut) {
+  for (std::string_view item : model.auto_cut) {
     if (item == "ON") return true;
   }
   return false;
@@ -127,8 +127,8 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   d->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
 
-  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model->displayName.size()),
-                model->displayName.data());
+  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model->display_name.size()),
+                model->display_name.data());
   d->printfile_cb = PrintRawFile;
   d->format = kPrinterFormat;
   d->ppm = 10;
@@ -191,13 +191,13 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   for (size_t i = 0; i < 3; ++i) halftones[i] = kHalftoneKeywords[i].data();
   ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-supported", 3, nullptr, halftones);
   ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-default", nullptr, halftones[0]);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-brightness-supported", models::kBrightnessRange.nMin,
-              models::kBrightnessRange.nMax);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-brightness-supported", models::kBrightnessRange.min,
+              models::kBrightnessRange.max);
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-brightness-default", 0);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-contrast-supported", models::kContrastRange.nMin,
-              models::kContrastRange.nMax);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-contrast-supported", models::kContrastRange.min,
+              models::kContrastRange.max);
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-contrast-default", 0);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-margin-supported", models::kMarginRange.nMin, models::kMarginRange.nMax);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-margin-supported", models::kMarginRange.min, models::kMarginRange.max);
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-margin-default", 0);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-supported", 1);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-default", 0);

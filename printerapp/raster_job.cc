@@ -73,7 +73,7 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
     return nullptr;
   }
   const models::MediaSpec* media_item = models::FindMediaSpec(*item);
-  label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), media_item->nPrintableDots);
+  label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots);
 
   pappl_pr_driver_data_t driver{};
   papplPrinterGetDriverData(printer, &driver);

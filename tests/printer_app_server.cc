@@ -102,11 +102,11 @@ bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
                   "-o", "log-level=debug"};
   request.args.insert(request.args.end(), extra_options.begin(), extra_options.end());
   request.env = env_;
-  request.stdinFd = process::kDevNull;
+  request.stdin_fd = process::kDevNull;
   const int out = ::open((dir_ / "server.out").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  request.stdoutFd = out;
-  request.stderrFd = out;
-  request.defaultSignals = true;
+  request.stdout_fd = out;
+  request.stderr_fd = out;
+  request.default_signals = true;
   pid_ = process::Spawn(request);
   if (out >= 0) ::close(out);
   if (pid_ <= 0) {
