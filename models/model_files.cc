@@ -273,10 +273,12 @@ std::string ImagingAreaText(const ModelSpec& model) {
   return text;
 }
 
-std::string PpdText(const ModelSpec& model) {
+namespace {
+
+// The PPD's opening: identification, device and filter lines.
+std::string PpdHeader(const ModelSpec& model) {
   const std::string code(model.code);
   const std::string name = "Vantrel " + std::string(model.display_name);
-  const std::string media_default(kDefaultMedia);
   std::string ppd;
   ppd += "*PPD-Adobe: \"4.3\"\n";
   ppd += "*% " + name + " tape label printer, 128 dots at 180 dpi.\n";
@@ -313,6 +315,14 @@ std::string PpdText(const ModelSpec& model) {
   ppd += "*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
   ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n";
 
+  return ppd;
+}
+
+// The page sizes: the built-in media, custom sizes, page regions, imageable
+// areas and paper dimensions.
+std::string PpdSizes(const ModelSpec& model) {
+  const std::string media_default(kDefaultMedia);
+  std::string ppd;
   ppd += "\n*OpenUI *PageSize/Media Size: PickOne\n";
   ppd += "*OrderDependency: 10 AnySetup *PageSize\n";
   ppd += "*DefaultPageSize: " + media_default + "\n";
@@ -369,8 +379,13 @@ std::string PpdText(const ModelSpec& model) {
     ppd += "*PaperDimension " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
            PaperSize(*media) + "\"\n";
   }
+  return ppd;
+}
 
-  // Tape or heat-shrink tube, for custom sizes of a width both come in.
+// Tape or heat-shrink tube, for custom sizes of a width both come in; only
+// for a model that takes tubes.
+std::string PpdMediaType(const ModelSpec& model) {
+  std::string ppd;
   bool tubes = false;
   for (std::string_view item : model.media) tubes = tubes || item.starts_with("tzHS");
   if (tubes) {
@@ -381,6 +396,16 @@ std::string PpdText(const ModelSpec& model) {
     ppd += "*MediaType HeatShrinkTube/Heat-Shrink Tube: \"\"\n";
     ppd += "*CloseUI: *MediaType\n";
   }
+  return ppd;
+}
+
+}  // namespace
+
+std::string PpdText(const ModelSpec& model) {
+  const std::string code(model.code);
+  std::string ppd = PpdHeader(model);
+  ppd += PpdSizes(model);
+  ppd += PpdMediaType(model);
 
   int order = 20;
   for (const PpdOption& option : PpdOptions(model)) AppendOption(ppd, option, order++);
