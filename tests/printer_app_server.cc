@@ -105,7 +105,10 @@ bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
       error_ = "the server ended at once: " + ReadFile(dir_ / "server.out");
       return false;
     }
-    if (Run({"status"}).status == 0) return true;
+    // "status" also exits with 0 when it finds no server, before the
+    // local socket is up.
+    const RunResult answer = Run({"status"});
+    if (answer.status == 0 && answer.out.find("not running") == std::string::npos) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   error_ = "the server does not answer: " + ReadFile(dir_ / "server.out");
