@@ -12,6 +12,7 @@ packages=(
   cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
   libpappl-dev libcupsimage2-dev
+  chromium
   lintian dpkg-dev file
 )
 
