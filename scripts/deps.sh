@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libpng-dev
-  cups-daemon cups-client libcups2-dev
+  cups-daemon cups-client libcups2-dev cups
   cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
   libpappl-dev libcupsimage2-dev
