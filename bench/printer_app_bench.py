@@ -62,7 +62,8 @@ def make_pdf(path, pages):
     surface.finish()
 
 
-def wait_file_grows(path, before, deadline):
+def wait_file_grows(path, before, deadline, job_done):
+    polls = 0
     while time.time() < deadline:
         try:
             if os.stat(path).st_size > before:
@@ -70,16 +71,23 @@ def wait_file_grows(path, before, deadline):
         except FileNotFoundError:
             pass
         time.sleep(0.0005)
+        # A job that ended (or stopped) without a byte is a failure, not a wait.
+        polls += 1
+        if polls % 200 == 0 and job_done():
+            break
     raise RuntimeError("nothing arrived on " + path)
 
 
 def measure(device, submit, job_done, timeout=600):
     """Submits (a callable that starts the submission and returns a Popen or
     None), and gives (first byte, last byte) in seconds after submission."""
-    before = os.stat(device).st_size if os.path.exists(device) else 0
+    # CUPS's file: device truncates, PAPPL's appends: every job starts on
+    # an empty file.
+    open(device, "wb").close()
+    before = 0
     t0 = time.time_ns()
     process = submit()
-    first = wait_file_grows(device, before, time.time() + timeout)
+    first = wait_file_grows(device, before, time.time() + timeout, job_done)
     deadline = time.time() + timeout
     while not job_done():
         if time.time() > deadline:
@@ -173,7 +181,7 @@ class Cups:
         self.install_model(build)
         self.socket = os.path.join(self.base, "cups.sock")
         with open(os.path.join(self.root, "cupsd.conf"), "w") as f:
-            f.write("Listen %s\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+            f.write("Listen %s\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                     "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n" % self.socket)
         with open(os.path.join(self.root, "cups-files.conf"), "w") as f:
             f.write("ServerRoot %s\nServerBin %s/bin\nRequestRoot %s/spool\nCacheDir %s/cache\nStateDir %s/state\n"
@@ -241,9 +249,18 @@ class Cups:
             return None
 
         def done():
+            if "disabled" in self.client("lpstat", "-p", queue).stdout:
+                raise RuntimeError("queue %s stopped:\n%s" % (queue, self.log()))
             return self.client("lpstat", "-o", queue).stdout.strip() == ""
 
-        return measure(self.devices[queue], submit, done)
+        try:
+            return measure(self.devices[queue], submit, done)
+        except RuntimeError as error:
+            raise RuntimeError("%s\n%s" % (error, self.log()))
+
+    def log(self):
+        with open(os.path.join(self.base, "log", "error_log"), errors="replace") as f:
+            return "".join(f.readlines()[-20:])
 
     def stop(self):
         self.daemon.send_signal(signal.SIGTERM)
