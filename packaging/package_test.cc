@@ -167,6 +167,12 @@ TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
       "/usr/share/doc/labeldrivers/changelog.gz",
       "/usr/share/lintian/overrides/labeldrivers",
   };
+  // The printer application, its service and its test label, where PAPPL
+  // is there to build it.
+  if (!CacheValue("PAPPL_FOUND").empty() && CacheValue("PAPPL_FOUND") != "0") {
+    expected.insert({"/usr/bin/label-printer-app", "/lib/systemd/system/label-printer-app.service",
+                     CacheValue("LABEL_PRINTER_APP_DATA_DIR") + "/sample_label.ps"});
+  }
   std::set<std::string> conffiles;
   for (const ModelSpec& model : models::TapeModels()) {
     const std::string code(model.code);

@@ -16,6 +16,7 @@
 #include "cupsfilter/page_placement.h"
 #include "cupsfilter/page_stage.h"
 #include "models/model_table.h"
+#include "printerapp/png_filter.h"
 #include "printerapp/raster_job.h"
 
 namespace printerapp {
@@ -68,6 +69,7 @@ int TakePage(std::string* ppm, size_t* offset, LabelJob* label_job) {
 }  // namespace
 
 void AddDocumentFilters(pappl_system_t* system) {
+  papplSystemAddMIMEFilter(system, "image/png", kPrinterFormat, PrintPng, nullptr);
   papplSystemAddMIMEFilter(system, "application/pdf", "image/pwg-raster", PrintDocument, nullptr);
   papplSystemAddMIMEFilter(system, "application/postscript", "image/pwg-raster", PrintDocument, nullptr);
 }
@@ -99,7 +101,16 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
 
   cupsfilter::GsRequest request;
   request.document = papplJobGetFilename(job);
-  const std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
+  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
+  const char* format = papplJobGetFormat(job);
+  if (format != nullptr && std::strcmp(format, "application/postscript") == 0) {
+    // A PostScript document that sets no page size (the sample label) is
+    // drawn on the label's page, as CUPS gives it the PPD's page size.
+    char width[64], height[64];
+    std::snprintf(width, sizeof width, "-dDEVICEWIDTHPOINTS=%g", config.label.dots * 72.0 / 180.0);
+    std::snprintf(height, sizeof height, "-dDEVICEHEIGHTPOINTS=%g", config.label.lines * 72.0 / 180.0);
+    args.insert(args.begin() + 1, {width, height});
+  }
   int pipe_fds[2];
   if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
     label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "Cannot start Ghostscript: no pipe.");

@@ -7,7 +7,8 @@
 
 namespace printerapp {
 
-// Registers the filters for application/pdf and application/postscript.
+// Registers the filters for application/pdf and application/postscript,
+// and the checked PNG filter (png_filter.h) in place of PAPPL's own.
 void AddDocumentFilters(pappl_system_t* system);
 
 // The filter (pappl_mime_filter_cb_t).

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <thread>
@@ -93,6 +96,55 @@ std::string Pwg(const testutil::TempDir& dir, const std::vector<std::string>& pa
   return testutil::ReadFile(path);
 }
 
+// PWG raster written page by page: each page's bytes as soon as libcups
+// has written them.
+class PwgStream {
+ public:
+  PwgStream() { raster_ = cupsRasterOpenIO(&PwgStream::Take, this, CUPS_RASTER_WRITE_PWG); }
+  ~PwgStream() {
+    if (raster_ != nullptr) cupsRasterClose(raster_);
+  }
+  // The bytes of one more page (the stream's sync word before the first).
+  std::string Page(const std::string& page, unsigned width, unsigned lines) {
+    const std::optional<printerapp::MediaSize> size = printerapp::MediaSizeOf("tzS12mm");
+    cups_page_header2_t header;
+    EXPECT_TRUE(cupsRasterInitPWGHeader(&header, pwgMediaForPWG(size->pwg_name.c_str()), "sgray_8", 180, 180,
+                                        "one-sided", nullptr));
+    header.cupsWidth = width;
+    header.cupsHeight = lines;
+    header.cupsBytesPerLine = width;
+    EXPECT_TRUE(cupsRasterWriteHeader2(raster_, &header));
+    if (!page.empty()) {
+      cupsRasterWritePixels(raster_, reinterpret_cast<unsigned char*>(const_cast<char*>(page.data())),
+                            static_cast<unsigned>(page.size()));
+    }
+    return std::move(bytes_);
+  }
+
+ private:
+  static ssize_t Take(void* self, unsigned char* data, size_t size) {
+    static_cast<PwgStream*>(self)->bytes_.append(reinterpret_cast<char*>(data), size);
+    return static_cast<ssize_t>(size);
+  }
+  cups_raster_t* raster_ = nullptr;
+  std::string bytes_;
+};
+
+// Bytes of each whole sheet at the start of a job stream (the byte count
+// of a sheet stands in its command part).
+std::vector<size_t> SheetSizes(const std::string& stream) {
+  std::vector<size_t> sizes;
+  size_t at = 0;
+  while (at + 8 <= stream.size()) {
+    uint32_t count = 0;
+    for (int k = 3; k >= 0; --k) count = count << 8 | static_cast<uint8_t>(stream[at + 4 + k]);
+    if (count == 0 || at + count > stream.size()) break;
+    sizes.push_back(count);
+    at += count;
+  }
+  return sizes;
+}
+
 // labelfilter's sheets for the PPM pages with an rc file of these settings
 // over the defaults, the 12 mm tape `lines` long.
 std::string Labelfilter(const testutil::TempDir& dir, const std::string& ppm, int lines,
@@ -123,6 +175,10 @@ class PrinterAppTest : public ::testing::Test {
     ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
   }
   static void TearDownTestSuite() {
+    // A clean end (under the sanitizers: no leak, no error on the way out).
+    if (server_ != nullptr) {
+      EXPECT_EQ(server_->Shutdown(), 0) << testutil::ReadFile(server_->dir() + "/server.out");
+    }
     delete server_;
     server_ = nullptr;
   }
@@ -195,6 +251,188 @@ TEST_F(PrinterAppTest, SameBytesAsLabelfilter) {
                                    : Print("image/pwg-raster", Pwg(dir_, pages, kDots, c.lines), options);
     EXPECT_BYTES_EQ(expected, actual);
   }
+}
+
+
+// A sheet goes out while the job is still arriving: the first sheet is on
+// the device before the job's later pages have even been sent, and the
+// whole job is still labelfilter's bytes. A job cancelled on the way
+// leaves whole sheets only.
+TEST_F(PrinterAppTest, SheetsStreamWhileTheJobArrives) {
+  constexpr int kPages = 200;
+  constexpr int kLines = 120;
+  std::vector<std::string> pages;
+  for (int i = 0; i < kPages; ++i) pages.push_back(MakePage(kLines, i));
+  const std::string expected = Labelfilter(dir_, Ppm(pages, kLines), kLines, {});
+  const std::string device = server_->DevicePath("lw");
+
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "whole job");
+    testutil::WriteFile(device, "");
+    ASSERT_TRUE(server_->BeginJob("lw", "image/pwg-raster", {})) << server_->error();
+    PwgStream pwg;
+    for (int i = 0; i < kPages / 2; ++i) ASSERT_TRUE(server_->WriteJob(pwg.Page(pages[i], kDots, kLines)));
+    bool first_sheet_out = false;
+    for (int wait = 0; wait < 600 && !first_sheet_out; ++wait) {
+      first_sheet_out = !SheetSizes(testutil::ReadFile(device)).empty();
+      if (!first_sheet_out) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(first_sheet_out) << "no sheet on the device while half the job is still to come";
+    if (cancel) {
+      const testutil::RunResult r = server_->Run({"cancel", "-d", "lw", "-a"});
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+    for (int i = kPages / 2; i < kPages; ++i) {
+      if (!server_->WriteJob(pwg.Page(pages[i], kDots, kLines))) break;  // a cancelled job may stop reading
+    }
+    const int job = server_->FinishJob();
+    const std::string actual = testutil::ReadFile(device);
+    if (!cancel) {
+      ASSERT_GT(job, 0) << server_->error();
+      EXPECT_EQ(server_->WaitForJob("lw", job).state, IPP_JSTATE_COMPLETED);
+      EXPECT_BYTES_EQ(expected, testutil::ReadFile(device));
+      continue;
+    }
+    // Whole sheets, each as labelfilter made it (only the page end of the
+    // last one sent can differ: it was not the job's last).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::string cut = testutil::ReadFile(device);
+    size_t whole = 0;
+    for (size_t size : SheetSizes(cut)) whole += size;
+    EXPECT_EQ(whole, cut.size()) << "a partial sheet reached the device";
+    EXPECT_LT(cut.size(), expected.size());
+    EXPECT_BYTES_EQ(expected.substr(0, cut.size()), cut);
+  }
+}
+
+struct BadInput {
+  const char* name;
+  const char* format;
+  std::string bytes;
+  const char* reason;  // a job-state-reasons keyword the aborted job carries
+};
+
+// Each damaged document aborts its own job with a reason; the server goes
+// on and prints the next good job.
+TEST_F(PrinterAppTest, BadInputAbortsOnlyItsJob) {
+  const std::string png = Png(dir_, MakePage(353, 3), 353);
+  std::string huge;
+  {
+    PwgStream pwg;
+    huge = pwg.Page("", 100000, 100000);
+  }
+  const std::vector<BadInput> cases = {
+      {"damaged PNG", "image/png", png.substr(0, 40) + std::string(200, 'x'), "document-format-error"},
+      {"raster of 100000 x 100000 pixels", "image/pwg-raster", huge, "document-format-error"},
+      // PAPPL's own raster reader refuses it before any page starts.
+      {"raster cut short", "image/pwg-raster", huge.substr(0, 100), "aborted-by-system"},
+      {"PDF that Ghostscript rejects", "application/pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> broken\n",
+       "document-format-error"},
+  };
+  const std::string expected = Labelfilter(dir_, Ppm({MakePage(353, 3)}, 353), 353, {});
+  for (const BadInput& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterAppServer::JobEnd end;
+    const std::string bytes = Print(c.format, c.bytes, {}, &end);
+    EXPECT_EQ(end.state, IPP_JSTATE_ABORTED) << end.message;
+    EXPECT_NE(std::find(end.reasons.begin(), end.reasons.end(), c.reason), end.reasons.end())
+        << testing::PrintToString(end.reasons);
+    EXPECT_EQ(bytes, "");
+    EXPECT_BYTES_EQ(expected, Print("image/png", png, {}));
+  }
+}
+
+// The sample label, a PostScript document, through Ghostscript and the
+// page placement rule prints what labelfilter prints from Ghostscript's
+// picture of it at the label's size (as scripts/sample.sh makes it).
+TEST_F(PrinterAppTest, SampleLabelThroughGhostscript) {
+  const std::string sample = LABEL_SOURCE_DIR "/models/sample_label.ps";
+  const int lines = printerapp::LinesOfLength(printerapp::MediaSizeOf("tzS12mm")->length);
+  const testutil::RunResult picture = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw", "-r180",
+                      "-g" + std::to_string(kDots) + "x" + std::to_string(lines), "-dFIXEDMEDIA", "-sOutputFile=-",
+                      sample});
+  ASSERT_EQ(picture.status, 0) << picture.err;
+  const std::string expected = Labelfilter(dir_, picture.out, lines, {});
+  testutil::WriteFile(server_->DevicePath("lw"), "");
+  const int job = server_->Submit("lw", sample);
+  ASSERT_GT(job, 0) << server_->error();
+  EXPECT_EQ(server_->WaitForJob("lw", job).state, IPP_JSTATE_COMPLETED);
+  EXPECT_BYTES_EQ(expected, testutil::ReadFile(server_->DevicePath("lw")));
+}
+
+// Printers, the loaded tape and the printing defaults are the same after
+// shutdown and a new server; a job then prints with the kept defaults.
+TEST(PrinterAppRestart, KeepsPrintersAndDefaults) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  ASSERT_TRUE(server.AddPrinter("small", "lw12s")) << server.error();
+  const std::string ready = printerapp::MediaSizeOf("tzS24mm")->pwg_name;
+  const testutil::RunResult modified =
+      server.Run({"modify", "-d", "tape", "-o", "media-ready=" + ready, "-o", "halftone-method-default=threshold",
+                  "-o", "label-margin-default=7", "-o", "mirror-image-default=true", "-o",
+                  "label-mode-configured=cutter-delayed"});
+  ASSERT_EQ(modified.status, 0) << modified.out << modified.err;
+  const std::vector<std::string> names = {"media-ready", "media-default", "halftone-method-default",
+                                          "label-margin-default", "mirror-image-default", "trim-tape-default",
+                                          "label-mode-configured", "printer-make-and-model"};
+  std::map<std::string, std::string> before;
+  for (const std::string& name : names) before[name] = server.PrinterAttribute("tape", name);
+  EXPECT_EQ(before["media-ready"], ready);
+  EXPECT_EQ(before["halftone-method-default"], "threshold");
+  const std::string printers = server.Run({"printers"}).out;
+
+  (void)server.Shutdown();
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  EXPECT_EQ(server.Run({"printers"}).out, printers);
+  for (const std::string& name : names) EXPECT_EQ(server.PrinterAttribute("tape", name), before[name]) << name;
+
+  // The kept defaults print: threshold, 7 mm margin, mirrored, chained.
+  testutil::TempDir dir;
+  const std::string page = MakePage(353, 5);
+  const std::string expected = Labelfilter(
+      dir, Ppm({page}, 353), 353,
+      {{"Halftone", "Binary"}, {"Margin", "7"}, {"Mirror", "ON"}, {"Chain", "ON"}, {"NoCut", "OFF"}});
+  testutil::WriteFile(server.DevicePath("tape"), "");
+  // The loaded tape is 24 mm: the job asks for the 12 mm tape its page is
+  // made for.
+  const int job = server.Submit("tape", [&] {
+    const std::string path = dir / "label.png";
+    testutil::WriteFile(path, Png(dir, page, 353));
+    return path;
+  }(), {"-o", "media=" + printerapp::MediaSizeOf("tzS12mm")->pwg_name});
+  ASSERT_GT(job, 0) << server.error();
+  EXPECT_EQ(server.WaitForJob("tape", job).state, IPP_JSTATE_COMPLETED);
+  EXPECT_BYTES_EQ(expected, testutil::ReadFile(server.DevicePath("tape")));
+}
+
+// Peak memory of the server does not grow with the job's length: a job of
+// 10 000 labels takes what a job of 10 takes, within 1 MiB.
+TEST(PrinterAppMemory, FlatWithJobLength) {
+  constexpr int kLines = 100;
+  testutil::TempDir dir;
+  long peak[2] = {0, 0};
+  const int counts[2] = {10, 10000};
+  for (int k = 0; k < 2; ++k) {
+    PwgStream pwg;
+    std::string document;
+    const std::string page = MakePage(kLines, 1);
+    for (int i = 0; i < counts[k]; ++i) document += pwg.Page(page, kDots, kLines);
+    const std::string path = dir / "labels.pwg";
+    testutil::WriteFile(path, document);
+    PrinterAppServer server(kApp);
+    ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+    ASSERT_TRUE(server.AddPrinter("lw", "lw4100dx")) << server.error();
+    const int job = server.Submit("lw", path);
+    ASSERT_GT(job, 0) << server.error();
+    EXPECT_EQ(server.WaitForJob("lw", job, 600).state, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(SheetSizes(testutil::ReadFile(server.DevicePath("lw"))).size(), static_cast<size_t>(counts[k]));
+    peak[k] = server.PeakMemoryKib();
+    ASSERT_GT(peak[k], 0);
+  }
+  std::printf("peak memory: %ld KiB for %d labels, %ld KiB for %d labels\n", peak[0], counts[0], peak[1], counts[1]);
+  EXPECT_LE(std::labs(peak[1] - peak[0]), 1024);
 }
 
 }  // namespace

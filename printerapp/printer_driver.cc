@@ -8,6 +8,7 @@
 
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
+#include "printerapp/png_filter.h"
 #include "printerapp/raster_job.h"
 
 namespace printerapp {
@@ -128,7 +129,8 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
 
   std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model->displayName.size()),
                 model->displayName.data());
-  d->format = nullptr;
+  d->printfile_cb = PrintRawFile;
+  d->format = kPrinterFormat;
   d->ppm = 10;
   d->kind = PAPPL_KIND_LABEL;
   d->orient_default = IPP_ORIENT_NONE;

@@ -84,6 +84,21 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
 
   std::vector<std::pair<std::string, std::string>> vendor;
   for (int i = 0; i < options->num_vendor; ++i) vendor.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  // PAPPL 1.3.1 hands a job only the vendor attributes the job itself
+  // carries: the printer's defaults for the others come from its driver
+  // attributes here.
+  ipp_t* driver_attrs = papplPrinterGetDriverAttributes(printer);
+  for (int i = 0; i < driver.num_vendor; ++i) {
+    const char* name = driver.vendor[i];
+    if (cupsGetOption(name, options->num_vendor, options->vendor) != nullptr) continue;
+    const std::string default_name = std::string(name) + "-default";
+    ipp_attribute_t* attr = ippFindAttribute(driver_attrs, default_name.c_str(), IPP_TAG_ZERO);
+    if (attr == nullptr) continue;
+    char value[256];
+    ippAttributeString(attr, value, sizeof value);
+    vendor.emplace_back(name, value);
+  }
+  ippDelete(driver_attrs);
   ipp_attribute_t* handling = papplJobGetAttribute(job, "multiple-document-handling");
   const char* handling_value = handling != nullptr ? ippGetString(handling, 0, nullptr) : nullptr;
   const bool collate =

@@ -38,6 +38,18 @@ int FreePort() {
   return port;
 }
 
+bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return connected;
+}
+
 std::string UniqueName() {
   static std::atomic<int> counter{0};
   return "lpatest" + std::to_string(::getpid()) + "x" + std::to_string(counter++);
@@ -105,10 +117,8 @@ bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
       error_ = "the server ended at once: " + ReadFile(dir_ / "server.out");
       return false;
     }
-    // "status" also exits with 0 when it finds no server, before the
-    // local socket is up.
-    const RunResult answer = Run({"status"});
-    if (answer.status == 0 && answer.out.find("not running") == std::string::npos) return true;
+    // Never a subcommand here: one that finds no server starts one.
+    if (Accepts(port_) && FileExists(SocketPath())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   error_ = "the server does not answer: " + ReadFile(dir_ / "server.out");
@@ -151,6 +161,12 @@ bool PrinterAppServer::AddPrinter(const std::string& name, const std::string& dr
   const RunResult r = Run(args);
   if (r.status != 0) error_ = "add failed: " + r.out + r.err;
   return r.status == 0;
+}
+
+std::string PrinterAppServer::SocketPath() const {
+  // Where PAPPL's main loop puts it for the program's name.
+  if (::getuid() == 0) return "/run/" + name_ + ".sock";
+  return (dir_ / "tmp") + "/" + name_ + std::to_string(::getuid()) + ".sock";
 }
 
 std::string PrinterAppServer::PrinterUri(const std::string& printer) const {

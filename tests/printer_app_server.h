@@ -56,6 +56,8 @@ class PrinterAppServer {
                                 const std::vector<std::string>& extra_args = {});
   std::string DevicePath(const std::string& printer) const { return dir_ / ("device-" + printer); }
   std::string PrinterUri(const std::string& printer) const;
+  // The local socket the subcommands reach the server through.
+  std::string SocketPath() const;
 
   // Submits a file; gives the job id, or 0 with error() set.
   int Submit(const std::string& printer, const std::string& file, const std::vector<std::string>& args = {});
