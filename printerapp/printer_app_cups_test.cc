@@ -111,6 +111,16 @@ Box Expected(const Mark& m) {
   return box;
 }
 
+// The app's log lines about jobs, the debug ones left out.
+std::string JobLines(const std::string& log) {
+  std::istringstream in(testutil::ReadFile(log));
+  std::string line, lines;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("D ") && line.find("[Job ") != std::string::npos) lines += line + "\n";
+  }
+  return lines;
+}
+
 class PrinterAppCups : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -174,6 +184,8 @@ TEST_F(PrinterAppCups, PdfLabelArrivesOneToOne) {
     const Sheet sheet = ReadPbm(prefix + "-1.pbm");
     ASSERT_EQ(sheet.width, 128);
     ASSERT_EQ(sheet.height, printerapp::LinesOfLength(tape->length)) << r.out;
+    // What the app made of the page (an INFO line when it scaled it).
+    SCOPED_TRACE(JobLines(app_->log_path()));
     // Each mark in its half of the label, exactly where the PDF has it,
     // and solid.
     const int middle = sheet.height / 2;
