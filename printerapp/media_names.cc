@@ -18,11 +18,11 @@ int MinCustomLength() { return static_cast<int>(std::ceil(models::kCustomLengthM
 int MaxCustomLength() { return static_cast<int>(std::floor(models::kCustomLengthMm.max * 100)); }
 
 std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
-  const models::MediaSpec* spec = models::FindMediaSpec(item);
-  if (spec == nullptr || length <= 0) return std::nullopt;
+  const models::MediaSpec* media_item = models::FindMediaSpec(item);
+  if (media_item == nullptr || length <= 0) return std::nullopt;
   MediaSize size;
   size.item = std::string(item);
-  size.width = HundredthsForDots(spec->nPrintableDots);
+  size.width = HundredthsForDots(media_item->nPrintableDots);
   size.length = length;
   std::string lower;
   for (char c : item) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -36,11 +36,11 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
 }
 
 std::optional<MediaSize> MediaSizeOf(std::string_view item) {
-  const models::MediaSpec* spec = models::FindMediaSpec(item);
-  if (spec == nullptr) return std::nullopt;
+  const models::MediaSpec* media_item = models::FindMediaSpec(item);
+  if (media_item == nullptr) return std::nullopt;
   // The default length in lines as the CUPS path counts them, as a length
   // that gives the same lines here.
-  return MediaSizeOf(item, HundredthsForDots(models::LengthDots(spec->nLengthMm)));
+  return MediaSizeOf(item, HundredthsForDots(models::LengthDots(media_item->nLengthMm)));
 }
 
 std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
@@ -59,8 +59,8 @@ std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::stri
     if (pwg_name.substr(0, lower.size()) == lower) return std::string(item);
   }
   for (std::string_view item : model.media) {
-    const models::MediaSpec* spec = models::FindMediaSpec(item);
-    if (spec != nullptr && !spec->heatShrink && HundredthsForDots(spec->nPrintableDots) == width) {
+    const models::MediaSpec* media_item = models::FindMediaSpec(item);
+    if (media_item != nullptr && !media_item->heatShrink && HundredthsForDots(media_item->nPrintableDots) == width) {
       return std::string(item);
     }
   }

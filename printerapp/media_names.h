@@ -37,7 +37,7 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length);
 // Every media item of the model, in the model table's order.
 std::vector<MediaSize> ModelMedia(const models::ModelSpec& model);
 
-// The item of a media size: by the name's item part, else by the width
+// The item of a media size: by the item its name carries, else by the width
 // (the narrowest item of the model whose width matches); nullopt when the
 // model has no such media.
 std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width);

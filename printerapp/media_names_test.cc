@@ -14,11 +14,11 @@ TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
   for (const models::ModelSpec& model : models::TapeModels()) {
     for (const MediaSize& size : ModelMedia(model)) {
       SCOPED_TRACE(size.pwg_name);
-      const models::MediaSpec* spec = models::FindMediaSpec(size.item);
-      ASSERT_NE(spec, nullptr);
+      const models::MediaSpec* media_item = models::FindMediaSpec(size.item);
+      ASSERT_NE(media_item, nullptr);
       // cupsRasterInitPWGHeader: hundredths * dpi / 2540, rounded down.
-      EXPECT_EQ(size.width * kDotsPerInch / 2540, spec->nPrintableDots);
-      EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(spec->nLengthMm));
+      EXPECT_EQ(size.width * kDotsPerInch / 2540, media_item->nPrintableDots);
+      EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->nLengthMm));
       EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width), size.item);
       // The name's dimensions are the size (PAPPL reads them back from it).
       char dims[64];

@@ -158,7 +158,9 @@ std::string Labelfilter(const testutil::TempDir& dir, const std::string& ppm, in
   for (const auto& [key, value] : rc) text += key + "=" + value + "\n";
   testutil::WriteFile(dir / "rc", text);
   testutil::WriteFile(dir / "pi", "tzS12mm:\t70\t" + std::to_string(lines) + "\n");
+  // Its spool, and the place of its debug log and replay files.
   testutil::MakeDirs(fixedpaths::kVarTmpDir);
+  testutil::MakeDirs(fixedpaths::kTmpDir);
   testutil::RunOptions options;
   options.stdin_data = ppm;
   const testutil::RunResult r = testutil::RunProgram(
@@ -361,6 +363,23 @@ TEST_F(PrinterAppTest, SampleLabelThroughGhostscript) {
   EXPECT_BYTES_EQ(expected, testutil::ReadFile(server_->DevicePath("lw")));
 }
 
+// A JPEG goes through PAPPL's own image filter (lossy pixels: the sheets
+// are counted, each one whole, its copies included).
+TEST_F(PrinterAppTest, JpegPrintsItsCopies) {
+  testutil::WriteFile(dir_ / "page.pgm", "P5\n70 353\n255\n" + MakePage(353, 9));
+  const testutil::RunResult jpeg =
+      testutil::RunProgram("/bin/sh", {"sh", "-c", "pnmtojpeg < '" + (dir_ / "page.pgm") + "'"});
+  ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+  PrinterAppServer::JobEnd end;
+  const std::string device = Print("image/jpeg", jpeg.out, {{"copies", "2"}}, &end);
+  EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+  const std::vector<size_t> sheets = SheetSizes(device);
+  ASSERT_EQ(sheets.size(), 2u);
+  EXPECT_EQ(sheets[0] + sheets[1], device.size());
+  EXPECT_EQ(device[sheets[0] - 1], '\x0C');
+  EXPECT_EQ(device.back(), '\x1A');
+}
+
 // Printers, the loaded tape and the printing defaults are the same after
 // shutdown and a new server; a job then prints with the kept defaults.
 TEST(PrinterAppRestart, KeepsPrintersAndDefaults) {
@@ -422,6 +441,9 @@ TEST(PrinterAppMemory, FlatWithJobLength) {
     const std::string path = dir / "labels.pwg";
     testutil::WriteFile(path, document);
     PrinterAppServer server(kApp);
+    // AddressSanitizer holds freed memory back for a while: without that
+    // the peak is the program's own.
+    server.AddEnv("ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
     ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
     ASSERT_TRUE(server.AddPrinter("lw", "lw4100dx")) << server.error();
     const int job = server.Submit("lw", path);

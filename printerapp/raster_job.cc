@@ -72,8 +72,8 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
     label_job->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message.c_str());
     return nullptr;
   }
-  const models::MediaSpec* spec = models::FindMediaSpec(*item);
-  label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), spec->nPrintableDots);
+  const models::MediaSpec* media_item = models::FindMediaSpec(*item);
+  label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), media_item->nPrintableDots);
 
   pappl_pr_driver_data_t driver{};
   papplPrinterGetDriverData(printer, &driver);

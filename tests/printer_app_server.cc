@@ -71,7 +71,12 @@ int WaitWithin(pid_t pid, int seconds, int* status) {
 PrinterAppServer::PrinterAppServer(std::string program) : program_(std::move(program)), name_(UniqueName()) {
   MakeDirs(dir_ / "tmp");
   MakeDirs(dir_ / "spool");
-  env_ = {"TMPDIR=" + (dir_ / "tmp"), "HOME=" + dir_.path(), "CUPS_SERVER", "IPP_PORT"};
+  // In a sanitizer build, what PAPPL 1.3.1 and libcups never free in the
+  // main loop's subcommands and at the end of the server is theirs, not
+  // the program's: named here, so that any other leak still fails.
+  WriteFile(dir_ / "lsan.supp", "leak:cupsAddOption\nleak:papplSystemSetFooterHTML\n");
+  env_ = {"TMPDIR=" + (dir_ / "tmp"), "HOME=" + dir_.path(), "CUPS_SERVER", "IPP_PORT",
+          "LSAN_OPTIONS=suppressions=" + (dir_ / "lsan.supp") + ":print_suppressions=0"};
 }
 
 PrinterAppServer::~PrinterAppServer() {

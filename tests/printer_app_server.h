@@ -34,6 +34,9 @@ class PrinterAppServer {
   PrinterAppServer(const PrinterAppServer&) = delete;
   PrinterAppServer& operator=(const PrinterAppServer&) = delete;
 
+  // Adds "NAME=value" to the environment of the server and its clients.
+  void AddEnv(std::string variable) { env_.push_back(std::move(variable)); }
+
   // Starts the server (again, after Shutdown(), with the same state) and
   // waits until it answers. False with error() set.
   [[nodiscard]] bool Start(const std::vector<std::string>& extra_options = {});
