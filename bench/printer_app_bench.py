@@ -74,6 +74,9 @@ def wait_file_grows(path, before, deadline, job_done):
         # A job that ended (or stopped) without a byte is a failure, not a wait.
         polls += 1
         if polls % 200 == 0 and job_done():
+            # The job may have written everything since the last look.
+            if os.path.exists(path) and os.stat(path).st_size > before:
+                return time.time_ns()
             break
     raise RuntimeError("nothing arrived on " + path)
 
