@@ -144,6 +144,8 @@ int PrinterAppServer::Shutdown() {
     }
   }
   pid_ = -1;
+  // PAPPL 1.3.1 leaves its local socket behind; the name is this server's.
+  ::unlink(SocketPath().c_str());
   if (WIFSIGNALED(status)) return -WTERMSIG(status);
   return WEXITSTATUS(status);
 }
