@@ -8,10 +8,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libpng-dev
-  cups-daemon cups-client libcups2-dev
+  cups-daemon cups-client libcups2-dev cups
   cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
   libpappl-dev libcupsimage2-dev
+  chromium
   lintian dpkg-dev file
 )
 

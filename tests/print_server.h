@@ -20,6 +20,9 @@ class PrintServer {
 
   // Starts the scheduler with `filters` (paths) as its filters.
   [[nodiscard]] bool Start(const std::vector<std::string>& filters) { return sched_.StartWithFilters(filters); }
+  // Starts the scheduler with the system's filters and backends only (for
+  // queues whose PPD CUPS makes itself, such as IPP Everywhere ones).
+  [[nodiscard]] bool StartWithSystemFilters() { return sched_.Start(); }
   void Stop() { sched_.Stop(); }
   void SetLogLevel(std::string level) { sched_.set_log_level(std::move(level)); }
   void SetExtraConf(std::string lines) { sched_.set_extra_conf(std::move(lines)); }

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Figures of label-printer-app against the CUPS paths: a PDF of 100 labels
+# from submission to the first and the last byte on the device, through the
+# app, through a private CUPS scheduler's queue with the model's PPD and
+# labelcupsfilter, and through CUPS's own DYMO label driver.
+#
+#   bench/printer_app_bench.sh [BUILD_DIR] [--pages N] [--runs N]
+#
+# BUILD_DIR (default build/bench-app) is configured with a private root if
+# it is new; only the programs the paths need are built.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+scripts/deps.sh
+
+dir=build/bench-app
+if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then dir=$1; shift; fi
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \
+    -DLABEL_ROOT_PREFIX="$top/$dir/root" >/dev/null
+fi
+cmake --build "$dir" --target label-printer-app labelcupsfilter labelfilter model_data >/dev/null
+exec /usr/bin/python3 bench/printer_app_bench.py --build "$dir" "$@"

@@ -1,0 +1,206 @@
+// A CUPS queue set up the IPP Everywhere way (lpadmin -m everywhere) in a
+// private scheduler, pointing at a running label-printer-app: a PDF label
+// made with cairo goes through CUPS's own filters and backend into the
+// app, and arrives on the app's file: device at its size and the right way
+// round. The device stream is decoded with labelpreview and the label's
+// marks are found where the PDF put them, dot for dot.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "printerapp/media_names.h"
+#include "tests/print_server.h"
+#include "tests/printer_app_server.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using cupsfiltertest::PrintServer;
+using testutil::PrinterAppServer;
+
+const std::string kApp = LABEL_PRINTER_APP_PATH;
+const std::string kPreview = LABELPREVIEW_PATH;
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr double kDotsPerMm = printerapp::kDotsPerInch / 25.4;
+// The 12 mm tape's printable dots as labelpreview reports them.
+constexpr int kFirstDot = 29;
+constexpr int kDots = 70;
+
+// A filled rectangle of the label in millimetres from the page's top left.
+struct Mark {
+  double left, top, width, height;
+};
+// A tall one near the top left and a small one near the bottom right: a
+// label printed turned, mirrored or scaled moves them.
+const Mark kMarks[] = {{1, 2, 5, 20}, {6, 44, 3, 4}};
+
+// A PDF of `pages` pages of `width` x `length` millimetres with kMarks,
+// drawn by cairo.
+std::string MakePdf(const std::string& path, double width, double length, int pages) {
+  std::ostringstream script;
+  script << "import cairo, sys\n"
+         << "mm = 72 / 25.4\n"
+         << "s = cairo.PDFSurface(sys.argv[1], " << width << " * mm, " << length << " * mm)\n"
+         << "c = cairo.Context(s)\n"
+         << "for _ in range(" << pages << "):\n";
+  for (const Mark& m : kMarks) {
+    script << "    c.rectangle(" << m.left << " * mm, " << m.top << " * mm, " << m.width << " * mm, " << m.height
+           << " * mm)\n    c.fill()\n";
+  }
+  script << "    c.show_page()\ns.finish()\n";
+  const testutil::RunResult r = testutil::RunProgram(kPython, {"python3", "-c", script.str(), path});
+  return r.status == 0 ? "" : "cairo failed: " + r.out + r.err;
+}
+
+// One sheet as labelpreview writes it: lines of 128 dots, dark or not.
+struct Sheet {
+  int width = 0, height = 0;
+  std::vector<bool> dark;
+};
+
+Sheet ReadPbm(const std::string& path) {
+  std::istringstream in(testutil::ReadFile(path));
+  std::string line;
+  Sheet sheet;
+  std::getline(in, line);  // P1
+  while (std::getline(in, line) && line.starts_with("#")) {
+  }
+  std::istringstream dims(line);
+  dims >> sheet.width >> sheet.height;
+  char c;
+  while (in >> c) sheet.dark.push_back(c == '1');
+  return sheet;
+}
+
+struct Box {
+  int first_line = -1, last_line = -1, low_dot = 1 << 20, high_dot = -1, count = 0;
+};
+
+// The dark dots of lines [from, to).
+Box DarkBox(const Sheet& sheet, int from, int to) {
+  Box box;
+  for (int y = from; y < std::min(to, sheet.height); ++y) {
+    for (int x = 0; x < sheet.width; ++x) {
+      if (!sheet.dark[static_cast<size_t>(y) * sheet.width + x]) continue;
+      if (box.first_line < 0) box.first_line = y;
+      box.last_line = y;
+      box.low_dot = std::min(box.low_dot, x);
+      box.high_dot = std::max(box.high_dot, x);
+      ++box.count;
+    }
+  }
+  return box;
+}
+
+// Where a mark must be: page row r is line r; page column j is dot
+// kFirstDot + kDots - 1 - j, as on the PPD driver's path.
+Box Expected(const Mark& m) {
+  Box box;
+  box.first_line = static_cast<int>(std::lround(m.top * kDotsPerMm));
+  box.last_line = static_cast<int>(std::lround((m.top + m.height) * kDotsPerMm)) - 1;
+  const int first_column = static_cast<int>(std::lround(m.left * kDotsPerMm));
+  const int last_column = static_cast<int>(std::lround((m.left + m.width) * kDotsPerMm)) - 1;
+  box.low_dot = kFirstDot + kDots - 1 - last_column;
+  box.high_dot = kFirstDot + kDots - 1 - first_column;
+  box.count = (box.last_line - box.first_line + 1) * (box.high_dot - box.low_dot + 1);
+  return box;
+}
+
+// The app's log lines about jobs, the debug ones left out.
+std::string JobLines(const std::string& log) {
+  std::istringstream in(testutil::ReadFile(log));
+  std::string line, lines;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("D ") && line.find("[Job ") != std::string::npos) lines += line + "\n";
+  }
+  return lines;
+}
+
+class PrinterAppCups : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    app_ = std::make_unique<PrinterAppServer>(kApp);
+    // CUPS's ipp backend prints without an account.
+    ASSERT_TRUE(app_->Start({"-o", "auth-service=none"})) << app_->error();
+    ASSERT_TRUE(app_->AddPrinter("tape", "lw4100dx")) << app_->error();
+    // The filters run as lp and read the spool under it.
+    ASSERT_EQ(::chmod(work_.path().c_str(), 0755), 0);
+    cups_ = std::make_unique<PrintServer>(work_ / "sched", work_ / "root");
+    ASSERT_TRUE(cups_->StartWithSystemFilters()) << cups_->error();
+    ASSERT_TRUE(cups_->AddQueueWith("Q", {"-v", app_->PrinterUri("tape"), "-m", "everywhere"})) << cups_->error();
+  }
+
+  void TearDown() override {
+    if (cups_) cups_->Stop();
+  }
+
+  testutil::TempDir work_;
+  std::unique_ptr<PrinterAppServer> app_;
+  std::unique_ptr<PrintServer> cups_;
+};
+
+// The label as a user prints it, with the queue's defaults and with the
+// tape named either way; every case must come out 1:1.
+TEST_F(PrinterAppCups, PdfLabelArrivesOneToOne) {
+  const std::optional<printerapp::MediaSize> tape = printerapp::MediaSizeOf("tzS12mm");
+  ASSERT_TRUE(tape.has_value());
+  const std::string pdf = work_ / "label.pdf";
+  ASSERT_EQ(MakePdf(pdf, tape->width / 100.0, tape->length / 100.0, 1), "");
+  char ppd_size[64];
+  std::snprintf(ppd_size, sizeof ppd_size, "%d.%02dx%d.%02dmm", tape->width / 100, tape->width % 100,
+                tape->length / 100, tape->length % 100);
+  ASSERT_EQ(tape->width, printerapp::HundredthsForDots(kDots));
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> lp_args;
+  };
+  const Case cases[] = {
+      {"the queue's default size", {}},
+      {"the PPD's page size", {"-o", "PageSize=" + std::string(ppd_size) + ".Borderless"}},
+      {"the printer's media name", {"-o", "media=" + tape->pwg_name}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // PAPPL's file: device appends; this job's stream is what it adds.
+    const size_t before = testutil::ReadFile(app_->DevicePath("tape")).size();
+    const int job = cups_->Print("Q", pdf, c.lp_args);
+    ASSERT_GT(job, 0) << cups_->error();
+    EXPECT_EQ(cups_->WaitJobEnd(job), cupsfiltertest::kJobCompleted)
+        << testutil::ReadFile(cups_->errorLog()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
+    const std::string stream = testutil::ReadFile(app_->DevicePath("tape")).substr(before);
+    const std::string prefix = work_ / ("sheet" + std::to_string(++n));
+    testutil::WriteFile(prefix + ".bin", stream);
+    const testutil::RunResult r = testutil::RunProgram(kPreview, {"labelpreview", "--pbm", "-o", prefix, prefix + ".bin"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("job: 1 sheet, well formed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << r.out;
+    const Sheet sheet = ReadPbm(prefix + "-1.pbm");
+    ASSERT_EQ(sheet.width, 128);
+    ASSERT_EQ(sheet.height, printerapp::LinesOfLength(tape->length)) << r.out;
+    // What the app made of the page (an INFO line when it scaled it).
+    SCOPED_TRACE(JobLines(app_->log_path()));
+    // Each mark in its half of the label, exactly where the PDF has it,
+    // and solid.
+    const int middle = sheet.height / 2;
+    const Box found[] = {DarkBox(sheet, 0, middle), DarkBox(sheet, middle, sheet.height)};
+    for (size_t i = 0; i < std::size(kMarks); ++i) {
+      SCOPED_TRACE("mark " + std::to_string(i));
+      const Box want = Expected(kMarks[i]);
+      EXPECT_NEAR(found[i].first_line, want.first_line, 1);
+      EXPECT_NEAR(found[i].last_line, want.last_line, 1);
+      EXPECT_NEAR(found[i].low_dot, want.low_dot, 1);
+      EXPECT_NEAR(found[i].high_dot, want.high_dot, 1);
+      EXPECT_EQ(found[i].count, (found[i].last_line - found[i].first_line + 1) *
+                                    (found[i].high_dot - found[i].low_dot + 1));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// label-printer-app's web pages in headless Chromium against a running
+// server: the printer, media and printing defaults pages rendered and
+// saved as screenshots (kept in the build tree to be looked at), their text
+// as Chromium's DOM has it, the media form used by Chromium itself through
+// the DevTools protocol (printerapp/web_form.py) and its effect read back
+// over IPP; and a change of settings from another address refused.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "printerapp/media_names.h"
+#include "tests/printer_app_server.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using testutil::PrinterAppServer;
+
+const std::string kApp = LABEL_PRINTER_APP_PATH;
+const std::string kWebForm = LABEL_WEB_FORM_SCRIPT;
+const std::string kShots = LABEL_WEB_SCREENSHOT_DIR;
+constexpr char kChromium[] = "/usr/bin/chromium";
+constexpr char kPython[] = "/usr/bin/python3";
+constexpr int kWidth = 1000;
+constexpr int kHeight = 1400;
+
+// Chromium as root in a container: no sandbox, no GPU, nothing fetched
+// from the network, a fresh profile every time.
+std::vector<std::string> ChromiumArgs(const std::string& profile) {
+  return {"chromium",
+          "--headless",
+          "--no-sandbox",
+          "--disable-gpu",
+          "--disable-quic",
+          "--no-first-run",
+          "--disable-background-networking",
+          "--disable-component-update",
+          "--disable-sync",
+          "--user-data-dir=" + profile};
+}
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
+         static_cast<uint8_t>(bytes[at + 3]);
+}
+
+// An IPv4 address of this machine other than loopback, "" when none.
+std::string OtherAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "";
+  std::string found;
+  for (ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
+    if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) found = text;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+// One HTTP/1.0 exchange; gives the whole answer, "" when there is none.
+std::string Http(const std::string& address, int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "";
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  std::string answer;
+  if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) == 1 &&
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+class PrinterAppWeb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::access(kChromium, X_OK), 0) << kChromium << " is missing (scripts/deps.sh installs chromium)";
+    testutil::MakeDirs(kShots);
+  }
+
+  testutil::RunResult Chromium(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = ChromiumArgs(profile_ / ("p" + std::to_string(++runs_)));
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testutil::RunProgram(kChromium, argv);
+  }
+
+  testutil::TempDir profile_;
+  int runs_ = 0;
+};
+
+// Each page rendered by Chromium, saved as a screenshot of the window's
+// size, and showing what it is for.
+TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::string loaded = server.PrinterAttribute("tape", "media-ready");
+  ASSERT_FALSE(loaded.empty());
+  const std::string base = "http://localhost:" + std::to_string(server.port()) + "/tape";
+
+  struct Page {
+    const char* file;
+    const char* path;
+    std::vector<std::string> shows;
+  };
+  const Page pages[] = {
+      {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}},
+      {"media.png", "/media", {"Media", loaded, "Labels Continuous", "Save Changes"}},
+      {"printing.png", "/printing", {"Printing Defaults", "halftone", "Save Changes"}},
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.file);
+    const std::string shot = kShots + "/" + page.file;
+    ::unlink(shot.c_str());
+    const testutil::RunResult r = Chromium({"--screenshot=" + shot, "--window-size=" + std::to_string(kWidth) + "," +
+                                                                          std::to_string(kHeight),
+                                            base + page.path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = testutil::ReadFile(shot);
+    ASSERT_GT(png.size(), 24u) << r.err;
+    EXPECT_BYTES_EQ(testutil::Hex("89 50 4E 47 0D 0A 1A 0A"), png.substr(0, 8));
+    EXPECT_EQ(BigEndian32(png, 16), static_cast<uint32_t>(kWidth));
+    EXPECT_EQ(BigEndian32(png, 20), static_cast<uint32_t>(kHeight));
+    // The same page as Chromium's DOM has it. The media page lists the
+    // tapes by name in its form.
+    const testutil::RunResult dom = Chromium({"--dump-dom", base + page.path});
+    ASSERT_EQ(dom.status, 0) << dom.err;
+    for (const std::string& text : page.shows) EXPECT_NE(dom.out.find(text), std::string::npos) << text;
+  }
+}
+
+// Chromium loads another tape with the media form; IPP then reports it
+// as media-ready, and the state keeps it.
+TEST_F(PrinterAppWeb, MediaFormChangesTheLoadedTape) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::optional<printerapp::MediaSize> tape24 = printerapp::MediaSizeOf("tzS24mm");
+  ASSERT_TRUE(tape24.has_value());
+  const std::string before = server.PrinterAttribute("tape", "media-ready");
+  ASSERT_NE(before, tape24->pwg_name);
+
+  const std::string shot = kShots + "/media-changed.png";
+  const testutil::RunResult r = testutil::RunProgram(
+      kPython, {"python3", kWebForm, kChromium, profile_ / "form",
+                "http://localhost:" + std::to_string(server.port()) + "/tape/media", "ready0-size", tape24->pwg_name,
+                shot});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Changes saved."), std::string::npos) << r.out;
+  EXPECT_EQ(server.PrinterAttribute("tape", "media-ready"), tape24->pwg_name);
+  EXPECT_NE(server.PrinterAttribute("tape", "media-col-ready").find("x-dimension=" + std::to_string(tape24->width)),
+            std::string::npos);
+  EXPECT_EQ(testutil::ReadFile(shot).substr(1, 3), "PNG");
+}
+
+// With the authentication service, a settings change from another address
+// of this machine (as another computer would send it) does not get
+// through, and the loaded tape stays.
+TEST_F(PrinterAppWeb, ChangeFromAnotherAddressIsRefused) {
+  const std::string address = OtherAddress();
+  if (address.empty()) GTEST_SKIP() << "this machine has no address but loopback";
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "listen-hostname=*"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::string before = server.PrinterAttribute("tape", "media-ready");
+  const std::optional<printerapp::MediaSize> tape6 = printerapp::MediaSizeOf("tzS6mm");
+  ASSERT_TRUE(tape6.has_value());
+
+  const std::string body = "ready0-size=" + tape6->pwg_name + "&ready0-type=labels-continuous";
+  const std::string answers[] = {
+      Http(address, server.port(), "GET /tape/media HTTP/1.0\r\nHost: " + address + "\r\n\r\n"),
+      Http(address, server.port(),
+           "POST /tape/media HTTP/1.0\r\nHost: " + address +
+               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body),
+  };
+  for (const std::string& answer : answers) {
+    ASSERT_TRUE(answer.starts_with("HTTP/1.")) << answer;
+    // Sent to TLS (redirected, or told to upgrade) or told to
+    // authenticate; never the form.
+    const std::string status = answer.substr(9, 3);
+    EXPECT_TRUE(status == "301" || status == "401" || status == "426") << answer.substr(0, 400);
+    EXPECT_EQ(answer.find("Changes saved"), std::string::npos);
+  }
+  EXPECT_EQ(server.PrinterAttribute("tape", "media-ready"), before);
+}
+
+}  // namespace
