@@ -173,7 +173,7 @@ TEST_F(PrinterAppCups, PdfLabelArrivesOneToOne) {
     const int job = cups_->Print("Q", pdf, c.lp_args);
     ASSERT_GT(job, 0) << cups_->error();
     EXPECT_EQ(cups_->WaitJobEnd(job), cupsfiltertest::kJobCompleted)
-        << testutil::ReadFile(cups_->errorLog()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
+        << testutil::ReadFile(cups_->error_log()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
     const std::string stream = testutil::ReadFile(app_->DevicePath("tape")).substr(before);
     const std::string prefix = work_ / ("sheet" + std::to_string(++n));
     testutil::WriteFile(prefix + ".bin", stream);

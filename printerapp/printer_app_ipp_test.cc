@@ -282,7 +282,7 @@ TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
       expected_media += size.pwg_name + ",";
     }
     const testutil::RunResult r = IppTool({"-t", "-d", "LOADED=" + loaded, "-d",
-                                           "MAKE_MODEL=" + std::string(model.displayName), server_->PrinterUri(code),
+                                           "MAKE_MODEL=" + std::string(model.display_name), server_->PrinterUri(code),
                                            kLabelTest});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string media = server_->PrinterAttribute(code, "media-supported");
@@ -290,18 +290,18 @@ TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
     EXPECT_EQ(std::count(media.begin(), media.end(), ','), static_cast<long>(sizes.size()) + 1) << media;
 
     // The numeric ranges and the cutter are the model's.
-    const bool cutter = std::find(model.autoCut.begin(), model.autoCut.end(), "ON") != model.autoCut.end();
+    const bool cutter = std::find(model.auto_cut.begin(), model.auto_cut.end(), "ON") != model.auto_cut.end();
     struct Want {
       const char* name;
       std::string value;
     };
     const Want wants[] = {
         {"label-brightness-supported",
-         std::to_string(models::kBrightnessRange.nMin) + "-" + std::to_string(models::kBrightnessRange.nMax)},
+         std::to_string(models::kBrightnessRange.min) + "-" + std::to_string(models::kBrightnessRange.max)},
         {"label-contrast-supported",
-         std::to_string(models::kContrastRange.nMin) + "-" + std::to_string(models::kContrastRange.nMax)},
+         std::to_string(models::kContrastRange.min) + "-" + std::to_string(models::kContrastRange.max)},
         {"label-margin-supported",
-         std::to_string(models::kMarginRange.nMin) + "-" + std::to_string(models::kMarginRange.nMax)},
+         std::to_string(models::kMarginRange.min) + "-" + std::to_string(models::kMarginRange.max)},
         {"finishings-supported", cutter ? "none,trim" : "none"},
         {"label-mode-supported", cutter ? "cutter,cutter-delayed,tear-off" : "tear-off"},
         {"printer-resolution-supported", "180dpi"},
