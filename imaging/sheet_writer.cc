@@ -63,15 +63,10 @@ void SheetWriter::AddRows(uint8_t* rows, size_t stride, int count) {
   uint8_t* bits = bitmap_ + static_cast<size_t>(top) * row_bytes;
   std::memset(bits, 0, static_cast<size_t>(lines) * row_bytes);
   const int width = page_.width > 0 ? page_.width : 0;
-  // Two rows at a time: error diffusion works on pairs (the tone of a row
-  // does not depend on the dots of another).
-  for (int i = 0; i < lines; i += 2) {
-    const int n = i + 1 < lines ? 2 : 1;
-    uint8_t* row = rows + static_cast<size_t>(i) * stride;
-    tone_.Apply(row, width);
-    if (n == 2) tone_.Apply(row + stride, width);
-    halftoner_->HalftoneRows(row, stride, width, top + i, n, bits + static_cast<size_t>(i) * row_bytes, row_bytes);
-  }
+  // The tone of a row does not depend on the dots of another, so the whole
+  // block is toned first and halftoned in one call.
+  for (int i = 0; i < lines; ++i) tone_.Apply(rows + static_cast<size_t>(i) * stride, width);
+  halftoner_->HalftoneRows(rows, stride, width, top, lines, bits, row_bytes);
   rows_added_ = top + lines;
 }
 
