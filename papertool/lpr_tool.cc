@@ -204,6 +204,60 @@ void ShowLprUsage(std::string_view model_code) {
       "v 0.2", kLabelNameMax, code.c_str(), display.c_str(), code.c_str(), display.c_str());
 }
 
+namespace {
+
+// Reads the option pairs after the program name into the request; a tape
+// model's formats are sized on their tape as they are read. False at the
+// first pair the tool refuses.
+bool ParseLprToolArgs(int argc, const char* const* argv, LprLabelRequest* request, bool* adding, bool* deleting) {
+  const bool is_tape = request->model_class == ModelClass::kTape;
+  if (argc - 1 == 0 || (argc - 1) % 2 != 0) return false;
+  bool printer_given = false, width_given = false, length_given = false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view option = argv[i];
+    const std::string_view value = argv[i + 1];
+    const size_t value_max = StartsWith(option, "-P") ? kPrinterNameMax : kValueMax;
+    if (value.empty() || value.size() > value_max) return false;
+    if (StartsWith(option, "-P")) {
+      // The name reaches the CUPS tool and, through it, CUPS.
+      if (HasControlCharacter(value)) return false;
+      request->printer.assign(value);
+      printer_given = true;
+    } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
+      if (!IsSafeLabelName(value)) return false;
+      request->name.assign(value);
+      (option[1] == 'n' ? *adding : *deleting) = true;
+    } else if (StartsWith(option, "-w")) {
+      request->width = ParseLeadingDecimal(value);
+      if (request->width <= 0) return false;
+      if (is_tape) {
+        // The name read so far decides the tape kind (kept for compatibility:
+        // "-w" before "-n" always means standard tape).
+        const TapeWidthRow* row = FitWidthToTape(&request->width, IsHeatShrinkName(request->name));
+        if (row == nullptr) return false;
+        request->tape_name = row->tape_name;
+        request->printable_dots = row->printable_dots;
+      } else if (request->width >= 256) {
+        // Three hex digits of width would shift the identifier's later fields.
+        return false;
+      }
+      width_given = true;
+    } else if (StartsWith(option, "-h")) {
+      request->length = ParseLeadingDecimal(value);
+      if (request->length <= 0) return false;
+      if (is_tape) request->length = FitLengthToTape(request->length, IsHeatShrinkName(request->name));
+      length_given = true;
+    } else {
+      return false;
+    }
+  }
+  if (!printer_given) return false;
+  if (*adding && (*deleting || !width_given || !length_given)) return false;
+  return *adding || *deleting;
+}
+
+}  // namespace
+
 int RunLprTool(int argc, const char* const* argv,
                const std::function<LprModelFiles(std::string_view model)>& files_for) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
@@ -215,55 +269,11 @@ int RunLprTool(int argc, const char* const* argv,
   LprLabelRequest request;
   request.model_class = model->kind;
   request.model_code = model->code;
-  const bool is_tape = request.model_class == ModelClass::kTape;
-  auto usage = [&request]() {
+  bool adding = false, deleting = false;
+  if (!ParseLprToolArgs(argc, argv, &request, &adding, &deleting)) {
     ShowLprUsage(request.model_code);
     return 0;
-  };
-  if (argc - 1 == 0 || (argc - 1) % 2 != 0) return usage();
-
-  bool printer_given = false, adding = false, deleting = false, width_given = false, length_given = false;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string_view option = argv[i];
-    const std::string_view value = argv[i + 1];
-    const size_t value_max = StartsWith(option, "-P") ? kPrinterNameMax : kValueMax;
-    if (value.empty() || value.size() > value_max) return usage();
-    if (StartsWith(option, "-P")) {
-      // The name reaches the CUPS tool and, through it, CUPS.
-      if (HasControlCharacter(value)) return usage();
-      request.printer.assign(value);
-      printer_given = true;
-    } else if (StartsWith(option, "-n") || StartsWith(option, "-d")) {
-      if (!IsSafeLabelName(value)) return usage();
-      request.name.assign(value);
-      (option[1] == 'n' ? adding : deleting) = true;
-    } else if (StartsWith(option, "-w")) {
-      request.width = ParseLeadingDecimal(value);
-      if (request.width <= 0) return usage();
-      if (is_tape) {
-        // The name read so far decides the tape kind (kept for compatibility:
-        // "-w" before "-n" always means standard tape).
-        const TapeWidthRow* row = FitWidthToTape(&request.width, IsHeatShrinkName(request.name));
-        if (row == nullptr) return usage();
-        request.tape_name = row->tape_name;
-        request.printable_dots = row->printable_dots;
-      } else if (request.width >= 256) {
-        // Three hex digits of width would shift the identifier's later fields.
-        return usage();
-      }
-      width_given = true;
-    } else if (StartsWith(option, "-h")) {
-      request.length = ParseLeadingDecimal(value);
-      if (request.length <= 0) return usage();
-      if (is_tape) request.length = FitLengthToTape(request.length, IsHeatShrinkName(request.name));
-      length_given = true;
-    } else {
-      return usage();
-    }
   }
-  if (!printer_given) return usage();
-  if (adding && (deleting || !width_given || !length_given)) return usage();
-  if (!adding && !deleting) return usage();
 
   const LprModelFiles files = files_for(request.model_code);
   int error_number = 0;
