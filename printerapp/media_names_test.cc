@@ -3,7 +3,10 @@
 // item.
 #include "printerapp/media_names.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "imaging/label_imaging.h"
 
@@ -19,12 +22,19 @@ TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
       // cupsRasterInitPWGHeader: hundredths * dpi / 2540, rounded down.
       EXPECT_EQ(size.width * kDotsPerInch / 2540, media_item->printable_dots);
       EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->length_mm));
-      EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width), size.item);
+      const models::MediaSpec* other = models::FindMediaSpec(size.item);
+      EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width, !other->heat_shrink), size.item);
       // The name's dimensions are the size (PAPPL reads them back from it).
       char dims[64];
       std::snprintf(dims, sizeof dims, "_%d.%02dx%d.%02dmm", size.width / 100, size.width % 100, size.length / 100,
                     size.length % 100);
       EXPECT_TRUE(size.pwg_name.ends_with(dims));
+      // A metric self-describing name that libcups reads back to the size.
+      EXPECT_TRUE(size.pwg_name.starts_with("om_"));
+      pwg_media_t* pwg = pwgMediaForPWG(size.pwg_name.c_str());
+      ASSERT_NE(pwg, nullptr);
+      EXPECT_EQ(pwg->width, size.width);
+      EXPECT_EQ(pwg->length, size.length);
     }
   }
 }
@@ -43,13 +53,25 @@ TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {
   }
 }
 
-TEST(MediaNames, CustomLengthsByWidth) {
+TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheLoadedKind) {
   const models::ModelSpec* model = models::FindModel("lw4100dx");
   ASSERT_NE(model, nullptr);
   const std::optional<MediaSize> twelve = MediaSizeOf("tzS12mm", 12345);
-  ASSERT_TRUE(twelve);
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x123.45mm", twelve->width), "tzS12mm");
-  EXPECT_EQ(ItemOfMedia(*model, "custom_1x2mm", 100), std::nullopt);
+  const std::optional<MediaSize> tube = MediaSizeOf("tzHS12mm");
+  ASSERT_TRUE(twelve && tube);
+  // The 12 mm tube's width lies within the tolerance of the 12 mm tape's.
+  ASSERT_LT(std::abs(twelve->width - tube->width), kWidthTolerance);
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x123.45mm", twelve->width, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.32x49.82mm", tube->width, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.32x49.82mm", tube->width, true), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x49.82mm", twelve->width, true), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.50x49.82mm", twelve->width - 38, false), "tzS12mm");
+  // Named sizes keep their item, whatever is loaded.
+  EXPECT_EQ(ItemOfMedia(*model, tube->pwg_name, tube->width, false), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, twelve->pwg_name, twelve->width, true), "tzS12mm");
+  // Farther than the tolerance from every tape: none.
+  EXPECT_EQ(ItemOfMedia(*model, "custom_1x2mm", 100, false), std::nullopt);
+  EXPECT_EQ(ItemOfMedia(*model, "custom_11x50mm", twelve->width + kWidthTolerance + 1, false), std::nullopt);
   EXPECT_EQ(MediaSizeOf("no such tape"), std::nullopt);
 }
 

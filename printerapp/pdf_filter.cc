@@ -91,7 +91,7 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   config.label.length_mm = options->media.size_length / 100.0;
   config.label.other_widths_mm = {options->media.size_width / 100.0};
   config.placement.scaling = ScalingOf(options->print_scaling);
-  const int orientation = static_cast<int>(options->orientation_requested);
+  const int orientation = static_cast<int>(RequestedOrientation(job));
   config.placement.orientation = orientation >= 3 && orientation <= 6 ? orientation : 0;
   config.label_name = tape.name;
   papplJobDeletePrintOptions(options);

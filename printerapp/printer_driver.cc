@@ -133,7 +133,7 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->format = kPrinterFormat;
   d->ppm = 10;
   d->kind = PAPPL_KIND_LABEL;
-  d->orient_default = IPP_ORIENT_NONE;
+  d->orient_default = kOrientDefault;
   d->quality_default = IPP_QUALITY_NORMAL;
   d->scaling_default = PAPPL_SCALING_AUTO;
   // Grey in, and the core's own halftoning: PAPPL 1.3's bi-level threshold

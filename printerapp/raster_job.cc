@@ -38,6 +38,14 @@ LabelJob* JobOf(pappl_job_t* job) { return static_cast<LabelJob*>(papplJobGetDat
 
 }  // namespace
 
+ipp_orient_t RequestedOrientation(pappl_job_t* job) {
+  ipp_attribute_t* attr = papplJobGetAttribute(job, "orientation-requested");
+  if (attr != nullptr && ippGetValueTag(attr) == IPP_TAG_ENUM) return static_cast<ipp_orient_t>(ippGetInteger(attr, 0));
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
+  return driver.orient_default != kOrientDefault ? driver.orient_default : IPP_ORIENT_NONE;
+}
+
 int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
 
 bool LabelJob::DeviceSink::Write(const uint8_t* data, size_t size) {
@@ -66,17 +74,26 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
     label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
     return nullptr;
   }
-  const std::optional<std::string> item = ItemOfMedia(*model, options->media.size_name, options->media.size_width);
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(printer, &driver);
+  // A custom size snaps to the kind of media loaded: tape, or tube.
+  const std::optional<std::string> loaded = ItemOfMedia(*model, driver.media_ready[0].size_name, 0, false);
+  const models::MediaSpec* loaded_item = loaded ? models::FindMediaSpec(*loaded) : nullptr;
+  const bool tube_loaded = loaded_item != nullptr && loaded_item->heat_shrink;
+  const std::optional<std::string> item =
+      ItemOfMedia(*model, options->media.size_name, options->media.size_width, tube_loaded);
   if (!item) {
     std::string message = "The media \"" + std::string(options->media.size_name) + "\" is no tape of this printer.";
     label_job->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message.c_str());
     return nullptr;
   }
+  if (*item != loaded.value_or(std::string())) {
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The media \"%s\" prints on %s.", options->media.size_name,
+                item->c_str());
+  }
   const models::MediaSpec* media_item = models::FindMediaSpec(*item);
   label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots);
 
-  pappl_pr_driver_data_t driver{};
-  papplPrinterGetDriverData(printer, &driver);
   Cutting cutting = driver.mode_configured == PAPPL_LABEL_MODE_CUTTER           ? Cutting::kAutoCut
                     : driver.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED ? Cutting::kChain
                                                                                 : Cutting::kNoCut;
