@@ -48,6 +48,10 @@ std::vector<MediaSize> ModelMedia(const models::ModelSpec& model);
 std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width,
                                        bool tube_loaded);
 
+// Millimetres of a size in hundredths as a PWG size name writes them:
+// "9.88", "9.5", "4".
+std::string MillimetreText(int hundredths);
+
 // Lines along the tape of a length in hundredths of millimetres.
 int LinesOfLength(int length);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <regex>
 
 #include "imaging/label_imaging.h"
 
@@ -24,11 +25,13 @@ TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
       EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->length_mm));
       const models::MediaSpec* other = models::FindMediaSpec(size.item);
       EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width, !other->heat_shrink), size.item);
-      // The name's dimensions are the size (PAPPL reads them back from it).
-      char dims[64];
-      std::snprintf(dims, sizeof dims, "_%d.%02dx%d.%02dmm", size.width / 100, size.width % 100, size.length / 100,
-                    size.length % 100);
-      EXPECT_TRUE(size.pwg_name.ends_with(dims));
+      // The name's dimensions are the size (PAPPL reads them back from it),
+      // written the PWG way: no trailing zeros, no dot in the name part.
+      EXPECT_TRUE(size.pwg_name.ends_with("_" + MillimetreText(size.width) + "x" + MillimetreText(size.length) + "mm"));
+      // The pattern CUPS's IPP Everywhere test holds metric names to.
+      static const std::regex kMetricName(
+          "om_[a-z0-9][-a-z0-9]*_([1-9][0-9]*(.[0-9]*[1-9])?|0.[0-9]*[1-9])x([1-9][0-9]*(.[0-9]*[1-9])?|0.[0-9]*[1-9])mm");
+      EXPECT_TRUE(std::regex_match(size.pwg_name, kMetricName));
       // A metric self-describing name that libcups reads back to the size.
       EXPECT_TRUE(size.pwg_name.starts_with("om_"));
       pwg_media_t* pwg = pwgMediaForPWG(size.pwg_name.c_str());
@@ -43,6 +46,14 @@ TEST(MediaNames, EveryModelMediaItemIsASize) {
   for (const models::ModelSpec& model : models::TapeModels()) {
     EXPECT_EQ(ModelMedia(model).size(), model.media.size()) << model.code;
   }
+}
+
+TEST(MediaNames, MillimetresWithoutTrailingZeros) {
+  EXPECT_EQ(MillimetreText(988), "9.88");
+  EXPECT_EQ(MillimetreText(950), "9.5");
+  EXPECT_EQ(MillimetreText(400), "4");
+  EXPECT_EQ(MillimetreText(100000), "1000");
+  EXPECT_EQ(MillimetreText(5), "0.05");
 }
 
 TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {

@@ -32,13 +32,10 @@ std::vector<ModelMediaNames>& AllModelMedia() {
         if (min_width == 0 || size.width < min_width) min_width = size.width;
         if (size.width > max_width) max_width = size.width;
       }
-      char name[128];
-      std::snprintf(name, sizeof name, "custom_min_%d.%02dx%d.%02dmm", min_width / 100, min_width % 100,
-                    MinCustomLength() / 100, MinCustomLength() % 100);
-      media.names.push_back(name);
-      std::snprintf(name, sizeof name, "custom_max_%d.%02dx%d.%02dmm", max_width / 100, max_width % 100,
-                    MaxCustomLength() / 100, MaxCustomLength() % 100);
-      media.names.push_back(name);
+      media.names.push_back("custom_min_" + MillimetreText(min_width) + "x" + MillimetreText(MinCustomLength()) +
+                            "mm");
+      media.names.push_back("custom_max_" + MillimetreText(max_width) + "x" + MillimetreText(MaxCustomLength()) +
+                            "mm");
       list.push_back(std::move(media));
     }
     return list;
