@@ -14,6 +14,9 @@
 namespace printerapp {
 namespace {
 
+// Hundredths of millimetres: 1/254 of a dot at 180 dpi.
+constexpr int kNominalMargin = 1;
+
 // PAPPL keeps pointers to these names for the life of the program.
 struct ModelMediaNames {
   std::vector<MediaSize> sizes;
@@ -146,9 +149,15 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->num_resolution = 1;
   d->x_resolution[0] = d->y_resolution[0] = kDotsPerInch;
   d->x_default = d->y_default = kDotsPerInch;
+  // Every size is offered borderless (the page is the printable dots) and
+  // with a nominal margin too: CUPS's IPP Everywhere PPD names only the
+  // bordered entries plainly, and its default page size is a plain name;
+  // with borderless sizes only it has no such size and prints on Letter.
+  // The margin is less than half a dot, so a page within it still has the
+  // tape's dots across.
   d->borderless = true;
-  d->left_right = 0;
-  d->bottom_top = 0;
+  d->left_right = kNominalMargin;
+  d->bottom_top = kNominalMargin;
 
   d->num_media = 0;
   for (const std::string& name : media.names) {
