@@ -31,7 +31,12 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   char message[256];
-  if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job))) {
+  const char* filename = papplJobGetFilename(job);
+  if (filename == nullptr) {
+    Fail(job, "The job has no document.");
+    return false;
+  }
+  if (!png_image_begin_read_from_file(&image, filename)) {
     std::snprintf(message, sizeof message, "The PNG document cannot be read: %s.", image.message);
     Fail(job, message);
     return false;
