@@ -7,12 +7,52 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "imaging/label_imaging.h"
 
 namespace printerapp {
 namespace {
+
+// A PWG dimension as CUPS's IPP Everywhere test takes it: no leading zero
+// before other digits, no trailing zero after the point.
+bool IsPwgNumber(std::string_view text) {
+  const size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  if (whole.empty() || (whole[0] == '0' && whole.size() > 1)) return false;
+  for (char c : whole) {
+    if (c < '0' || c > '9') return false;
+  }
+  if (dot == std::string_view::npos) return whole[0] != '0';
+  const std::string_view fraction = text.substr(dot + 1);
+  if (fraction.empty() || fraction.back() == '0') return false;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// om_NAME_WxHmm, NAME of lower-case letters, digits and "-".
+bool IsMetricPwgName(std::string_view name) {
+  if (!name.starts_with("om_") || !name.ends_with("mm")) return false;
+  const size_t last = name.rfind('_');
+  if (last <= 3) return false;
+  const std::string_view part = name.substr(3, last - 3);
+  if (part[0] == '-') return false;
+  for (char c : part) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  const std::string_view dims = name.substr(last + 1, name.size() - last - 3);
+  const size_t x = dims.find('x');
+  return x != std::string_view::npos && IsPwgNumber(dims.substr(0, x)) && IsPwgNumber(dims.substr(x + 1));
+}
+
+TEST(MediaNames, MetricNamePatternCanFail) {
+  EXPECT_TRUE(IsMetricPwgName("om_tzs3-5mm-50mm_3.39x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("om_tzs3.5mm-50mm_3.39x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("om_tzs12mm-50mm_9.50x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("oe_tzs12mm-50mm_9.88x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("om_tzs12mm-50mm_9.88x04mm"));
+}
 
 TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
   for (const models::ModelSpec& model : models::TapeModels()) {
@@ -28,10 +68,7 @@ TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
       // The name's dimensions are the size (PAPPL reads them back from it),
       // written the PWG way: no trailing zeros, no dot in the name part.
       EXPECT_TRUE(size.pwg_name.ends_with("_" + MillimetreText(size.width) + "x" + MillimetreText(size.length) + "mm"));
-      // The pattern CUPS's IPP Everywhere test holds metric names to.
-      static const std::regex kMetricName(
-          "om_[a-z0-9][-a-z0-9]*_([1-9][0-9]*(.[0-9]*[1-9])?|0.[0-9]*[1-9])x([1-9][0-9]*(.[0-9]*[1-9])?|0.[0-9]*[1-9])mm");
-      EXPECT_TRUE(std::regex_match(size.pwg_name, kMetricName));
+      EXPECT_TRUE(IsMetricPwgName(size.pwg_name));
       // A metric self-describing name that libcups reads back to the size.
       EXPECT_TRUE(size.pwg_name.starts_with("om_"));
       pwg_media_t* pwg = pwgMediaForPWG(size.pwg_name.c_str());
