@@ -394,6 +394,23 @@ TEST_F(PrinterAppTest, UnaskedOrientationIsThePlacementsOwn) {
   EXPECT_NE(printed["3"], printed[""]);
 }
 
+// A job cancelled while it is held, before it ever starts, ends cancelled
+// without a byte on the device, and the server prints the next job.
+TEST_F(PrinterAppTest, JobCancelledBeforeItStarts) {
+  const std::string page = MakePage(353, 11);
+  const std::string png = dir_ / "held.png";
+  testutil::WriteFile(png, Png(dir_, page, 353));
+  testutil::WriteFile(server_->DevicePath("lw"), "");
+  const int held = server_->Submit("lw", png, {"-o", "job-hold-until=indefinite"});
+  ASSERT_GT(held, 0) << server_->error();
+  const testutil::RunResult r = server_->Run({"cancel", "-d", "lw", "-j", std::to_string(held)});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(server_->WaitForJob("lw", held).state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(testutil::ReadFile(server_->DevicePath("lw")), "");
+  const std::string expected = Labelfilter(dir_, Ppm({page}, 353), 353, {});
+  EXPECT_BYTES_EQ(expected, Print("image/png", testutil::ReadFile(png), {}));
+}
+
 // A JPEG goes through PAPPL's own image filter (lossy pixels: the sheets
 // are counted, each one whole, its copies included).
 TEST_F(PrinterAppTest, JpegPrintsItsCopies) {
