@@ -2,14 +2,36 @@
 #include "printerapp/media_names.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 
 namespace printerapp {
+namespace {
+
+// An item as the name part of a PWG size name: lower case, and "-" for
+// the decimal point, which the name part may not hold ("tzs3-5mm").
+std::string NamePart(std::string_view item) {
+  std::string part;
+  for (char c : item) part += c == '.' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return part;
+}
+
+}  // namespace
 
 int HundredthsForDots(int dots) {
   // The smallest size whose dots, rounded down, are `dots`.
   return (dots * 2540 + kDotsPerInch - 1) / kDotsPerInch;
+}
+
+std::string MillimetreText(int hundredths) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
+  std::string result = text;
+  // PWG size names write no trailing zeros and no bare decimal point.
+  while (result.back() == '0') result.pop_back();
+  if (result.back() == '.') result.pop_back();
+  return result;
 }
 
 int LinesOfLength(int length) { return length * kDotsPerInch / 2540; }
@@ -24,13 +46,12 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
   size.item = std::string(item);
   size.width = HundredthsForDots(media_item->printable_dots);
   size.length = length;
-  std::string lower;
-  for (char c : item) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   char name[128];
   // PWG self-describing name: the item and its length name the size, the
-  // dimensions are the page in millimetres with two decimals.
-  std::snprintf(name, sizeof name, "oe_%s-%dmm_%d.%02dx%d.%02dmm", lower.c_str(), (length + 50) / 100,
-                size.width / 100, size.width % 100, length / 100, length % 100);
+  // dimensions are the page in millimetres, so the class is the metric one
+  // ("om"; "oe" would call them inch sizes).
+  std::snprintf(name, sizeof name, "%s%s-%dmm_%sx%smm", kMediaClass, NamePart(item).c_str(), (length + 50) / 100,
+                MillimetreText(size.width).c_str(), MillimetreText(length).c_str());
   size.pwg_name = name;
   return size;
 }
@@ -51,20 +72,28 @@ std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
   return sizes;
 }
 
-std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width) {
+std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width,
+                                       bool tube_loaded) {
   for (std::string_view item : model.media) {
-    std::string lower = "oe_";
-    for (char c : item) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    lower += '-';
-    if (pwg_name.substr(0, lower.size()) == lower) return std::string(item);
+    const std::string prefix = kMediaClass + NamePart(item) + '-';
+    if (pwg_name.starts_with(prefix)) return std::string(item);
   }
+  // A size without an item's name (a client's custom size) is the item of
+  // the loaded kind nearest to it, as the CUPS filter snaps its custom
+  // sizes: a tape's and a tube's widths lie closer than the tolerance, so
+  // the loaded kind decides between them.
+  std::optional<std::string> best;
+  int best_miss = kWidthTolerance + 1;
   for (std::string_view item : model.media) {
     const models::MediaSpec* media_item = models::FindMediaSpec(item);
-    if (media_item != nullptr && !media_item->heat_shrink && HundredthsForDots(media_item->printable_dots) == width) {
-      return std::string(item);
+    if (media_item == nullptr || media_item->heat_shrink != tube_loaded) continue;
+    const int miss = std::abs(HundredthsForDots(media_item->printable_dots) - width);
+    if (miss < best_miss) {
+      best = std::string(item);
+      best_miss = miss;
     }
   }
-  return std::nullopt;
+  return best;
 }
 
 }  // namespace printerapp

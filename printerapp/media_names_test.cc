@@ -3,12 +3,56 @@
 // item.
 #include "printerapp/media_names.h"
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "imaging/label_imaging.h"
 
 namespace printerapp {
 namespace {
+
+// A PWG dimension as CUPS's IPP Everywhere test takes it: no leading zero
+// before other digits, no trailing zero after the point.
+bool IsPwgNumber(std::string_view text) {
+  const size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  if (whole.empty() || (whole[0] == '0' && whole.size() > 1)) return false;
+  for (char c : whole) {
+    if (c < '0' || c > '9') return false;
+  }
+  if (dot == std::string_view::npos) return whole[0] != '0';
+  const std::string_view fraction = text.substr(dot + 1);
+  if (fraction.empty() || fraction.back() == '0') return false;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// om_NAME_WxHmm, NAME of lower-case letters, digits and "-".
+bool IsMetricPwgName(std::string_view name) {
+  if (!name.starts_with("om_") || !name.ends_with("mm")) return false;
+  const size_t last = name.rfind('_');
+  if (last <= 3) return false;
+  const std::string_view part = name.substr(3, last - 3);
+  if (part[0] == '-') return false;
+  for (char c : part) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  const std::string_view dims = name.substr(last + 1, name.size() - last - 3);
+  const size_t x = dims.find('x');
+  return x != std::string_view::npos && IsPwgNumber(dims.substr(0, x)) && IsPwgNumber(dims.substr(x + 1));
+}
+
+TEST(MediaNames, MetricNamePatternCanFail) {
+  EXPECT_TRUE(IsMetricPwgName("om_tzs3-5mm-50mm_3.39x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("om_tzs3.5mm-50mm_3.39x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("om_tzs12mm-50mm_9.50x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("oe_tzs12mm-50mm_9.88x49.82mm"));
+  EXPECT_FALSE(IsMetricPwgName("om_tzs12mm-50mm_9.88x04mm"));
+}
 
 TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
   for (const models::ModelSpec& model : models::TapeModels()) {
@@ -19,12 +63,18 @@ TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
       // cupsRasterInitPWGHeader: hundredths * dpi / 2540, rounded down.
       EXPECT_EQ(size.width * kDotsPerInch / 2540, media_item->printable_dots);
       EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->length_mm));
-      EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width), size.item);
-      // The name's dimensions are the size (PAPPL reads them back from it).
-      char dims[64];
-      std::snprintf(dims, sizeof dims, "_%d.%02dx%d.%02dmm", size.width / 100, size.width % 100, size.length / 100,
-                    size.length % 100);
-      EXPECT_TRUE(size.pwg_name.ends_with(dims));
+      const models::MediaSpec* other = models::FindMediaSpec(size.item);
+      EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width, !other->heat_shrink), size.item);
+      // The name's dimensions are the size (PAPPL reads them back from it),
+      // written the PWG way: no trailing zeros, no dot in the name part.
+      EXPECT_TRUE(size.pwg_name.ends_with("_" + MillimetreText(size.width) + "x" + MillimetreText(size.length) + "mm"));
+      EXPECT_TRUE(IsMetricPwgName(size.pwg_name));
+      // A metric self-describing name that libcups reads back to the size.
+      EXPECT_TRUE(size.pwg_name.starts_with("om_"));
+      pwg_media_t* pwg = pwgMediaForPWG(size.pwg_name.c_str());
+      ASSERT_NE(pwg, nullptr);
+      EXPECT_EQ(pwg->width, size.width);
+      EXPECT_EQ(pwg->length, size.length);
     }
   }
 }
@@ -35,6 +85,14 @@ TEST(MediaNames, EveryModelMediaItemIsASize) {
   }
 }
 
+TEST(MediaNames, MillimetresWithoutTrailingZeros) {
+  EXPECT_EQ(MillimetreText(988), "9.88");
+  EXPECT_EQ(MillimetreText(950), "9.5");
+  EXPECT_EQ(MillimetreText(400), "4");
+  EXPECT_EQ(MillimetreText(100000), "1000");
+  EXPECT_EQ(MillimetreText(5), "0.05");
+}
+
 TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {
   for (int dots = 1; dots <= 8000; ++dots) {
     const int h = HundredthsForDots(dots);
@@ -43,13 +101,25 @@ TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {
   }
 }
 
-TEST(MediaNames, CustomLengthsByWidth) {
+TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheLoadedKind) {
   const models::ModelSpec* model = models::FindModel("lw4100dx");
   ASSERT_NE(model, nullptr);
   const std::optional<MediaSize> twelve = MediaSizeOf("tzS12mm", 12345);
-  ASSERT_TRUE(twelve);
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x123.45mm", twelve->width), "tzS12mm");
-  EXPECT_EQ(ItemOfMedia(*model, "custom_1x2mm", 100), std::nullopt);
+  const std::optional<MediaSize> tube = MediaSizeOf("tzHS12mm");
+  ASSERT_TRUE(twelve && tube);
+  // The 12 mm tube's width lies within the tolerance of the 12 mm tape's.
+  ASSERT_LT(std::abs(twelve->width - tube->width), kWidthTolerance);
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x123.45mm", twelve->width, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.32x49.82mm", tube->width, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.32x49.82mm", tube->width, true), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x49.82mm", twelve->width, true), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_9.50x49.82mm", twelve->width - 38, false), "tzS12mm");
+  // Named sizes keep their item, whatever is loaded.
+  EXPECT_EQ(ItemOfMedia(*model, tube->pwg_name, tube->width, false), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, twelve->pwg_name, twelve->width, true), "tzS12mm");
+  // Farther than the tolerance from every tape: none.
+  EXPECT_EQ(ItemOfMedia(*model, "custom_1x2mm", 100, false), std::nullopt);
+  EXPECT_EQ(ItemOfMedia(*model, "custom_11x50mm", twelve->width + kWidthTolerance + 1, false), std::nullopt);
   EXPECT_EQ(MediaSizeOf("no such tape"), std::nullopt);
 }
 

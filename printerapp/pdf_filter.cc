@@ -75,6 +75,12 @@ void AddDocumentFilters(pappl_system_t* system) {
 }
 
 bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
+  // A job cancelled or ended before its document arrived has no file.
+  const char* filename = papplJobGetFilename(job);
+  if (filename == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");
+    return false;
+  }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 0, false);
   if (options == nullptr) return false;
   std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device);
@@ -91,7 +97,7 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   config.label.length_mm = options->media.size_length / 100.0;
   config.label.other_widths_mm = {options->media.size_width / 100.0};
   config.placement.scaling = ScalingOf(options->print_scaling);
-  const int orientation = static_cast<int>(options->orientation_requested);
+  const int orientation = static_cast<int>(RequestedOrientation(job));
   config.placement.orientation = orientation >= 3 && orientation <= 6 ? orientation : 0;
   config.label_name = tape.name;
   papplJobDeletePrintOptions(options);
@@ -100,7 +106,7 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   });
 
   cupsfilter::GsRequest request;
-  request.document = papplJobGetFilename(job);
+  request.document = filename;
   std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
   const char* format = papplJobGetFormat(job);
   if (format != nullptr && std::strcmp(format, "application/postscript") == 0) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "printerapp/raster_job.h"
+
 namespace printerapp {
 namespace {
 
@@ -29,7 +31,12 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   char message[256];
-  if (!png_image_begin_read_from_file(&image, papplJobGetFilename(job))) {
+  const char* filename = papplJobGetFilename(job);
+  if (filename == nullptr) {
+    Fail(job, "The job has no document.");
+    return false;
+  }
+  if (!png_image_begin_read_from_file(&image, filename)) {
     std::snprintf(message, sizeof message, "The PNG document cannot be read: %s.", image.message);
     Fail(job, message);
     return false;
@@ -60,6 +67,7 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "PNG image of %ux%u pixels, %d channel(s).", image.width, image.height, depth);
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, color);
   if (options == nullptr) return false;
+  options->orientation_requested = RequestedOrientation(job);
   const bool printed = papplJobFilterImage(job, device, options, pixels.get(), static_cast<int>(image.width),
                                            static_cast<int>(image.height), depth, 0, false);
   papplJobDeletePrintOptions(options);

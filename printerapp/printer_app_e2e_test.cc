@@ -363,6 +363,54 @@ TEST_F(PrinterAppTest, SampleLabelThroughGhostscript) {
   EXPECT_BYTES_EQ(expected, testutil::ReadFile(server_->DevicePath("lw")));
 }
 
+// A PDF that asks for no orientation is placed the way that fits it
+// larger (here landscape, its left edge first), as the driver's portrait
+// orientation-requested-default is only there for IPP clients: the same
+// bytes as a job that asks for landscape, others than one that asks for
+// portrait.
+TEST_F(PrinterAppTest, UnaskedOrientationIsThePlacementsOwn) {
+  const std::string ps = dir_ / "wide.ps";
+  testutil::WriteFile(ps, "0 0 moveto 280 0 rlineto 0 20 rlineto -280 0 rlineto closepath fill\n"
+                          "20 40 moveto 60 10 rlineto 4 setlinewidth stroke showpage\n");
+  const std::string pdf = dir_ / "wide.pdf";
+  // 100 x 20 mm.
+  const testutil::RunResult made = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=283",
+                      "-dDEVICEHEIGHTPOINTS=57", "-dFIXEDMEDIA", "-sOutputFile=" + pdf, ps});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::map<std::string, std::string> printed;
+  for (const char* orientation : {"", "3", "4"}) {
+    SCOPED_TRACE(orientation);
+    testutil::WriteFile(server_->DevicePath("lw"), "");
+    std::vector<std::string> args;
+    if (*orientation != '\0') args = {"-o", std::string("orientation-requested=") + orientation};
+    const int job = server_->Submit("lw", pdf, args);
+    ASSERT_GT(job, 0) << server_->error();
+    EXPECT_EQ(server_->WaitForJob("lw", job).state, IPP_JSTATE_COMPLETED);
+    printed[orientation] = testutil::ReadFile(server_->DevicePath("lw"));
+    ASSERT_FALSE(printed[orientation].empty());
+  }
+  EXPECT_BYTES_EQ(printed["4"], printed[""]);
+  EXPECT_NE(printed["3"], printed[""]);
+}
+
+// A job cancelled while it is held, before it ever starts, ends cancelled
+// without a byte on the device, and the server prints the next job.
+TEST_F(PrinterAppTest, JobCancelledBeforeItStarts) {
+  const std::string page = MakePage(353, 11);
+  const std::string png = dir_ / "held.png";
+  testutil::WriteFile(png, Png(dir_, page, 353));
+  testutil::WriteFile(server_->DevicePath("lw"), "");
+  const int held = server_->Submit("lw", png, {"-o", "job-hold-until=indefinite"});
+  ASSERT_GT(held, 0) << server_->error();
+  const testutil::RunResult r = server_->Run({"cancel", "-d", "lw", "-j", std::to_string(held)});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(server_->WaitForJob("lw", held).state, IPP_JSTATE_CANCELED);
+  EXPECT_EQ(testutil::ReadFile(server_->DevicePath("lw")), "");
+  const std::string expected = Labelfilter(dir_, Ppm({page}, 353), 353, {});
+  EXPECT_BYTES_EQ(expected, Print("image/png", testutil::ReadFile(png), {}));
+}
+
 // A JPEG goes through PAPPL's own image filter (lossy pixels: the sheets
 // are counted, each one whole, its copies included).
 TEST_F(PrinterAppTest, JpegPrintsItsCopies) {

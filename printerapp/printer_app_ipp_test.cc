@@ -262,8 +262,10 @@ TEST_F(PrinterAppIpp, CupsEverywhereAndIpp20Files) {
       }
     }
   }
-  // The server came through all of it.
-  EXPECT_EQ(server_->Run({"status"}).status, 0) << "the server ended; see " << server_->log_path();
+  // The server came through all of it: it still answers over IPP. (Not
+  // through the status subcommand: PAPPL 1.3.1's never closes its
+  // connection, which LeakSanitizer reports as its exit status.)
+  EXPECT_NE(server_->PrinterAttribute("tape", "printer-state"), "") << "the server ended; see " << server_->log_path();
 }
 
 // label_attributes.test for a printer of every model; media-supported is

@@ -14,6 +14,9 @@
 namespace printerapp {
 namespace {
 
+// Hundredths of millimetres: 1/254 of a dot at 180 dpi.
+constexpr int kNominalMargin = 1;
+
 // PAPPL keeps pointers to these names for the life of the program.
 struct ModelMediaNames {
   std::vector<MediaSize> sizes;
@@ -32,13 +35,10 @@ std::vector<ModelMediaNames>& AllModelMedia() {
         if (min_width == 0 || size.width < min_width) min_width = size.width;
         if (size.width > max_width) max_width = size.width;
       }
-      char name[128];
-      std::snprintf(name, sizeof name, "custom_min_%d.%02dx%d.%02dmm", min_width / 100, min_width % 100,
-                    MinCustomLength() / 100, MinCustomLength() % 100);
-      media.names.push_back(name);
-      std::snprintf(name, sizeof name, "custom_max_%d.%02dx%d.%02dmm", max_width / 100, max_width % 100,
-                    MaxCustomLength() / 100, MaxCustomLength() % 100);
-      media.names.push_back(name);
+      media.names.push_back("custom_min_" + MillimetreText(min_width) + "x" + MillimetreText(MinCustomLength()) +
+                            "mm");
+      media.names.push_back("custom_max_" + MillimetreText(max_width) + "x" + MillimetreText(MaxCustomLength()) +
+                            "mm");
       list.push_back(std::move(media));
     }
     return list;
@@ -133,7 +133,7 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->format = kPrinterFormat;
   d->ppm = 10;
   d->kind = PAPPL_KIND_LABEL;
-  d->orient_default = IPP_ORIENT_NONE;
+  d->orient_default = kOrientDefault;
   d->quality_default = IPP_QUALITY_NORMAL;
   d->scaling_default = PAPPL_SCALING_AUTO;
   // Grey in, and the core's own halftoning: PAPPL 1.3's bi-level threshold
@@ -149,9 +149,15 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->num_resolution = 1;
   d->x_resolution[0] = d->y_resolution[0] = kDotsPerInch;
   d->x_default = d->y_default = kDotsPerInch;
+  // Every size is offered borderless (the page is the printable dots) and
+  // with a nominal margin too: CUPS's IPP Everywhere PPD names only the
+  // bordered entries plainly, and its default page size is a plain name;
+  // with borderless sizes only it has no such size and prints on Letter.
+  // The margin is less than half a dot, so a page within it still has the
+  // tape's dots across.
   d->borderless = true;
-  d->left_right = 0;
-  d->bottom_top = 0;
+  d->left_right = kNominalMargin;
+  d->bottom_top = kNominalMargin;
 
   d->num_media = 0;
   for (const std::string& name : media.names) {

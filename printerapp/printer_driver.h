@@ -11,6 +11,11 @@
 
 namespace printerapp {
 
+// orientation-requested-default of every driver: IPP clients want a real
+// orientation there; jobs that do not ask for one are placed as before
+// (see RequestedOrientation).
+inline constexpr ipp_orient_t kOrientDefault = IPP_ORIENT_PORTRAIT;
+
 // The driver list for papplMainloop: name = model code, description = the
 // model's display name.
 std::span<pappl_pr_driver_t> Drivers();

@@ -38,6 +38,14 @@ LabelJob* JobOf(pappl_job_t* job) { return static_cast<LabelJob*>(papplJobGetDat
 
 }  // namespace
 
+ipp_orient_t RequestedOrientation(pappl_job_t* job) {
+  ipp_attribute_t* attr = papplJobGetAttribute(job, "orientation-requested");
+  if (attr != nullptr && ippGetValueTag(attr) == IPP_TAG_ENUM) return static_cast<ipp_orient_t>(ippGetInteger(attr, 0));
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
+  return driver.orient_default != kOrientDefault ? driver.orient_default : IPP_ORIENT_NONE;
+}
+
 int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
 
 bool LabelJob::DeviceSink::Write(const uint8_t* data, size_t size) {
@@ -66,31 +74,50 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
     label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
     return nullptr;
   }
-  const std::optional<std::string> item = ItemOfMedia(*model, options->media.size_name, options->media.size_width);
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(printer, &driver);
+  // A custom size snaps to the kind of media loaded: tape, or tube.
+  const std::optional<std::string> loaded = ItemOfMedia(*model, driver.media_ready[0].size_name, 0, false);
+  const models::MediaSpec* loaded_item = loaded ? models::FindMediaSpec(*loaded) : nullptr;
+  const bool tube_loaded = loaded_item != nullptr && loaded_item->heat_shrink;
+  const std::optional<std::string> item =
+      ItemOfMedia(*model, options->media.size_name, options->media.size_width, tube_loaded);
   if (!item) {
     std::string message = "The media \"" + std::string(options->media.size_name) + "\" is no tape of this printer.";
     label_job->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message.c_str());
     return nullptr;
   }
+  if (*item != loaded.value_or(std::string())) {
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The media \"%s\" prints on %s.", options->media.size_name,
+                item->c_str());
+  }
   const models::MediaSpec* media_item = models::FindMediaSpec(*item);
-  label_job->tape_ = labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots);
+  label_job->tape_ =
+      media_item != nullptr ? labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots) : nullptr;
+  if (label_job->tape_ == nullptr) {
+    const std::string message = "The media \"" + *item + "\" has no tape geometry.";
+    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message.c_str());
+    return nullptr;
+  }
 
-  pappl_pr_driver_data_t driver{};
-  papplPrinterGetDriverData(printer, &driver);
   Cutting cutting = driver.mode_configured == PAPPL_LABEL_MODE_CUTTER           ? Cutting::kAutoCut
                     : driver.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED ? Cutting::kChain
                                                                                 : Cutting::kNoCut;
   if (options->finishings & PAPPL_FINISHINGS_TRIM) cutting = Cutting::kAutoCut;
 
   std::vector<std::pair<std::string, std::string>> vendor;
-  for (int i = 0; i < options->num_vendor; ++i) vendor.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  for (int i = 0; i < options->num_vendor; ++i) {
+    // An attribute without a value as text (a collection, say) has none.
+    if (options->vendor[i].name == nullptr || options->vendor[i].value == nullptr) continue;
+    vendor.emplace_back(options->vendor[i].name, options->vendor[i].value);
+  }
   // PAPPL 1.3.1 hands a job only the vendor attributes the job itself
   // carries: the printer's defaults for the others come from its driver
   // attributes here.
   ipp_t* driver_attrs = papplPrinterGetDriverAttributes(printer);
   for (int i = 0; i < driver.num_vendor; ++i) {
     const char* name = driver.vendor[i];
-    if (cupsGetOption(name, options->num_vendor, options->vendor) != nullptr) continue;
+    if (name == nullptr || cupsGetOption(name, options->num_vendor, options->vendor) != nullptr) continue;
     const std::string default_name = std::string(name) + "-default";
     ipp_attribute_t* attr = ippFindAttribute(driver_attrs, default_name.c_str(), IPP_TAG_ZERO);
     if (attr == nullptr) continue;
@@ -113,7 +140,8 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
 
   // The kept document has no name at all, so the shared temporary
   // directory is safe for it.
-  const std::string spool = papplGetTempDir();
+  const char* temp_dir = papplGetTempDir();
+  const std::string spool = temp_dir != nullptr ? temp_dir : "/tmp";
   label_job->sink_ = std::make_unique<DeviceSink>(device);
   label_job->pages_ = std::make_unique<LabelPages>(
       job_options, label_job->sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
@@ -219,7 +247,12 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
 }
 
 bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
-  const int fd = open(papplJobGetFilename(job), O_RDONLY | O_CLOEXEC);
+  const char* filename = papplJobGetFilename(job);
+  if (filename == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");
+    return false;
+  }
+  const int fd = open(filename, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
     return false;

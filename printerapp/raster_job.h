@@ -57,6 +57,14 @@ class LabelJob {
   int pages_started_ = 0;
 };
 
+// The orientation a job really asks for: its own orientation-requested,
+// else the printer's default when someone has set one other than the
+// driver's, else IPP_ORIENT_NONE (the placement's own choice). PAPPL fills
+// the printer's default into every job's options, and the driver's default
+// (portrait, as IPP clients want one) must not turn a label that did not
+// ask for it.
+ipp_orient_t RequestedOrientation(pappl_job_t* job);
+
 // The longest page a job may bring, in lines: the longest custom label.
 int MaxPageLines();
 
