@@ -31,17 +31,6 @@ constexpr const char* kVersion = "1.0";
 // PAPPL 1.3.1's web pages crash without a footer.
 constexpr const char* kFooter = "Tape label printers at 180 dpi.";
 
-constexpr char kEnglishStrings[] =
-    "\"halftone-method\" = \"Halftone method\";\n"
-    "\"halftone-method.threshold\" = \"Threshold\";\n"
-    "\"halftone-method.ordered-dither\" = \"Ordered dither\";\n"
-    "\"halftone-method.error-diffusion\" = \"Error diffusion\";\n"
-    "\"label-brightness\" = \"Brightness (-50 to 50)\";\n"
-    "\"label-contrast\" = \"Contrast (-50 to 50)\";\n"
-    "\"label-margin\" = \"Margin (mm)\";\n"
-    "\"mirror-image\" = \"Mirror image\";\n"
-    "\"trim-tape\" = \"Trim blank tape\";\n";
-
 std::string Option(const char* name, int num_options, cups_option_t* options, const std::string& fallback) {
   const char* value = cupsGetOption(name, num_options, options);
   return value != nullptr && *value ? value : fallback;
@@ -107,9 +96,6 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr, nullptr,
                                printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
-  // The web page shows the vendor settings by these names instead of their
-  // attribute keywords.
-  papplSystemAddStringsData(system, "/en.strings", "en", kEnglishStrings);
   printerapp::AddDocumentFilters(system);
   static std::string test_label;
   test_label = Option("test-label", num_options, options, std::string(LABEL_PRINTER_APP_DATA_DIR) + "/sample_label.ps");

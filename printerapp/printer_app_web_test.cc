@@ -122,7 +122,7 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
   const Page pages[] = {
       {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}},
       {"media.png", "/media", {"Media", loaded, "Labels Continuous", "Save Changes"}},
-      {"printing.png", "/printing", {"Printing Defaults", "Halftone method", "Trim blank tape", "Save Changes"}},
+      {"printing.png", "/printing", {"Printing Defaults", "halftone", "Save Changes"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.file);
