@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace printerapp {
 namespace {
@@ -44,8 +45,10 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
   if (media_item == nullptr || length <= 0) return std::nullopt;
   MediaSize size;
   size.item = std::string(item);
-  size.width = HundredthsForDots(media_item->printable_dots);
+  size.width = static_cast<int>(std::lround(media_item->width_mm * 100));
   size.length = length;
+  size.margin = (size.width - HundredthsForDots(media_item->printable_dots)) / 2;
+  size.tube = media_item->heat_shrink;
   char name[128];
   // PWG self-describing name: the item and its length name the size, the
   // dimensions are the page in millimetres, so the class is the metric one
@@ -59,9 +62,7 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
 std::optional<MediaSize> MediaSizeOf(std::string_view item) {
   const models::MediaSpec* media_item = models::FindMediaSpec(item);
   if (media_item == nullptr) return std::nullopt;
-  // The default length in lines as the CUPS path counts them, as a length
-  // that gives the same lines here.
-  return MediaSizeOf(item, HundredthsForDots(models::LengthDots(media_item->length_mm)));
+  return MediaSizeOf(item, media_item->length_mm * 100);
 }
 
 std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
@@ -79,15 +80,15 @@ std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::stri
     if (pwg_name.starts_with(prefix)) return std::string(item);
   }
   // A size without an item's name (a client's custom size) is the item of
-  // the loaded kind nearest to it, as the CUPS filter snaps its custom
-  // sizes: a tape's and a tube's widths lie closer than the tolerance, so
-  // the loaded kind decides between them.
+  // the kind asked for nearest to it, as the CUPS filter snaps its custom
+  // sizes: a tape and a tube are sold in the same widths, so the kind
+  // decides between them.
   std::optional<std::string> best;
   int best_miss = kWidthTolerance + 1;
   for (std::string_view item : model.media) {
     const models::MediaSpec* media_item = models::FindMediaSpec(item);
     if (media_item == nullptr || media_item->heat_shrink != tube_loaded) continue;
-    const int miss = std::abs(HundredthsForDots(media_item->printable_dots) - width);
+    const int miss = std::abs(static_cast<int>(std::lround(media_item->width_mm * 100)) - width);
     if (miss < best_miss) {
       best = std::string(item);
       best_miss = miss;
@@ -95,5 +96,22 @@ std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::stri
   }
   return best;
 }
+
+int SmallestMargin(const models::ModelSpec& model) {
+  int smallest = -1;
+  for (const MediaSize& size : ModelMedia(model)) {
+    if (smallest < 0 || size.margin < smallest) smallest = size.margin;
+  }
+  return smallest < 0 ? 0 : smallest;
+}
+
+bool OffersHighResolution(const models::ModelSpec& model) {
+  for (std::string_view resolution : model.resolutions) {
+    if (resolution == std::to_string(kHighDotsPerInch)) return true;
+  }
+  return false;
+}
+
+const char* MediaTypeOf(const MediaSize& size) { return size.tube ? kMediaTypeTube : kMediaTypeTape; }
 
 }  // namespace printerapp

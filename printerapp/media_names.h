@@ -1,7 +1,8 @@
 // The tapes and tubes of a model as IPP media: one roll size per media item,
-// named so that its size gives exactly the tape's printable dots across and
-// the label's lines along at 180 dpi, which is the page the sheet writer
-// takes. The same page the CUPS path gets from the PPD's paper sizes.
+// the tape's width as sold by the label's length, as the PPD driver's paper
+// sizes are. The edges the print head does not reach are the size's left
+// and right margins, so its printable area is exactly the tape's dots,
+// centred, as the PPD's ImageableArea has it.
 #pragma once
 
 #include <optional>
@@ -14,18 +15,27 @@
 namespace printerapp {
 
 inline constexpr int kDotsPerInch = 180;
+// The resolution of the printers' high-resolution mode (the model table's
+// Resolution item "360"): the same pixels, printed finer.
+inline constexpr int kHighDotsPerInch = 360;
 // The PWG class of the media names: metric sizes.
 inline constexpr char kMediaClass[] = "om_";
 // How far (hundredths of millimetres) a size's width may miss an item's
 // and still print on it: 1 mm, as the CUPS filter allows.
 inline constexpr int kWidthTolerance = 100;
 
+// media-type keywords: the kind of media an item is.
+inline constexpr char kMediaTypeTape[] = "labels-continuous";
+inline constexpr char kMediaTypeTube[] = "heat-shrink-tube";
+
 // A media item of the model table as an IPP media size.
 struct MediaSize {
   std::string item;      // "tzS12mm"
-  std::string pwg_name;  // "om_tzs12mm-50mm_9.88x49.82mm"
-  int width = 0;         // hundredths of millimetres across
+  std::string pwg_name;  // "om_tzs12mm-50mm_12x50mm"
+  int width = 0;         // hundredths of millimetres across: the width as sold
   int length = 0;        // hundredths of millimetres along
+  int margin = 0;        // hundredths of millimetres left and right the head does not reach
+  bool tube = false;     // a heat-shrink tube
 };
 
 // Hundredths of millimetres that give exactly `dots` at 180 dpi the way
@@ -43,10 +53,21 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length);
 std::vector<MediaSize> ModelMedia(const models::ModelSpec& model);
 
 // The item of a media size: the item its name carries, else the item of
-// the loaded kind (tube or tape) whose width is nearest to `width` and
-// within kWidthTolerance; nullopt when the model has no such media.
+// the kind asked for (tube or tape) whose width as sold is nearest to
+// `width` and within kWidthTolerance; nullopt when the model has no such
+// media.
 std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width,
                                        bool tube_loaded);
+
+// The margin every size of the model has at least: PAPPL 1.3.1 publishes
+// one left and right margin for all sizes of a printer.
+int SmallestMargin(const models::ModelSpec& model);
+
+// The media-type keyword of an item's kind.
+const char* MediaTypeOf(const MediaSize& size);
+
+// Whether the model prints at kHighDotsPerInch too.
+bool OffersHighResolution(const models::ModelSpec& model);
 
 // Millimetres of a size in hundredths as a PWG size name writes them:
 // "9.88", "9.5", "4".

@@ -1,11 +1,12 @@
-// Media sizes give exactly the tape's dots and the label's lines at 180 dpi
-// the way PWG raster headers are sized, and their names lead back to the
-// item.
+// Media sizes are the tape's width as sold by the label's length, their
+// margins leave exactly the tape's printable dots, and their names lead
+// back to the item.
 #include "printerapp/media_names.h"
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "imaging/label_imaging.h"
@@ -47,6 +48,7 @@ bool IsMetricPwgName(std::string_view name) {
 }
 
 TEST(MediaNames, MetricNamePatternCanFail) {
+  EXPECT_TRUE(IsMetricPwgName("om_tzs3-5mm-50mm_3.5x50mm"));
   EXPECT_TRUE(IsMetricPwgName("om_tzs3-5mm-50mm_3.39x49.82mm"));
   EXPECT_FALSE(IsMetricPwgName("om_tzs3.5mm-50mm_3.39x49.82mm"));
   EXPECT_FALSE(IsMetricPwgName("om_tzs12mm-50mm_9.50x49.82mm"));
@@ -54,17 +56,23 @@ TEST(MediaNames, MetricNamePatternCanFail) {
   EXPECT_FALSE(IsMetricPwgName("om_tzs12mm-50mm_9.88x04mm"));
 }
 
-TEST(MediaNames, SizesGiveTheTapesDotsAndTheLabelsLines) {
+TEST(MediaNames, SizesAreTheTapesWidthAndMarginsLeaveItsDots) {
   for (const models::ModelSpec& model : models::TapeModels()) {
     for (const MediaSize& size : ModelMedia(model)) {
       SCOPED_TRACE(size.pwg_name);
       const models::MediaSpec* media_item = models::FindMediaSpec(size.item);
       ASSERT_NE(media_item, nullptr);
-      // cupsRasterInitPWGHeader: hundredths * dpi / 2540, rounded down.
-      EXPECT_EQ(size.width * kDotsPerInch / 2540, media_item->printable_dots);
-      EXPECT_EQ(LinesOfLength(size.length), models::LengthDots(media_item->length_mm));
-      const models::MediaSpec* other = models::FindMediaSpec(size.item);
-      EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width, !other->heat_shrink), size.item);
+      EXPECT_EQ(size.width, std::lround(media_item->width_mm * 100));
+      EXPECT_EQ(size.length, media_item->length_mm * 100);
+      EXPECT_EQ(size.tube, media_item->heat_shrink);
+      // The printable width (cupsRasterInitPWGHeader: hundredths * dpi /
+      // 2540, rounded down) is the tape's dots, centred.
+      EXPECT_EQ((size.width - 2 * size.margin) * kDotsPerInch / 2540, media_item->printable_dots);
+      EXPECT_LE(std::abs(size.width - 2 * size.margin - HundredthsForDots(media_item->printable_dots)), 1);
+      EXPECT_GE(size.margin, SmallestMargin(model));
+      EXPECT_EQ(ItemOfMedia(model, size.pwg_name, size.width, !size.tube), size.item);
+      // A custom size of the width snaps to the item of its kind.
+      EXPECT_EQ(ItemOfMedia(model, "custom_x", size.width, size.tube), size.item);
       // The name's dimensions are the size (PAPPL reads them back from it),
       // written the PWG way: no trailing zeros, no dot in the name part.
       EXPECT_TRUE(size.pwg_name.ends_with("_" + MillimetreText(size.width) + "x" + MillimetreText(size.length) + "mm"));
@@ -101,26 +109,39 @@ TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {
   }
 }
 
-TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheLoadedKind) {
+TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheKind) {
   const models::ModelSpec* model = models::FindModel("lw4100dx");
   ASSERT_NE(model, nullptr);
   const std::optional<MediaSize> twelve = MediaSizeOf("tzS12mm", 12345);
   const std::optional<MediaSize> tube = MediaSizeOf("tzHS12mm");
   ASSERT_TRUE(twelve && tube);
-  // The 12 mm tube's width lies within the tolerance of the 12 mm tape's.
-  ASSERT_LT(std::abs(twelve->width - tube->width), kWidthTolerance);
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x123.45mm", twelve->width, false), "tzS12mm");
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.32x49.82mm", tube->width, false), "tzS12mm");
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.32x49.82mm", tube->width, true), "tzHS12mm");
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.88x49.82mm", twelve->width, true), "tzHS12mm");
-  EXPECT_EQ(ItemOfMedia(*model, "custom_9.50x49.82mm", twelve->width - 38, false), "tzS12mm");
-  // Named sizes keep their item, whatever is loaded.
+  EXPECT_EQ(twelve->pwg_name, "om_tzs12mm-123mm_12x123.45mm");
+  EXPECT_EQ(tube->pwg_name, "om_tzhs12mm-50mm_12x50mm");
+  EXPECT_EQ(twelve->width, 1200);
+  EXPECT_EQ(twelve->margin, 106);
+  // The 12 mm tape's width as sold, not its printable width, is 12 mm.
+  EXPECT_EQ(ItemOfMedia(*model, "custom_12x80mm_12x80mm", 1200, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_12x80mm_12x80mm", 1200, true), "tzHS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_11.99x80mm", 1199, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_11.2x80mm", 1120, false), "tzS12mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_3.5x80mm", 350, false), "tzS3.5mm");
+  EXPECT_EQ(ItemOfMedia(*model, "custom_24x80mm", 2400, true), "tzHS24mm");
+  // Named sizes keep their item.
   EXPECT_EQ(ItemOfMedia(*model, tube->pwg_name, tube->width, false), "tzHS12mm");
   EXPECT_EQ(ItemOfMedia(*model, twelve->pwg_name, twelve->width, true), "tzS12mm");
-  // Farther than the tolerance from every tape: none.
+  // Farther than the tolerance from every tape: none; no 3.5 mm tube.
   EXPECT_EQ(ItemOfMedia(*model, "custom_1x2mm", 100, false), std::nullopt);
-  EXPECT_EQ(ItemOfMedia(*model, "custom_11x50mm", twelve->width + kWidthTolerance + 1, false), std::nullopt);
+  EXPECT_EQ(ItemOfMedia(*model, "custom_10.5x50mm", 1050, false), std::nullopt);
+  EXPECT_EQ(ItemOfMedia(*model, "custom_3.5x50mm", 350, true), std::nullopt);
   EXPECT_EQ(MediaSizeOf("no such tape"), std::nullopt);
+}
+
+TEST(MediaNames, SmallestMarginAndHighResolutionOfTheModels) {
+  EXPECT_EQ(SmallestMargin(*models::FindModel("lw4100dx")), MediaSizeOf("tzS3.5mm")->margin);
+  EXPECT_EQ(MediaSizeOf("tzS3.5mm")->margin, 5);
+  EXPECT_TRUE(OffersHighResolution(*models::FindModel("lw4100dx")));
+  EXPECT_TRUE(OffersHighResolution(*models::FindModel("lwe500")));
+  EXPECT_FALSE(OffersHighResolution(*models::FindModel("lw12s")));
 }
 
 }  // namespace

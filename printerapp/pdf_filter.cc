@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,8 +16,9 @@
 #include "common/file_util.h"
 #include "cupsfilter/gs_command.h"
 #include "cupsfilter/page_placement.h"
-#include "cupsfilter/page_stage.h"
 #include "models/model_table.h"
+#include "printerapp/media_names.h"
+#include "printerapp/page_label.h"
 #include "printerapp/png_filter.h"
 #include "printerapp/raster_job.h"
 
@@ -35,36 +38,114 @@ cupsfilter::Scaling ScalingOf(pappl_scaling_t scaling) {
   }
 }
 
-// Takes the placed pages (grey PPM, the page stage's output) off the front
-// of `ppm` into the job. 1 when a page is still incomplete or none is
-// left, 0 after a page, -1 when the job cannot go on.
-int TakePage(std::string* ppm, size_t* offset, LabelJob* label_job) {
-  const std::string& data = *ppm;
-  const size_t start = *offset;
-  int values[3] = {0, 0, 0};
-  size_t pos = start + 2;
-  if (data.size() < start + 2) return 1;
-  for (int& value : values) {
-    while (pos < data.size() && (data[pos] == ' ' || data[pos] == '\n')) ++pos;
-    long v = 0;
-    while (pos < data.size() && data[pos] >= '0' && data[pos] <= '9') v = v * 10 + (data[pos++] - '0');
-    if (pos >= data.size()) return 1;
-    value = static_cast<int>(v);
+// Reads the header of a raw PGM (Ghostscript's page) at the front of
+// `data`: 1 with its size and length, 0 when more bytes are needed, -1
+// when it is no PGM of 8-bit grey.
+int PgmHeader(const std::string& data, int* width, int* height, size_t* length) {
+  if (data.size() < 2) return 0;
+  if (data[0] != 'P' || data[1] != '5') return -1;
+  size_t pos = 2;
+  long values[3] = {0, 0, 0};
+  for (long& value : values) {
+    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    if (pos >= data.size()) return 0;
+    if (!std::isdigit(static_cast<unsigned char>(data[pos]))) return -1;
+    while (pos < data.size() && std::isdigit(static_cast<unsigned char>(data[pos]))) {
+      value = value * 10 + (data[pos++] - '0');
+      if (value > 1000000) return -1;
+    }
+    if (pos >= data.size()) return 0;
   }
-  ++pos;  // the newline after the maximum value
-  const size_t bytes = static_cast<size_t>(values[0]) * static_cast<size_t>(values[1]) * 3;
-  if (data.size() < pos + bytes) return 1;
-  if (!label_job->StartPage(static_cast<unsigned>(values[0]), static_cast<unsigned>(values[1]))) return -1;
-  std::unique_ptr<uint8_t[]> row(new uint8_t[static_cast<size_t>(values[0])]);
-  const auto* pixels = reinterpret_cast<const uint8_t*>(data.data() + pos);
-  for (int y = 0; y < values[1]; ++y) {
-    for (int x = 0; x < values[0]; ++x) row[static_cast<size_t>(x)] = pixels[(static_cast<size_t>(y) * values[0] + x) * 3];
-    label_job->SetGreyRow(static_cast<unsigned>(y), row.get(), static_cast<unsigned>(values[0]));
-  }
-  *offset = pos + bytes;
-  if (!label_job->EndPage()) return -1;
-  return 0;
+  if (values[2] != 255 || values[0] <= 0 || values[1] <= 0) return -1;
+  *width = static_cast<int>(values[0]);
+  *height = static_cast<int>(values[1]);
+  *length = pos + 1;
+  return 1;
 }
+
+// The document's pages, each placed on its label by the placement rule
+// and handed to the job.
+class PagePlacer {
+ public:
+  // `label` is the size the job names; without one (`continuous`) each
+  // page gets a label of its own length.
+  PagePlacer(pappl_job_t* job, LabelJob* label_job, const cupsfilter::LabelGeometry& label,
+             const cupsfilter::PlacementOptions& options, bool continuous)
+      : job_(job), label_job_(label_job), label_(label), options_(options), continuous_(continuous) {}
+
+  // Takes Ghostscript's bytes; false when they are no PGM pages (`malformed`)
+  // or the job cannot go on.
+  bool Feed(const char* data, size_t size, bool* malformed) {
+    buffer_.append(data, size);
+    for (;;) {
+      int width = 0, height = 0;
+      size_t header = 0;
+      const int got = PgmHeader(buffer_, &width, &height, &header);
+      if (got < 0) {
+        *malformed = true;
+        return false;
+      }
+      const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
+      if (got == 0 || buffer_.size() < header + bytes) return true;
+      cupsfilter::GrayImage page;
+      page.width = width;
+      page.height = height;
+      page.pixels.assign(buffer_.begin() + static_cast<long>(header),
+                         buffer_.begin() + static_cast<long>(header + bytes));
+      buffer_.erase(0, header + bytes);
+      ++pages_;
+      if (!PrintPage(page)) return false;
+    }
+  }
+  int pages() const { return pages_; }
+
+ private:
+  bool PrintPage(const cupsfilter::GrayImage& page) {
+    const labelimaging::Tape& tape = *label_job_->tape();
+    cupsfilter::LabelGeometry label = label_;
+    cupsfilter::PlacementOptions options = options_;
+    if (continuous_) {
+      const PageLabel own = LabelForPage(page.width, page.height, tape, options_);
+      label = own.label;
+      options = own.options;
+      if (!own.label_sized && !told_) {
+        told_ = true;
+        papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%s",
+                    PageLabelNote(pages_, page.width, page.height, own, tape).c_str());
+      }
+    }
+    const cupsfilter::Placement placement = cupsfilter::PlacePage(page.width, page.height, label, options);
+    if (!continuous_ && !placement.label_sized && !told_) {
+      told_ = true;
+      char how[64];
+      if (placement.scale == 1.0) {
+        std::snprintf(how, sizeof how, "printed at 1:1, centred and cut");
+      } else {
+        std::snprintf(how, sizeof how, "scaled to %.1f %%, centred", placement.scale * 100);
+      }
+      papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Page %d is %s, not the label size %s (%s): %s", pages_,
+                  cupsfilter::SizeText(cupsfilter::PixelsToMm(page.width), cupsfilter::PixelsToMm(page.height)).c_str(),
+                  cupsfilter::SizeText(label.width_mm, label.length_mm).c_str(), tape.name, how);
+    }
+    cupsfilter::GrayImage placed;
+    cupsfilter::RenderPlacement(page, placement, label, &placed);
+    if (!label_job_->StartPage(static_cast<unsigned>(placed.width), static_cast<unsigned>(placed.height))) return false;
+    for (int y = 0; y < placed.height; ++y) {
+      label_job_->SetGreyRow(static_cast<unsigned>(y), placed.pixels.data() + static_cast<size_t>(y) * placed.width,
+                             static_cast<unsigned>(placed.width));
+    }
+    return label_job_->EndPage();
+  }
+
+  pappl_job_t* job_;
+  LabelJob* label_job_;
+  cupsfilter::LabelGeometry label_;
+  cupsfilter::PlacementOptions options_;
+  bool continuous_;
+  std::string buffer_;
+  int pages_ = 0;
+  bool told_ = false;
+};
 
 }  // namespace
 
@@ -89,32 +170,32 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
     return false;
   }
   const labelimaging::Tape& tape = *label_job->tape();
-  cupsfilter::PageStageConfig config;
-  const int lines = options->media.size_length * 180 / 2540;
-  config.label.dots = tape.printable_dots;
-  config.label.lines = lines;
-  config.label.width_mm = tape.sold_width_mm;
-  config.label.length_mm = options->media.size_length / 100.0;
-  config.label.other_widths_mm = {options->media.size_width / 100.0};
-  config.placement.scaling = ScalingOf(options->print_scaling);
+  cupsfilter::LabelGeometry label;
+  label.dots = tape.printable_dots;
+  label.lines = LinesOfLength(options->media.size_length);
+  label.width_mm = tape.sold_width_mm;
+  label.length_mm = options->media.size_length / 100.0;
+  label.other_widths_mm = {options->media.size_width / 100.0};
+  cupsfilter::PlacementOptions placement;
+  placement.scaling = ScalingOf(options->print_scaling);
   const int orientation = static_cast<int>(RequestedOrientation(job));
-  config.placement.orientation = orientation >= 3 && orientation <= 6 ? orientation : 0;
-  config.label_name = tape.name;
+  placement.orientation = orientation >= 3 && orientation <= 6 ? orientation : 0;
   papplJobDeletePrintOptions(options);
-  cupsfilter::PageStage stage(config, [job](const std::string& line) {
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "%s", line.c_str());
-  });
+  const char* format = papplJobGetFormat(job);
+  const bool postscript = format != nullptr && std::strcmp(format, "application/postscript") == 0;
+  // A PDF names its pages' sizes: without a size of the job's own each
+  // prints at its length. PostScript may name none and keeps the label's.
+  PagePlacer placer(job, label_job.get(), label, placement, !JobNamesSize(job) && !postscript);
 
   cupsfilter::GsRequest request;
   request.document = filename;
   std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
-  const char* format = papplJobGetFormat(job);
-  if (format != nullptr && std::strcmp(format, "application/postscript") == 0) {
+  if (postscript) {
     // A PostScript document that sets no page size (the sample label) is
     // drawn on the label's page, as CUPS gives it the PPD's page size.
     char width[64], height[64];
-    std::snprintf(width, sizeof width, "-dDEVICEWIDTHPOINTS=%g", config.label.dots * 72.0 / 180.0);
-    std::snprintf(height, sizeof height, "-dDEVICEHEIGHTPOINTS=%g", config.label.lines * 72.0 / 180.0);
+    std::snprintf(width, sizeof width, "-dDEVICEWIDTHPOINTS=%g", label.dots * 72.0 / 180.0);
+    std::snprintf(height, sizeof height, "-dDEVICEHEIGHTPOINTS=%g", label.lines * 72.0 / 180.0);
     args.insert(args.begin() + 1, {width, height});
   }
   int pipe_fds[2];
@@ -140,8 +221,6 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
     return false;
   }
 
-  std::string ppm;
-  size_t offset = 0;
   char buffer[65536];
   bool failed = false;
   bool malformed = false;
@@ -150,29 +229,20 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
     const ssize_t got = read(read_end.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    if (!stage.Feed(buffer, static_cast<size_t>(got), &ppm)) {
-      malformed = true;
+    if (!placer.Feed(buffer, static_cast<size_t>(got), &malformed)) {
+      failed = !malformed;
       break;
     }
-    int taken = 0;
-    while ((taken = TakePage(&ppm, &offset, label_job.get())) == 0) {
-    }
-    if (taken < 0) {
-      failed = true;
-      break;
-    }
-    ppm.erase(0, offset);
-    offset = 0;
   }
   if (failed || malformed || papplJobIsCanceled(job)) gs.Signal(SIGTERM);
   read_end.Reset();
   const int status = gs.Wait();
   if (papplJobIsCanceled(job)) return label_job->EndJob();
   if (failed) return false;
-  if (malformed || status != 0 || stage.pages_read() == 0) {
+  if (malformed || status != 0 || placer.pages() == 0) {
     char message[200];
     std::snprintf(message, sizeof message, "Ghostscript could not render the document (exit status %d, %d pages).",
-                  status, stage.pages_read());
+                  status, placer.pages());
     label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
     return false;
   }

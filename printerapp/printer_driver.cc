@@ -14,9 +14,6 @@
 namespace printerapp {
 namespace {
 
-// Hundredths of millimetres: 1/254 of a dot at 180 dpi.
-constexpr int kNominalMargin = 1;
-
 // PAPPL keeps pointers to these names for the life of the program.
 struct ModelMediaNames {
   std::vector<MediaSize> sizes;
@@ -83,8 +80,10 @@ pappl_media_col_t MediaCol(const MediaSize& size) {
   std::snprintf(col.size_name, sizeof col.size_name, "%s", size.pwg_name.c_str());
   col.size_width = size.width;
   col.size_length = size.length;
+  // The edges the head does not reach: the tape's own margins, exactly.
+  col.left_margin = col.right_margin = size.margin;
   std::snprintf(col.source, sizeof col.source, "%s", "main-roll");
-  std::snprintf(col.type, sizeof col.type, "%s", "labels-continuous");
+  std::snprintf(col.type, sizeof col.type, "%s", MediaTypeOf(size));
   return col;
 }
 
@@ -146,18 +145,28 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->duplex = PAPPL_DUPLEX_NONE;
   d->sides_supported = PAPPL_SIDES_ONE_SIDED;
   d->sides_default = PAPPL_SIDES_ONE_SIDED;
-  d->num_resolution = 1;
-  d->x_resolution[0] = d->y_resolution[0] = kDotsPerInch;
+  d->num_resolution = 0;
+  d->x_resolution[d->num_resolution] = d->y_resolution[d->num_resolution] = kDotsPerInch;
+  ++d->num_resolution;
+  if (OffersHighResolution(*model)) {
+    d->x_resolution[d->num_resolution] = d->y_resolution[d->num_resolution] = kHighDotsPerInch;
+    ++d->num_resolution;
+  }
   d->x_default = d->y_default = kDotsPerInch;
-  // Every size is offered borderless (the page is the printable dots) and
-  // with a nominal margin too: CUPS's IPP Everywhere PPD names only the
-  // bordered entries plainly, and its default page size is a plain name;
-  // with borderless sizes only it has no such size and prints on Letter.
-  // The margin is less than half a dot, so a page within it still has the
-  // tape's dots across.
-  d->borderless = true;
-  d->left_right = kNominalMargin;
-  d->bottom_top = kNominalMargin;
+  // A size is the tape's width as sold and its printable area the tape's
+  // dots, so its left and right margins are the tape's own, which differ
+  // from tape to tape (0.05 mm on 3.5 mm tape, 2.97 mm on 24 mm). PAPPL
+  // 1.3.1 publishes one margin for all sizes (media-col-database, the
+  // margins supported): that one is the smallest of the model's tapes, so
+  // no size claims less printable width than it has and CUPS never shrinks
+  // a page drawn at the tape's width. The loaded tape (media-col-ready and
+  // -default) carries its exact margins, which bordered sizes report as
+  // they are. Borderless entries are left out: a tape has no borderless
+  // printing, and CUPS's IPP Everywhere PPD would list each size twice.
+  // Along the tape there is no margin: the label is as long as its page.
+  d->borderless = false;
+  d->left_right = SmallestMargin(*model);
+  d->bottom_top = 0;
 
   d->num_media = 0;
   for (const std::string& name : media.names) {
@@ -171,8 +180,14 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->num_bin = 1;
   d->bin[0] = "face-up";
   d->bin_default = 0;
-  d->num_type = 1;
-  d->type[0] = "labels-continuous";
+  d->num_type = 0;
+  d->type[d->num_type++] = kMediaTypeTape;
+  for (const MediaSize& size : media.sizes) {
+    if (size.tube) {
+      d->type[d->num_type++] = kMediaTypeTube;
+      break;
+    }
+  }
   const MediaSize* default_size = &media.sizes.front();
   for (const MediaSize& size : media.sizes) {
     if (size.item == models::kDefaultMedia) default_size = &size;

@@ -36,6 +36,13 @@ const uint8_t* DarknessTable() {
 
 LabelJob* JobOf(pappl_job_t* job) { return static_cast<LabelJob*>(papplJobGetData(job)); }
 
+// Pixels of a raster page a dot: PAPPL renders images at the resolution it
+// picks from print-quality (360 dpi for normal on a model that has it), and
+// a client may send 360 dpi raster; the sheet takes them at 180 dpi.
+unsigned RasterStep(const cups_page_header2_t& header) {
+  return header.HWResolution[0] == kHighDotsPerInch && header.HWResolution[1] == kHighDotsPerInch ? 2 : 1;
+}
+
 }  // namespace
 
 ipp_orient_t RequestedOrientation(pappl_job_t* job) {
@@ -66,6 +73,59 @@ void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
   papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
 }
 
+bool JobNamesSize(pappl_job_t* job) {
+  return papplJobGetAttribute(job, "media-col") != nullptr || papplJobGetAttribute(job, "media") != nullptr;
+}
+
+bool WantsHighResolution(pappl_job_t* job, const models::ModelSpec& model) {
+  if (!OffersHighResolution(model)) return false;
+  ipp_attribute_t* resolution = papplJobGetAttribute(job, "printer-resolution");
+  if (resolution != nullptr && ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
+    int y = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int x = ippGetResolution(resolution, 0, &y, &units);
+    return units == IPP_RES_PER_INCH && x > kDotsPerInch;
+  }
+  ipp_attribute_t* quality = papplJobGetAttribute(job, "print-quality");
+  return quality != nullptr && ippGetValueTag(quality) == IPP_TAG_ENUM && ippGetInteger(quality, 0) == IPP_QUALITY_HIGH;
+}
+
+std::optional<std::string> LabelJob::ChooseMedia(const models::ModelSpec& model, const pappl_pr_driver_data_t& driver,
+                                                 const pappl_pr_options_t& options) const {
+  // The kind loaded: its media-type, else the kind of the item its name
+  // carries.
+  const pappl_media_col_t& ready = driver.media_ready[0];
+  const std::optional<std::string> loaded = ItemOfMedia(model, ready.size_name, ready.size_width, false);
+  const models::MediaSpec* loaded_item = loaded ? models::FindMediaSpec(*loaded) : nullptr;
+  bool tube = std::strcmp(ready.type, kMediaTypeTube) == 0 || (loaded_item != nullptr && loaded_item->heat_shrink);
+  // A job that names no size prints on what is loaded, at its pages' own
+  // lengths.
+  const bool named = JobNamesSize(job_);
+  std::string name = named ? options.media.size_name : ready.size_name;
+  const int width = named ? options.media.size_width : ready.size_width;
+  // A media-type of the job's own chooses tape or tube of the size's width.
+  ipp_attribute_t* col = papplJobGetAttribute(job_, "media-col");
+  const char* type = col != nullptr
+                         ? ippGetString(ippFindAttribute(ippGetCollection(col, 0), "media-type", IPP_TAG_ZERO), 0, nullptr)
+                         : nullptr;
+  if (type != nullptr) {
+    tube = std::strcmp(type, kMediaTypeTube) == 0;
+    const std::optional<std::string> named_item = ItemOfMedia(model, name, -1, tube);
+    const models::MediaSpec* spec = named_item ? models::FindMediaSpec(*named_item) : nullptr;
+    if (spec != nullptr && spec->heat_shrink != tube) name.clear();
+  }
+  std::optional<std::string> item = ItemOfMedia(model, name, width, tube);
+  if (!item) {
+    const std::string message = "The media \"" + std::string(options.media.size_name) + "\" is no tape of this printer.";
+    Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message.c_str());
+    return std::nullopt;
+  }
+  if (*item != loaded.value_or(std::string())) {
+    papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "The media \"%s\" prints on %s.", options.media.size_name, item->c_str());
+  }
+  return item;
+}
+
 std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   std::unique_ptr<LabelJob> label_job(new LabelJob(job, device));
   pappl_printer_t* printer = papplJobGetPrinter(job);
@@ -76,21 +136,8 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   }
   pappl_pr_driver_data_t driver{};
   papplPrinterGetDriverData(printer, &driver);
-  // A custom size snaps to the kind of media loaded: tape, or tube.
-  const std::optional<std::string> loaded = ItemOfMedia(*model, driver.media_ready[0].size_name, 0, false);
-  const models::MediaSpec* loaded_item = loaded ? models::FindMediaSpec(*loaded) : nullptr;
-  const bool tube_loaded = loaded_item != nullptr && loaded_item->heat_shrink;
-  const std::optional<std::string> item =
-      ItemOfMedia(*model, options->media.size_name, options->media.size_width, tube_loaded);
-  if (!item) {
-    std::string message = "The media \"" + std::string(options->media.size_name) + "\" is no tape of this printer.";
-    label_job->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message.c_str());
-    return nullptr;
-  }
-  if (*item != loaded.value_or(std::string())) {
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "The media \"%s\" prints on %s.", options->media.size_name,
-                item->c_str());
-  }
+  const std::optional<std::string> item = label_job->ChooseMedia(*model, driver, *options);
+  if (!item) return nullptr;
   const models::MediaSpec* media_item = models::FindMediaSpec(*item);
   label_job->tape_ =
       media_item != nullptr ? labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots) : nullptr;
@@ -136,7 +183,8 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   const char* format = papplJobGetFormat(job);
   const bool copies_by_pappl =
       format != nullptr && (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0);
-  const JobOptions job_options = MakeJobOptions(vendor, cutting, copies_by_pappl ? 1 : options->copies, collate);
+  JobOptions job_options = MakeJobOptions(vendor, cutting, copies_by_pappl ? 1 : options->copies, collate);
+  job_options.sheet.high_resolution = WantsHighResolution(job, *model);
 
   // The kept document has no name at all, so the shared temporary
   // directory is safe for it.
@@ -146,7 +194,8 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   label_job->pages_ = std::make_unique<LabelPages>(
       job_options, label_job->sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
   label_job->max_lines_ = MaxPageLines();
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s, %d copies (%s).", item->c_str(), job_options.copies,
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s at %d dpi, %d copies (%s).", item->c_str(),
+              job_options.sheet.high_resolution ? kHighDotsPerInch : kDotsPerInch, job_options.copies,
               job_options.collate ? "collated" : "uncollated");
   return label_job;
 }
@@ -191,6 +240,17 @@ void LabelJob::SetGreyRow(unsigned y, const uint8_t* grey, unsigned width) {
   for (unsigned x = 0; x < count; ++x) row[to + x] = darkness[grey[from + x]];
 }
 
+void LabelJob::SetRasterRow(unsigned y, const uint8_t* grey, unsigned width, unsigned step) {
+  if (step <= 1) {
+    SetGreyRow(y, grey, width);
+    return;
+  }
+  if (y % step != 0) return;
+  sampled_.resize(width / step);
+  for (size_t x = 0; x < sampled_.size(); ++x) sampled_[x] = grey[x * step];
+  SetGreyRow(y / step, sampled_.data(), static_cast<unsigned>(sampled_.size()));
+}
+
 bool LabelJob::EndPage() {
   if (papplJobIsCanceled(job_)) return true;
   return Check(pages_->EndPage());
@@ -224,14 +284,15 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
     return false;
   }
-  return label_job->StartPage(header.cupsWidth, header.cupsHeight);
+  const unsigned step = RasterStep(header);
+  return label_job->StartPage(header.cupsWidth / step, header.cupsHeight / step);
 }
 
 bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
                const unsigned char* line) {
   LabelJob* label_job = JobOf(job);
   if (label_job == nullptr) return false;
-  label_job->SetGreyRow(y, line, options->header.cupsWidth);
+  label_job->SetRasterRow(y, line, options->header.cupsWidth, RasterStep(options->header));
   return true;
 }
 

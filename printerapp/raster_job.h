@@ -7,7 +7,11 @@
 #include <pappl/pappl.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "models/model_table.h"
 #include "printerapp/label_pages.h"
 
 namespace printerapp {
@@ -24,6 +28,9 @@ class LabelJob {
   [[nodiscard]] bool StartPage(unsigned width, unsigned height);
   // Row y of sGray values (0 black .. 255 white), `width` of them.
   void SetGreyRow(unsigned y, const uint8_t* grey, unsigned width);
+  // The same for a raster page of `step` pixels a dot (a page rendered at
+  // 360 dpi: 2): every step-th pixel of every step-th row.
+  void SetRasterRow(unsigned y, const uint8_t* grey, unsigned width, unsigned step);
   // Row y of darkness values already placed on the printable dots.
   uint8_t* DarknessRow(unsigned y) { return pages_->Row(static_cast<int>(y)); }
   int dots() const { return pages_->width(); }
@@ -38,6 +45,9 @@ class LabelJob {
  private:
   LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
   [[nodiscard]] bool Check(PagesResult result);
+  // The media item the job prints on, or nullopt (logged, job reason set).
+  std::optional<std::string> ChooseMedia(const models::ModelSpec& model, const pappl_pr_driver_data_t& driver,
+                                         const pappl_pr_options_t& options) const;
 
   class DeviceSink final : public labelimaging::ByteSink {
    public:
@@ -55,7 +65,19 @@ class LabelJob {
   const labelimaging::Tape* tape_ = nullptr;
   int max_lines_ = 0;
   int pages_started_ = 0;
+  std::vector<uint8_t> sampled_;  // a row of a raster page taken at 180 dpi
 };
+
+// Whether the job asked for a size (media or media-col): a job that did not
+// prints each page at its own length on the loaded tape.
+bool JobNamesSize(pappl_job_t* job);
+
+// Whether the job asks for the high-resolution mode: printer-resolution
+// above 180 dpi, else print-quality high, on a model that has the mode.
+// PAPPL's own choice of a resolution for print-quality normal (the middle
+// one of the list) is not taken: a job that asks for nothing prints at
+// 180 dpi.
+bool WantsHighResolution(pappl_job_t* job, const models::ModelSpec& model);
 
 // The orientation a job really asks for: its own orientation-requested,
 // else the printer's default when someone has set one other than the
