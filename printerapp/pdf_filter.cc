@@ -47,8 +47,16 @@ int PgmHeader(const std::string& data, int* width, int* height, size_t* length) 
   size_t pos = 2;
   long values[3] = {0, 0, 0};
   for (long& value : values) {
-    while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
-    if (pos >= data.size()) return 0;
+    for (;;) {
+      if (pos >= data.size()) return 0;
+      if (data[pos] == '#') {  // Ghostscript names itself in a comment
+        while (pos < data.size() && data[pos] != '\n') ++pos;
+      } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
+        ++pos;
+      } else {
+        break;
+      }
+    }
     if (!std::isdigit(static_cast<unsigned char>(data[pos]))) return -1;
     while (pos < data.size() && std::isdigit(static_cast<unsigned char>(data[pos]))) {
       value = value * 10 + (data[pos++] - '0');
@@ -56,6 +64,7 @@ int PgmHeader(const std::string& data, int* width, int* height, size_t* length) 
     }
     if (pos >= data.size()) return 0;
   }
+  if (!std::isspace(static_cast<unsigned char>(data[pos]))) return -1;
   if (values[2] != 255 || values[0] <= 0 || values[1] <= 0) return -1;
   *width = static_cast<int>(values[0]);
   *height = static_cast<int>(values[1]);

@@ -4,10 +4,13 @@
 // app, and arrives on the app's file: device at its size and the right way
 // round. The device stream is decoded with labelpreview and the label's
 // marks are found where the PDF put them, dot for dot.
+#include <cups/ipp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -39,16 +42,17 @@ struct Mark {
 // label printed turned, mirrored or scaled moves them.
 const Mark kMarks[] = {{1, 2, 5, 20}, {6, 44, 3, 4}};
 
-// A PDF of `pages` pages of `width` x `length` millimetres with kMarks,
+// A PDF of `pages` pages of `width` x `length` millimetres with `marks`,
 // drawn by cairo.
-std::string MakePdf(const std::string& path, double width, double length, int pages) {
+std::string MakePdf(const std::string& path, double width, double length, int pages,
+                    const std::vector<Mark>& marks = {std::begin(kMarks), std::end(kMarks)}) {
   std::ostringstream script;
   script << "import cairo, sys\n"
          << "mm = 72 / 25.4\n"
          << "s = cairo.PDFSurface(sys.argv[1], " << width << " * mm, " << length << " * mm)\n"
          << "c = cairo.Context(s)\n"
          << "for _ in range(" << pages << "):\n";
-  for (const Mark& m : kMarks) {
+  for (const Mark& m : marks) {
     script << "    c.rectangle(" << m.left << " * mm, " << m.top << " * mm, " << m.width << " * mm, " << m.height
            << " * mm)\n    c.fill()\n";
   }
@@ -97,13 +101,14 @@ Box DarkBox(const Sheet& sheet, int from, int to) {
   return box;
 }
 
-// Where a mark must be: page row r is line r; page column j is dot
-// kFirstDot + kDots - 1 - j, as on the PPD driver's path. `scale` is what
-// CUPS did to the page before the app got it, about the page's centre
-// (`width` x `length` millimetres).
-Box Expected(const Mark& m, double scale, double width, double length) {
-  const auto across = [&](double mm) { return (width / 2 + (mm - width / 2) * scale) * kDotsPerMm; };
-  const auto along = [&](double mm) { return (length / 2 + (mm - length / 2) * scale) * kDotsPerMm; };
+// Where a mark of a portrait page (`width` x `length` millimetres) must
+// be: page row r is line r; page column j is dot kFirstDot + kDots - 1 - j
+// with the page centred on the printable dots, as on the PPD driver's path.
+Box Expected(const Mark& m, double width, double length) {
+  (void)length;
+  const double shift = (std::lround(width * kDotsPerMm) - kDots) / 2.0;
+  const auto across = [&](double mm) { return mm * kDotsPerMm - shift; };
+  const auto along = [&](double mm) { return mm * kDotsPerMm; };
   Box box;
   box.first_line = static_cast<int>(std::lround(along(m.top)));
   box.last_line = static_cast<int>(std::lround(along(m.top + m.height))) - 1;
@@ -143,6 +148,43 @@ class PrinterAppCups : public ::testing::Test {
     if (cups_) cups_->Stop();
   }
 
+  // The sheet a job leaves on the app's device, decoded by labelpreview
+  // (PREFIX.bin, PREFIX-1.pbm and PREFIX-1.png under work_).
+  Sheet ReadSheet(size_t before, const std::string& name) {
+    const std::string stream = testutil::ReadFile(app_->DevicePath("tape")).substr(before);
+    const std::string prefix = work_ / name;
+    testutil::WriteFile(prefix + ".bin", stream);
+    testutil::RunResult r = testutil::RunProgram(kPreview, {"labelpreview", "--pbm", "-o", prefix, prefix + ".bin"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("job: 1 sheet, well formed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << r.out;
+    r = testutil::RunProgram(kPreview, {"labelpreview", "-o", prefix, prefix + ".bin"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    Sheet sheet = ReadPbm(prefix + "-1.pbm");
+    EXPECT_EQ(sheet.width, 128);
+    return sheet;
+  }
+
+  Sheet PrintThroughQueue(const std::string& pdf, const std::vector<std::string>& lp_args, const std::string& name) {
+    // PAPPL's file: device appends; this job's stream is what it adds.
+    const size_t before = testutil::ReadFile(app_->DevicePath("tape")).size();
+    const int job = cups_->Print("Q", pdf, lp_args);
+    EXPECT_GT(job, 0) << cups_->error();
+    EXPECT_EQ(cups_->WaitJobEnd(job), cupsfiltertest::kJobCompleted)
+        << testutil::ReadFile(cups_->error_log()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
+    return ReadSheet(before, name);
+  }
+
+  Sheet PrintToApp(const std::string& pdf, const std::vector<std::pair<std::string, std::string>>& options,
+                   const std::string& name) {
+    const size_t before = testutil::ReadFile(app_->DevicePath("tape")).size();
+    const int job = app_->PrintBytes("tape", "application/pdf", testutil::ReadFile(pdf), options);
+    EXPECT_GT(job, 0) << app_->error();
+    const PrinterAppServer::JobEnd end = app_->WaitForJob("tape", job);
+    EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+    return ReadSheet(before, name);
+  }
+
   testutil::TempDir work_;
   std::unique_ptr<PrinterAppServer> app_;
   std::unique_ptr<PrintServer> cups_;
@@ -156,51 +198,26 @@ TEST_F(PrinterAppCups, PdfLabelArrivesOneToOne) {
   ASSERT_TRUE(tape.has_value());
   const std::string pdf = work_ / "label.pdf";
   ASSERT_EQ(MakePdf(pdf, tape->width / 100.0, tape->length / 100.0, 1), "");
-  char ppd_size[64];
-  std::snprintf(ppd_size, sizeof ppd_size, "%d.%02dx%d.%02dmm", tape->width / 100, tape->width % 100,
-                tape->length / 100, tape->length % 100);
-  ASSERT_EQ(tape->width, printerapp::HundredthsForDots(kDots));
-
-  // CUPS 2.4 keeps no IPP media name in the PPD it makes (its sizes are
-  // "WxHmm"), so it maps a media keyword to the first PPD size, in the
-  // order of their names, within 1.76 mm of the keyword's size: the 12 mm
-  // tube's 9.32 mm page for the 12 mm tape's 9.88 mm, and pdftopdf fits the
-  // label to it before the app sees it. The app still prints on the 12 mm
-  // tape; the marks are where CUPS put them, so a CUPS that picks the
-  // right size shows up here.
-  const std::optional<printerapp::MediaSize> tube = printerapp::MediaSizeOf("tzHS12mm");
-  ASSERT_TRUE(tube.has_value());
-  const double cups_tube_scale = static_cast<double>(tube->width) / tape->width;
+  // CUPS names the sizes of the PPD it makes by their dimensions.
+  const std::string ppd_size = printerapp::MillimetreText(tape->width) + "x" +
+                               printerapp::MillimetreText(tape->length) + "mm";
+  ASSERT_EQ(ppd_size, "12x50mm");
   struct Case {
     const char* what;
     std::vector<std::string> lp_args;
-    double scale;  // what CUPS does to the page
   };
+  // The tape and the tube of a width are one size to CUPS.
   const Case cases[] = {
-      {"the queue's default size", {}, 1.0},
-      {"the PPD's page size", {"-o", "PageSize=" + std::string(ppd_size) + ".Borderless"}, 1.0},
-      {"the PPD's bordered page size", {"-o", "PageSize=" + std::string(ppd_size)}, 1.0},
-      {"the printer's media name", {"-o", "media=" + tape->pwg_name}, cups_tube_scale},
+      {"the queue's default size", {}},
+      {"the PPD's page size", {"-o", "PageSize=" + ppd_size}},
+      {"the printer's media name", {"-o", "media=" + tape->pwg_name}},
+      {"the tube's media name", {"-o", "media=" + printerapp::MediaSizeOf("tzHS12mm")->pwg_name}},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // PAPPL's file: device appends; this job's stream is what it adds.
-    const size_t before = testutil::ReadFile(app_->DevicePath("tape")).size();
-    const int job = cups_->Print("Q", pdf, c.lp_args);
-    ASSERT_GT(job, 0) << cups_->error();
-    EXPECT_EQ(cups_->WaitJobEnd(job), cupsfiltertest::kJobCompleted)
-        << testutil::ReadFile(cups_->error_log()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
-    const std::string stream = testutil::ReadFile(app_->DevicePath("tape")).substr(before);
-    const std::string prefix = work_ / ("sheet" + std::to_string(++n));
-    testutil::WriteFile(prefix + ".bin", stream);
-    const testutil::RunResult r = testutil::RunProgram(kPreview, {"labelpreview", "--pbm", "-o", prefix, prefix + ".bin"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("job: 1 sheet, well formed"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << r.out;
-    const Sheet sheet = ReadPbm(prefix + "-1.pbm");
-    ASSERT_EQ(sheet.width, 128);
-    ASSERT_EQ(sheet.height, printerapp::LinesOfLength(tape->length)) << r.out;
+    const Sheet sheet = PrintThroughQueue(pdf, c.lp_args, "sheet" + std::to_string(++n));
+    ASSERT_EQ(sheet.height, printerapp::LinesOfLength(tape->length));
     // What the app made of the page (an INFO line when it scaled it).
     SCOPED_TRACE(JobLines(app_->log_path()));
     // Each mark in its half of the label, exactly where the PDF has it,
@@ -209,7 +226,7 @@ TEST_F(PrinterAppCups, PdfLabelArrivesOneToOne) {
     const Box found[] = {DarkBox(sheet, 0, middle), DarkBox(sheet, middle, sheet.height)};
     for (size_t i = 0; i < std::size(kMarks); ++i) {
       SCOPED_TRACE("mark " + std::to_string(i));
-      const Box want = Expected(kMarks[i], c.scale, tape->width / 100.0, tape->length / 100.0);
+      const Box want = Expected(kMarks[i], tape->width / 100.0, tape->length / 100.0);
       EXPECT_NEAR(found[i].first_line, want.first_line, 1);
       EXPECT_NEAR(found[i].last_line, want.last_line, 1);
       EXPECT_NEAR(found[i].low_dot, want.low_dot, 1);
@@ -217,6 +234,67 @@ TEST_F(PrinterAppCups, PdfLabelArrivesOneToOne) {
       EXPECT_EQ(found[i].count, (found[i].last_line - found[i].first_line + 1) *
                                     (found[i].high_dot - found[i].low_dot + 1));
     }
+  }
+}
+
+// A landscape label as design programs draw it: a stripe 30 mm along and
+// 6 mm across, and a 2 mm square at its top left (the label's first lines,
+// the tape's low dots), on the tape's size and at lengths of its own.
+const Mark kStripe{10, 3, 30, 6};
+const Mark kCorner{2, 1, 2, 2};
+
+// Where a mark of a landscape page `across` millimetres high lands: its
+// left edge at the first line, its top edge at the low dots, the page
+// centred on the printable dots.
+Box ExpectedLandscape(const Mark& m, double across) {
+  const double shift = (std::lround(across * kDotsPerMm) - kDots) / 2.0;
+  Box box;
+  box.first_line = static_cast<int>(std::lround(m.left * kDotsPerMm));
+  box.last_line = static_cast<int>(std::lround((m.left + m.width) * kDotsPerMm)) - 1;
+  box.low_dot = kFirstDot + static_cast<int>(std::lround(m.top * kDotsPerMm - shift));
+  box.high_dot = kFirstDot + static_cast<int>(std::lround((m.top + m.height) * kDotsPerMm - shift)) - 1;
+  return box;
+}
+
+struct DesignCase {
+  const char* what;
+  double length;                    // the PDF's width: the label's length
+  std::vector<std::string> lp_args;  // through the CUPS queue
+  std::vector<std::pair<std::string, std::string>> ipp;  // else straight to the app over IPP
+  bool through_cups;
+  double label_mm;  // the label printed
+};
+
+TEST_F(PrinterAppCups, LandscapeLabelsPrintAsDesigned) {
+  const DesignCase cases[] = {
+      {"12 x 50 mm through the queue's default", 50, {}, {}, true, 50},
+      {"12 x 80 mm as lp -o media=Custom.12x80mm", 80, {"-o", "media=Custom.12x80mm"}, {}, true, 80},
+      {"12 x 80 mm with a custom media-col of 12 x 80 mm", 80, {}, {{"media-size", "1200x8000"}}, false, 80},
+      {"12 x 80 mm without a size", 80, {}, {}, false, 80},
+  };
+  int n = 0;
+  for (const DesignCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pdf = work_ / ("design" + std::to_string(++n) + ".pdf");
+    ASSERT_EQ(MakePdf(pdf, c.length, 12, 1, {kStripe, kCorner}), "");
+    const std::string prefix = "design" + std::to_string(n);
+    const Sheet sheet =
+        c.through_cups ? PrintThroughQueue(pdf, c.lp_args, prefix) : PrintToApp(pdf, c.ipp, prefix);
+    SCOPED_TRACE(JobLines(app_->log_path()));
+    EXPECT_EQ(sheet.height, printerapp::LinesOfLength(static_cast<int>(c.label_mm * 100)));
+    const Box corner = DarkBox(sheet, 0, static_cast<int>(6 * kDotsPerMm));
+    const Box stripe = DarkBox(sheet, static_cast<int>(6 * kDotsPerMm), sheet.height);
+    for (const auto& [found, mark] : {std::pair{stripe, kStripe}, std::pair{corner, kCorner}}) {
+      const Box want = ExpectedLandscape(mark, 12);
+      EXPECT_NEAR(found.first_line, want.first_line, 1);
+      EXPECT_NEAR(found.last_line, want.last_line, 1);
+      EXPECT_NEAR(found.low_dot, want.low_dot, 1);
+      EXPECT_NEAR(found.high_dot, want.high_dot, 1);
+      EXPECT_EQ(found.count, (found.last_line - found.first_line + 1) * (found.high_dot - found.low_dot + 1));
+    }
+    // 43 dots across and 213 lines along: 1:1.
+    EXPECT_NEAR(stripe.high_dot - stripe.low_dot + 1, 43, 1);
+    EXPECT_NEAR(stripe.last_line - stripe.first_line + 1, 213, 1);
   }
 }
 

@@ -212,6 +212,7 @@ struct IdentityCase {
   Options options;
   std::map<std::string, std::string> rc;
   int repeat = 1;  // labelfilter's input repeated (collated copies)
+  bool sized = true;  // a PNG job names the size of its page
 };
 
 TEST_F(PrinterAppTest, SameBytesAsLabelfilter) {
@@ -235,6 +236,11 @@ TEST_F(PrinterAppTest, SameBytesAsLabelfilter) {
        {"multiple-document-handling", "separate-documents-uncollated-copies"}},
        {{"TrimTape", "ON"}, {"Copies", "2"}}},
       {"png trim tape", "png", 1, 500, 100, {{"trim-tape", "true"}}, {{"TrimTape", "ON"}}},
+      // The model's 360 dpi mode takes the same pixels, as labelfilter does.
+      {"pwg 360 dpi", "pwg", 2, 353, 0, {{"printer-resolution", "360dpi"}}, {{"Resolution", "360"}}},
+      {"png print-quality high", "png", 1, 353, 0, {{"print-quality", "high"}}, {{"Resolution", "360"}}},
+      // Without a size the image is its label, as long as it is.
+      {"png of its own length", "png", 1, 421, 0, {}, {}, 1, false},
   };
   for (const IdentityCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,7 +249,7 @@ TEST_F(PrinterAppTest, SameBytesAsLabelfilter) {
     const std::string expected = Labelfilter(dir_, Ppm(pages, c.lines, c.repeat), c.lines, c.rc);
     ASSERT_FALSE(expected.empty());
     Options options = c.options;
-    if (std::string(c.format) == "png") {
+    if (std::string(c.format) == "png" && c.sized) {
       // The PNG's page is the media's: a length that gives its lines.
       const auto size = printerapp::MediaSizeOf("tzS12mm", printerapp::HundredthsForDots(c.lines));
       options.emplace_back("media-size", std::to_string(size->width) + "x" + std::to_string(size->length));
@@ -458,8 +464,11 @@ TEST(PrinterAppRestart, KeepsPrintersAndDefaults) {
   // The kept defaults print: threshold, 7 mm margin, mirrored, chained.
   testutil::TempDir dir;
   const std::string page = MakePage(353, 5);
+  // PAPPL's image filter draws the image 1:1 on the 12 x 50 mm page's 354
+  // lines, from its first one.
+  const std::string on_page = page + std::string(kDots, '\xFF');
   const std::string expected = Labelfilter(
-      dir, Ppm({page}, 353), 353,
+      dir, Ppm({on_page}, 354), 354,
       {{"Halftone", "Binary"}, {"Margin", "7"}, {"Mirror", "ON"}, {"Chain", "ON"}, {"NoCut", "OFF"}});
   testutil::WriteFile(server.DevicePath("tape"), "");
   // The loaded tape is 24 mm: the job asks for the 12 mm tape its page is

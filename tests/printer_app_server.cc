@@ -241,8 +241,11 @@ bool PrinterAppServer::BeginJob(const std::string& printer, const std::string& f
       ippAddCollection(request, IPP_TAG_JOB, "media-col", col);
       ippDelete(size);
       ippDelete(col);
-    } else if (name == "finishings") {
-      ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, name.c_str(), ippEnumValue("finishings", value.c_str()));
+    } else if (name == "finishings" || name == "print-quality") {
+      ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, name.c_str(), ippEnumValue(name.c_str(), value.c_str()));
+    } else if (value.ends_with("dpi")) {
+      const int dpi = std::atoi(value.c_str());
+      ippAddResolution(request, IPP_TAG_JOB, name.c_str(), IPP_RES_PER_INCH, dpi, dpi);
     } else if (digits) {
       ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, name.c_str(), std::atoi(value.c_str()));
     } else if (value == "true" || value == "false") {

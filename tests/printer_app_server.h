@@ -68,8 +68,9 @@ class PrinterAppServer {
   // Print-Job over IPP with the document sent as it is written, in chunks:
   // Begin, Write as often as needed, then Finish for the job id (0 with
   // error() set). Options are job attributes by name; values are sent as
-  // integers (digits), booleans (true, false), finishings enums by keyword,
-  // or keywords; "media-size" WIDTHxLENGTH (hundredths of millimetres) is
+  // integers (digits), booleans (true, false), finishings and print-quality
+  // enums by keyword ("trim", "high"), resolutions ("360dpi"), or
+  // keywords; "media-size" WIDTHxLENGTH (hundredths of millimetres) is
   // sent as media-col.
   [[nodiscard]] bool BeginJob(const std::string& printer, const std::string& format,
                               const std::vector<std::pair<std::string, std::string>>& options);
