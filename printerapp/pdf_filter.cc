@@ -7,6 +7,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -113,8 +115,14 @@ class PagePlacer {
     const labelimaging::Tape& tape = *label_job_->tape();
     cupsfilter::LabelGeometry label = label_;
     cupsfilter::PlacementOptions options = options_;
-    if (continuous_) {
-      const PageLabel own = LabelForPage(page.width, page.height, tape, options_);
+    const PageLabel own = LabelForPage(page.width, page.height, tape, options_);
+    // A page of the tape's width whose length is the size's within the
+    // placement rule's tolerance prints at its own length: clients round a
+    // custom length through points (CUPS makes 80 mm a little less), and
+    // the label is the page as drawn.
+    const bool own_length = own.label_sized && std::abs(own.label.lines - label_.lines) <=
+                                                   std::lround(cupsfilter::MmToPixels(1.0));
+    if (continuous_ || own_length) {
       label = own.label;
       options = own.options;
       if (!own.label_sized && !told_) {

@@ -158,7 +158,9 @@ class PrinterAppCups : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("job: 1 sheet, well formed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("tape, 12 mm (printable 70 dots, dots 29 to 98)"), std::string::npos) << r.out;
-    r = testutil::RunProgram(kPreview, {"labelpreview", "-o", prefix, prefix + ".bin"});
+    // The picture stays in the build tree (cups_labels/) to be looked at.
+    testutil::MakeDirs("cups_labels");
+    r = testutil::RunProgram(kPreview, {"labelpreview", "-o", "cups_labels/" + name, prefix + ".bin"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     Sheet sheet = ReadPbm(prefix + "-1.pbm");
     EXPECT_EQ(sheet.width, 128);
@@ -263,12 +265,15 @@ struct DesignCase {
   std::vector<std::pair<std::string, std::string>> ipp;  // else straight to the app over IPP
   bool through_cups;
   double label_mm;  // the label printed
+  int tolerance = 1;  // lines along a mark may move
 };
 
 TEST_F(PrinterAppCups, LandscapeLabelsPrintAsDesigned) {
   const DesignCase cases[] = {
       {"12 x 50 mm through the queue's default", 50, {}, {}, true, 50},
-      {"12 x 80 mm as lp -o media=Custom.12x80mm", 80, {"-o", "media=Custom.12x80mm"}, {}, true, 80},
+      // CUPS's custom size comes a little short of 80 mm (through points)
+      // and pdftopdf fits the page to it: the marks move by up to 2 lines.
+      {"12 x 80 mm as lp -o media=Custom.12x80mm", 80, {"-o", "media=Custom.12x80mm"}, {}, true, 80, 2},
       {"12 x 80 mm with a custom media-col of 12 x 80 mm", 80, {}, {{"media-size", "1200x8000"}}, false, 80},
       {"12 x 80 mm without a size", 80, {}, {}, false, 80},
   };
@@ -281,13 +286,14 @@ TEST_F(PrinterAppCups, LandscapeLabelsPrintAsDesigned) {
     const Sheet sheet =
         c.through_cups ? PrintThroughQueue(pdf, c.lp_args, prefix) : PrintToApp(pdf, c.ipp, prefix);
     SCOPED_TRACE(JobLines(app_->log_path()));
-    EXPECT_EQ(sheet.height, printerapp::LinesOfLength(static_cast<int>(c.label_mm * 100)));
+    // The page's length as Ghostscript renders it (80 mm: 566.9 lines).
+    EXPECT_NEAR(sheet.height, printerapp::LinesOfLength(static_cast<int>(c.label_mm * 100)), 1);
     const Box corner = DarkBox(sheet, 0, static_cast<int>(6 * kDotsPerMm));
     const Box stripe = DarkBox(sheet, static_cast<int>(6 * kDotsPerMm), sheet.height);
     for (const auto& [found, mark] : {std::pair{stripe, kStripe}, std::pair{corner, kCorner}}) {
       const Box want = ExpectedLandscape(mark, 12);
-      EXPECT_NEAR(found.first_line, want.first_line, 1);
-      EXPECT_NEAR(found.last_line, want.last_line, 1);
+      EXPECT_NEAR(found.first_line, want.first_line, c.tolerance);
+      EXPECT_NEAR(found.last_line, want.last_line, c.tolerance);
       EXPECT_NEAR(found.low_dot, want.low_dot, 1);
       EXPECT_NEAR(found.high_dot, want.high_dot, 1);
       EXPECT_EQ(found.count, (found.last_line - found.first_line + 1) * (found.high_dot - found.low_dot + 1));
