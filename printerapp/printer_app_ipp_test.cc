@@ -6,7 +6,7 @@
 // Debian ships the .test files without the documents they print, so they
 // are copied into a private directory and the documents are made there with
 // Ghostscript: real PDF, PostScript and JPEG files, and real PWG rasters at
-// 180 dpi in the two raster types the printer takes. The rasters at other
+// 180 and 360 dpi in the two raster types the printer takes. The rasters at other
 // resolutions and of colour types only have to be readable (ipptool opens
 // every FILE while reading the test file); their tests are skipped because
 // the printer does not offer those resolutions and types, which the test
@@ -144,18 +144,21 @@ std::string MakeDocuments(const std::string& dir, const std::vector<std::string>
   const Document kDocuments[] = {{"onepage-a4", "-sPAPERSIZE=a4", 1},   {"onepage-letter", "-sPAPERSIZE=letter", 1},
                                  {"document-a4", "-sPAPERSIZE=a4", 2},  {"document-letter", "-sPAPERSIZE=letter", 2},
                                  {"color.jpg-4x6", "-g720x1080", 1},    {"gray.jpg-4x6", "-g720x1080", 1}};
-  for (const RasterType& type : kTypes) {
-    const std::string sub = dir + "/pwg-raster-samples-180dpi/" + type.name;
-    testutil::MakeDirs(sub);
-    for (const Document& doc : kDocuments) {
-      std::vector<std::string> args = {"-r180",
-                                       doc.size,
-                                       "-sDEVICE=pwgraster",
-                                       "-dcupsColorSpace=" + std::string(type.color_space),
-                                       "-dcupsBitsPerColor=" + std::string(type.bits),
-                                       "-sOutputFile=" + sub + "/" + doc.name + "-" + type.name + "-180dpi.pwg"};
-      for (int p = 0; p < doc.pages; ++p) args.push_back(page);
-      Gs(args, &error);
+  // 360 dpi for the models that print at it too.
+  for (const std::string dpi : {"180", "360"}) {
+    for (const RasterType& type : kTypes) {
+      const std::string sub = dir + "/pwg-raster-samples-" + dpi + "dpi/" + type.name;
+      testutil::MakeDirs(sub);
+      for (const Document& doc : kDocuments) {
+        std::vector<std::string> args = {"-r" + dpi,
+                                         doc.size,
+                                         "-sDEVICE=pwgraster",
+                                         "-dcupsColorSpace=" + std::string(type.color_space),
+                                         "-dcupsBitsPerColor=" + std::string(type.bits),
+                                         "-sOutputFile=" + sub + "/" + doc.name + "-" + type.name + "-" + dpi + "dpi.pwg"};
+        for (int p = 0; p < doc.pages; ++p) args.push_back(page);
+        Gs(args, &error);
+      }
     }
   }
   // The rest only has to be readable.
@@ -306,7 +309,7 @@ TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
          std::to_string(models::kMarginRange.min) + "-" + std::to_string(models::kMarginRange.max)},
         {"finishings-supported", cutter ? "none,trim" : "none"},
         {"label-mode-supported", cutter ? "cutter,cutter-delayed,tear-off" : "tear-off"},
-        {"printer-resolution-supported", "180dpi"},
+        {"printer-resolution-supported", printerapp::OffersHighResolution(model) ? "180dpi,360dpi" : "180dpi"},
     };
     for (const Want& want : wants) EXPECT_EQ(server_->PrinterAttribute(code, want.name), want.value) << want.name;
   }
