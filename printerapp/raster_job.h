@@ -38,6 +38,9 @@ class LabelJob {
  private:
   LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
   [[nodiscard]] bool Check(PagesResult result);
+  // job-impressions (the document's pages) and job-impressions-completed
+  // (the labels sent, copies included).
+  void CountImpressions() const;
 
   class DeviceSink final : public labelimaging::ByteSink {
    public:
