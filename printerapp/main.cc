@@ -17,6 +17,7 @@
 #include "printerapp/admin_access.h"
 #include "printerapp/pdf_filter.h"
 #include "printerapp/printer_driver.h"
+#include "printerapp/tape_page.h"
 
 #ifndef LABEL_PRINTER_APP_STATE_DIR
 #define LABEL_PRINTER_APP_STATE_DIR "/var/lib/label-printer-app"
@@ -105,8 +106,8 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   socket_path = printerapp::LocalSocketPath(BaseName().c_str());
   printerapp::KeepSocketPrivate(system, &socket_path);
   const auto drivers = printerapp::Drivers();
-  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr, nullptr,
-                               printerapp::DriverCallback, nullptr);
+  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
+                               printerapp::AddTapePage, printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
   printerapp::AddDocumentFilters(system);
   static std::string test_label;

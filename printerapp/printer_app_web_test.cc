@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "models/model_table.h"
 #include "printerapp/media_names.h"
+#include "printerapp/tape_names.h"
 #include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
@@ -22,6 +24,7 @@ using testutil::PrinterAppServer;
 const std::string kApp = LABEL_PRINTER_APP_PATH;
 const std::string kWebForm = LABEL_WEB_FORM_SCRIPT;
 const std::string kShots = LABEL_WEB_SCREENSHOT_DIR;
+const std::string kIcons = LABEL_ICON_DIR;
 constexpr char kChromium[] = "/usr/bin/chromium";
 constexpr char kPython[] = "/usr/bin/python3";
 constexpr int kWidth = 1000;
@@ -75,6 +78,12 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
   const std::string loaded = server.PrinterAttribute("tape", "media-ready");
   ASSERT_FALSE(loaded.empty());
   const std::string base = "http://localhost:" + std::to_string(server.port()) + "/tape";
+  // The loaded tape in words, from the tables (the lw4100dx's default tape).
+  const models::ModelSpec* model = models::FindModel("lw4100dx");
+  ASSERT_NE(model, nullptr);
+  const std::optional<std::string> item = printerapp::ItemOfMedia(*model, loaded, 0, false);
+  ASSERT_TRUE(item.has_value()) << loaded;
+  const std::string tape_name = printerapp::TapeName(*models::FindMediaSpec(*item));
 
   struct Page {
     const char* file;
@@ -85,6 +94,8 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
       {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}},
       {"media.png", "/media", {"Media", loaded, "Labels Continuous", "Save Changes"}},
       {"printing.png", "/printing", {"Printing Defaults", "halftone", "Save Changes"}},
+      {"tape.png", "/tape", {"Loaded tape", tape_name, "Margin (mm, ", "Brightness (-50 to 50", "Halftone method",
+                             "Trim tape"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.file);
@@ -105,6 +116,18 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
     ASSERT_EQ(dom.status, 0) << dom.err;
     for (const std::string& text : page.shows) EXPECT_NE(dom.out.find(text), std::string::npos) << text;
   }
+}
+
+// The printer's icon is the app's own tape printer, not PAPPL's.
+TEST_F(PrinterAppWeb, IconIsTheAppsOwn) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::string answer =
+      testutil::HttpFrom("127.0.0.1", server.port(), "GET /tape/icon-md.png HTTP/1.0\r\nHost: localhost\r\n\r\n");
+  const size_t body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << answer.substr(0, 200);
+  EXPECT_BYTES_EQ(testutil::ReadFile(kIcons + "/icon-128.png"), answer.substr(body + 4));
 }
 
 // Chromium loads another tape with the media form; IPP then reports it
