@@ -1,5 +1,5 @@
 // The user's name of a tape or tube of the media table, for the web page:
-// its width and kind, "12 mm tape", "11.2 mm heat-shrink tube".
+// its width and kind: "12 mm tape", or "mm heat-shrink tube" after a tube's width.
 #pragma once
 
 #include <string>
