@@ -14,8 +14,10 @@
 #include <cstring>
 #include <string>
 
+#include "printerapp/admin_access.h"
 #include "printerapp/pdf_filter.h"
 #include "printerapp/printer_driver.h"
+#include "printerapp/tape_page.h"
 
 #ifndef LABEL_PRINTER_APP_STATE_DIR
 #define LABEL_PRINTER_APP_STATE_DIR "/var/lib/label-printer-app"
@@ -52,6 +54,12 @@ std::string DefaultStateDir() {
   return std::string(home != nullptr ? home : papplGetTempDir()) + "/.config/" + kName;
 }
 
+// The program's name as PAPPL's main loop names its local socket by it.
+std::string& BaseName() {
+  static std::string name;
+  return name;
+}
+
 bool MakeDir(const std::string& path) {
   if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
   std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", kName, path.c_str(), std::strerror(errno));
@@ -78,9 +86,10 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   const std::string port_text = Option("server-port", num_options, options, "0");
   const int port = std::atoi(port_text.c_str());
   const std::string listen = Option("listen-hostname", num_options, options, "localhost");
-  // PAM service that authenticates changes made from another machine;
-  // "none" for none.
-  const std::string auth = Option("auth-service", num_options, options, "login");
+  // PAM service that checks the administrators' logins; "none" lets
+  // anyone who reaches the server change everything.
+  static std::string auth;
+  auth = Option("auth-service", num_options, options, "login");
 
   pappl_system_t* system = papplSystemCreate(
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY,
@@ -92,9 +101,13 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
     papplSystemDelete(system);
     return nullptr;
   }
+  if (auth != "none") printerapp::SetAdminAccess(system, &auth);
+  static std::string socket_path;
+  socket_path = printerapp::LocalSocketPath(BaseName().c_str());
+  printerapp::KeepSocketPrivate(system, &socket_path);
   const auto drivers = printerapp::Drivers();
-  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr, nullptr,
-                               printerapp::DriverCallback, nullptr);
+  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
+                               printerapp::AddTapePage, printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
   printerapp::AddDocumentFilters(system);
   static std::string test_label;
@@ -114,6 +127,8 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+  BaseName() = slash != nullptr ? slash + 1 : (argc > 0 ? argv[0] : kName);
   const auto drivers = printerapp::Drivers();
   return papplMainloop(argc, argv, kVersion, kFooter, static_cast<int>(drivers.size()), drivers.data(), nullptr,
                        printerapp::DriverCallback, nullptr, nullptr, MakeSystem, nullptr, nullptr);

@@ -434,6 +434,72 @@ TEST_F(PrinterAppTest, JpegPrintsItsCopies) {
   EXPECT_EQ(device.back(), '\x1A');
 }
 
+// Every format's labels are counted over IPP: job-impressions-completed
+// is the labels sent, copies included.
+TEST_F(PrinterAppTest, ImpressionsOfEveryFormat) {
+  const std::string page = MakePage(353, 4);
+  auto document_of = [&](const std::string& program, const std::string& device) {
+    const testutil::RunResult r = testutil::RunProgram(
+        "/bin/sh", {"sh", "-c",
+                    "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=" + device + " -sOutputFile=- -dDEVICEWIDTHPOINTS=28 "
+                    "-dDEVICEHEIGHTPOINTS=140 -dFIXEDMEDIA -c '" + program + "'"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string drawing = "{ 2 2 20 130 rectfill showpage } repeat";
+  auto apple_raster = [&](int pages) {
+    const std::string path = dir_ / "pages.urf";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_APPLE);
+    const std::optional<printerapp::MediaSize> size = printerapp::MediaSizeOf("tzS12mm");
+    for (int i = 0; i < pages; ++i) {
+      cups_page_header2_t header;
+      EXPECT_TRUE(cupsRasterInitPWGHeader(&header, pwgMediaForPWG(size->pwg_name.c_str()), "sgray_8", 180, 180,
+                                          "one-sided", nullptr));
+      header.cupsWidth = kDots;
+      header.cupsHeight = 353;
+      header.cupsBytesPerLine = kDots;
+      header.cupsInteger[CUPS_RASTER_PWG_TotalPageCount] = static_cast<unsigned>(pages);
+      EXPECT_TRUE(cupsRasterWriteHeader2(raster, &header));
+      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(const_cast<char*>(page.data())),
+                            static_cast<unsigned>(page.size()));
+    }
+    cupsRasterClose(raster);
+    ::close(fd);
+    return testutil::ReadFile(path);
+  };
+  testutil::WriteFile(dir_ / "page.pgm", "P5\n70 353\n255\n" + page);
+  const testutil::RunResult jpeg =
+      testutil::RunProgram("/bin/sh", {"sh", "-c", "pnmtojpeg < '" + (dir_ / "page.pgm") + "'"});
+  ASSERT_EQ(jpeg.status, 0) << jpeg.err;
+
+  struct Case {
+    const char* format;
+    std::string document;
+    Options options;
+    int labels;
+  };
+  const Case cases[] = {
+      {"application/pdf", document_of("5 " + drawing, "pdfwrite"), {}, 5},
+      {"application/pdf", document_of("2 " + drawing, "pdfwrite"), {{"copies", "2"}}, 4},
+      {"application/postscript", "%!PS\n3 " + drawing + "\n", {}, 3},
+      {"application/vnd.tape-label-commands", Labelfilter(dir_, Ppm({page, page, page}, 353), 353, {}), {}, 3},
+      {"image/png", Png(dir_, page, 353), {{"copies", "3"}}, 3},
+      {"image/jpeg", jpeg.out, {{"copies", "2"}}, 2},
+      {"image/pwg-raster", Pwg(dir_, {page, page, page, page}, kDots, 353), {}, 4},
+      {"image/urf", apple_raster(2), {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " of " + std::to_string(c.labels) + " labels");
+    PrinterAppServer::JobEnd end;
+    const std::string device = Print(c.format, c.document, c.options, &end);
+    EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+    ASSERT_EQ(SheetSizes(device).size(), static_cast<size_t>(c.labels));
+    EXPECT_EQ(end.impressions_completed, c.labels);
+  }
+}
+
 // Printers, the loaded tape and the printing defaults are the same after
 // shutdown and a new server; a job then prints with the kept defaults.
 TEST(PrinterAppRestart, KeepsPrintersAndDefaults) {

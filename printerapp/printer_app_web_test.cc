@@ -4,17 +4,16 @@
 // as Chromium's DOM has it, the media form used by Chromium itself through
 // the DevTools protocol (printerapp/web_form.py) and its effect read back
 // over IPP; and a change of settings from another address refused.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "models/model_table.h"
 #include "printerapp/media_names.h"
+#include "printerapp/tape_names.h"
+#include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
 
@@ -25,6 +24,7 @@ using testutil::PrinterAppServer;
 const std::string kApp = LABEL_PRINTER_APP_PATH;
 const std::string kWebForm = LABEL_WEB_FORM_SCRIPT;
 const std::string kShots = LABEL_WEB_SCREENSHOT_DIR;
+const std::string kIcons = LABEL_ICON_DIR;
 constexpr char kChromium[] = "/usr/bin/chromium";
 constexpr char kPython[] = "/usr/bin/python3";
 constexpr int kWidth = 1000;
@@ -50,41 +50,6 @@ uint32_t BigEndian32(const std::string& bytes, size_t at) {
          (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 16) |
          (static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 8) |
          static_cast<uint8_t>(bytes[at + 3]);
-}
-
-// An IPv4 address of this machine other than loopback, "" when none.
-std::string OtherAddress() {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return "";
-  std::string found;
-  for (ifaddrs* i = list; i != nullptr && found.empty(); i = i->ifa_next) {
-    if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != AF_INET) continue;
-    const auto* in = reinterpret_cast<const sockaddr_in*>(i->ifa_addr);
-    if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
-    char text[INET_ADDRSTRLEN];
-    if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr) found = text;
-  }
-  freeifaddrs(list);
-  return found;
-}
-
-// One HTTP/1.0 exchange; gives the whole answer, "" when there is none.
-std::string Http(const std::string& address, int port, const std::string& request) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return "";
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<uint16_t>(port));
-  std::string answer;
-  if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) == 1 &&
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
-      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) answer.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return answer;
 }
 
 class PrinterAppWeb : public ::testing::Test {
@@ -113,6 +78,12 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
   const std::string loaded = server.PrinterAttribute("tape", "media-ready");
   ASSERT_FALSE(loaded.empty());
   const std::string base = "http://localhost:" + std::to_string(server.port()) + "/tape";
+  // The loaded tape in words, from the tables (the lw4100dx's default tape).
+  const models::ModelSpec* model = models::FindModel("lw4100dx");
+  ASSERT_NE(model, nullptr);
+  const std::optional<std::string> item = printerapp::ItemOfMedia(*model, loaded, 0, false);
+  ASSERT_TRUE(item.has_value()) << loaded;
+  const std::string tape_name = printerapp::TapeName(*models::FindMediaSpec(*item));
 
   struct Page {
     const char* file;
@@ -123,6 +94,8 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
       {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}},
       {"media.png", "/media", {"Media", loaded, "Labels Continuous", "Save Changes"}},
       {"printing.png", "/printing", {"Printing Defaults", "halftone", "Save Changes"}},
+      {"tape.png", "/tape", {"Loaded tape", tape_name, "Margin (mm, ", "Brightness (-50 to 50", "Halftone method",
+                             "Trim tape"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.file);
@@ -143,6 +116,18 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
     ASSERT_EQ(dom.status, 0) << dom.err;
     for (const std::string& text : page.shows) EXPECT_NE(dom.out.find(text), std::string::npos) << text;
   }
+}
+
+// The printer's icon is the app's own tape printer, not PAPPL's.
+TEST_F(PrinterAppWeb, IconIsTheAppsOwn) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::string answer =
+      testutil::HttpFrom("127.0.0.1", server.port(), "GET /tape/icon-md.png HTTP/1.0\r\nHost: localhost\r\n\r\n");
+  const size_t body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << answer.substr(0, 200);
+  EXPECT_BYTES_EQ(testutil::ReadFile(kIcons + "/icon-128.png"), answer.substr(body + 4));
 }
 
 // Chromium loads another tape with the media form; IPP then reports it
@@ -169,14 +154,12 @@ TEST_F(PrinterAppWeb, MediaFormChangesTheLoadedTape) {
   EXPECT_EQ(testutil::ReadFile(shot).substr(1, 3), "PNG");
 }
 
-// With the authentication service, a settings change from another address
-// of this machine (as another computer would send it) does not get
-// through, and the loaded tape stays.
+// With the unit's default authentication, a settings change from another
+// address of this machine (127.0.0.2, as another computer would send it)
+// is asked for a login, and the loaded tape stays.
 TEST_F(PrinterAppWeb, ChangeFromAnotherAddressIsRefused) {
-  const std::string address = OtherAddress();
-  if (address.empty()) GTEST_SKIP() << "this machine has no address but loopback";
   PrinterAppServer server(kApp);
-  ASSERT_TRUE(server.Start({"-o", "listen-hostname=*"})) << server.error();
+  ASSERT_TRUE(server.Start()) << server.error();
   ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
   const std::string before = server.PrinterAttribute("tape", "media-ready");
   const std::optional<printerapp::MediaSize> tape6 = printerapp::MediaSizeOf("tzS6mm");
@@ -184,18 +167,15 @@ TEST_F(PrinterAppWeb, ChangeFromAnotherAddressIsRefused) {
 
   const std::string body = "ready0-size=" + tape6->pwg_name + "&ready0-type=labels-continuous";
   const std::string answers[] = {
-      Http(address, server.port(), "GET /tape/media HTTP/1.0\r\nHost: " + address + "\r\n\r\n"),
-      Http(address, server.port(),
-           "POST /tape/media HTTP/1.0\r\nHost: " + address +
-               "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-               std::to_string(body.size()) + "\r\n\r\n" + body),
+      testutil::HttpFrom("127.0.0.2", server.port(), "GET /tape/media HTTP/1.0\r\nHost: localhost\r\n\r\n"),
+      testutil::HttpFrom("127.0.0.2", server.port(),
+                         "POST /tape/media HTTP/1.0\r\nHost: localhost"
+                         "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body),
   };
   for (const std::string& answer : answers) {
     ASSERT_TRUE(answer.starts_with("HTTP/1.")) << answer;
-    // Sent to TLS (redirected, or told to upgrade) or told to
-    // authenticate; never the form.
-    const std::string status = answer.substr(9, 3);
-    EXPECT_TRUE(status == "301" || status == "401" || status == "426") << answer.substr(0, 400);
+    EXPECT_EQ(answer.substr(9, 3), "401") << answer.substr(0, 400);
     EXPECT_EQ(answer.find("Changes saved"), std::string::npos);
   }
   EXPECT_EQ(server.PrinterAttribute("tape", "media-ready"), before);

@@ -9,6 +9,7 @@
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
 #include "printerapp/png_filter.h"
+#include "printerapp/printer_icons.h"
 #include "printerapp/raster_job.h"
 
 namespace printerapp {
@@ -125,6 +126,10 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   // action is one it does not support: both are "display".
   d->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   d->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  // The app's own icon, a tape printer, where PAPPL would show its own.
+  d->icons[0] = {"", kIcon48, kIcon48Size};
+  d->icons[1] = {"", kIcon128, kIcon128Size};
+  d->icons[2] = {"", kIcon512, kIcon512Size};
 
   std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model->display_name.size()),
                 model->display_name.data());

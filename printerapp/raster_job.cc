@@ -13,6 +13,7 @@
 
 #include "filter/ppm_reader.h"
 #include "imaging/tapes.h"
+#include "preview/stream_decoder.h"
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
 #include "printerapp/printer_driver.h"
@@ -259,11 +260,22 @@ bool LabelJob::EndPage() {
 bool LabelJob::EndJob() {
   if (papplJobIsCanceled(job_)) {
     papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
+    CountImpressions();
     return true;
   }
   const bool ended = Check(pages_->EndJob());
   if (ended) papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%d sheets sent to the printer.", pages_->sheets_sent());
+  CountImpressions();
   return ended;
+}
+
+void LabelJob::CountImpressions() const {
+  // PAPPL 1.3.1 counts the pages of streamed raster and of its image
+  // filter itself, none of spooled raster and of the document filters:
+  // whatever it has not counted of the labels sent is added here.
+  if (papplJobGetImpressions(job_) < pages_started_) papplJobSetImpressions(job_, pages_started_);
+  const int missing = pages_->sheets_sent() - papplJobGetImpressionsCompleted(job_);
+  if (missing > 0) papplJobSetImpressionsCompleted(job_, missing);
 }
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
@@ -320,6 +332,10 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
   }
   uint8_t buffer[65536];
   bool ok = true;
+  // Kept to count its labels, up to a size no label job reaches.
+  constexpr size_t kMaxCounted = size_t{64} << 20;
+  std::vector<uint8_t> document;
+  bool counting = true;
   for (;;) {
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
@@ -331,9 +347,24 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
       ok = false;
       break;
     }
+    if (counting && document.size() + static_cast<size_t>(got) <= kMaxCounted) {
+      document.insert(document.end(), buffer, buffer + got);
+    } else if (counting) {
+      // Too long to count: PAPPL's one impression stands.
+      counting = false;
+      document.clear();
+      document.shrink_to_fit();
+    }
   }
   close(fd);
   if (!ok) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document could not be sent to the printer.");
+  // Each sheet of the stream is a label; PAPPL 1.3.1 counts one for the
+  // whole document after this returns.
+  const int sheets = counting ? static_cast<int>(labelpreview::DecodeStream(document).sheets.size()) : 0;
+  if (ok && sheets > 1) {
+    papplJobSetImpressions(job, sheets);
+    papplJobSetImpressionsCompleted(job, sheets - 1);
+  }
   return ok;
 }
 

@@ -48,6 +48,9 @@ class LabelJob {
   // The media item the job prints on, or nullopt (logged, job reason set).
   std::optional<std::string> ChooseMedia(const models::ModelSpec& model, const pappl_pr_driver_data_t& driver,
                                          const pappl_pr_options_t& options) const;
+  // job-impressions (the document's pages) and job-impressions-completed
+  // (the labels sent, copies included).
+  void CountImpressions() const;
 
   class DeviceSink final : public labelimaging::ByteSink {
    public:

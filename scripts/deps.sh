@@ -11,7 +11,7 @@ packages=(
   cups-daemon cups-client libcups2-dev cups
   cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
-  libpappl-dev libcupsimage2-dev
+  libpappl-dev libcupsimage2-dev libpam0g-dev
   chromium
   lintian dpkg-dev file
 )

@@ -305,6 +305,12 @@ PrinterAppServer::JobEnd PrinterAppServer::JobState(const std::string& printer, 
     for (int i = 0; i < ippGetCount(reasons); ++i) end.reasons.emplace_back(ippGetString(reasons, i, nullptr));
   }
   end.message = Text(ippFindAttribute(response, "job-state-message", IPP_TAG_ZERO));
+  if (ipp_attribute_t* count = ippFindAttribute(response, "job-impressions", IPP_TAG_INTEGER)) {
+    end.impressions = ippGetInteger(count, 0);
+  }
+  if (ipp_attribute_t* count = ippFindAttribute(response, "job-impressions-completed", IPP_TAG_INTEGER)) {
+    end.impressions_completed = ippGetInteger(count, 0);
+  }
   ippDelete(response);
   return end;
 }

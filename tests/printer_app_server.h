@@ -84,6 +84,8 @@ class PrinterAppServer {
     int state = 0;                    // job-state: 7 canceled, 8 aborted, 9 completed; 0 when not known
     std::vector<std::string> reasons;  // job-state-reasons
     std::string message;               // job-state-message
+    int impressions = -1;              // job-impressions, -1 when not known
+    int impressions_completed = -1;    // job-impressions-completed, -1 when not known
   };
   // Waits (up to `seconds`) until the job has ended.
   JobEnd WaitForJob(const std::string& printer, int job_id, int seconds = 120) const;

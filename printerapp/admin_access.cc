@@ -1,0 +1,188 @@
+// PAPPL's auth callback and PAM login for label-printer-app.
+#include "printerapp/admin_access.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <security/pam_appl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "printerapp/access_policy.h"
+
+namespace printerapp {
+namespace {
+
+struct Credentials {
+  const char* user;
+  const char* password;
+};
+
+// Answers PAM's prompts with the user name and the password; the answers
+// are PAM's to free.
+int Converse(int count, const pam_message** messages, pam_response** responses, void* data) {
+  if (count <= 0) return PAM_CONV_ERR;
+  const auto* credentials = static_cast<const Credentials*>(data);
+  auto* replies = static_cast<pam_response*>(std::calloc(static_cast<size_t>(count), sizeof(pam_response)));
+  if (replies == nullptr) return PAM_BUF_ERR;
+  for (int i = 0; i < count; ++i) {
+    const char* answer = nullptr;
+    if (messages[i]->msg_style == PAM_PROMPT_ECHO_ON) answer = credentials->user;
+    if (messages[i]->msg_style == PAM_PROMPT_ECHO_OFF) answer = credentials->password;
+    if (answer == nullptr) continue;
+    replies[i].resp = strdup(answer);
+    if (replies[i].resp == nullptr) {
+      for (int j = 0; j < i; ++j) {
+        if (replies[j].resp != nullptr) {
+          explicit_bzero(replies[j].resp, std::strlen(replies[j].resp));
+          std::free(replies[j].resp);
+        }
+      }
+      std::free(replies);
+      return PAM_BUF_ERR;
+    }
+  }
+  *responses = replies;
+  return PAM_SUCCESS;
+}
+
+// The PAM service's verdict on the login; the reason of a refusal is
+// logged (never the password).
+bool PamAccepts(pappl_client_t* client, const std::string& service, const char* user, const char* password) {
+  Credentials credentials{user, password};
+  const pam_conv conversation{Converse, &credentials};
+  pam_handle_t* pam = nullptr;
+  int result = pam_start(service.c_str(), user, &conversation, &pam);
+  if (result == PAM_SUCCESS) {
+    const char* host = papplClientGetHostName(client);
+    result = pam_set_item(pam, PAM_RHOST, host != nullptr ? host : "");
+  }
+  if (result == PAM_SUCCESS) result = pam_authenticate(pam, PAM_SILENT);
+  if (result == PAM_SUCCESS) result = pam_acct_mgmt(pam, PAM_SILENT);
+  if (result != PAM_SUCCESS) {
+    papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Login of \"%s\" refused: %s", user, pam_strerror(pam, result));
+  }
+  if (pam != nullptr) pam_end(pam, result);
+  return result == PAM_SUCCESS;
+}
+
+// Whether `user` is in the administrators' group the server has, if any.
+bool InAdminGroup(pappl_client_t* client, const char* user) {
+  char group_name[256];
+  if (papplSystemGetAdminGroup(papplClientGetSystem(client), group_name, sizeof group_name) == nullptr ||
+      group_name[0] == '\0') {
+    return true;
+  }
+  std::vector<char> buffer(16384);
+  group group_entry{};
+  group* found_group = nullptr;
+  passwd user_entry{};
+  passwd* found_user = nullptr;
+  if (getgrnam_r(group_name, &group_entry, buffer.data(), buffer.size() / 2, &found_group) != 0 ||
+      found_group == nullptr ||
+      getpwnam_r(user, &user_entry, buffer.data() + buffer.size() / 2, buffer.size() / 2, &found_user) != 0 ||
+      found_user == nullptr) {
+    papplLogClient(client, PAPPL_LOGLEVEL_WARN, "\"%s\" is not in the group \"%s\".", user, group_name);
+    return false;
+  }
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  if (getgrouplist(user, found_user->pw_gid, groups.data(), &count) < 0) {
+    groups.resize(static_cast<size_t>(count));
+    if (getgrouplist(user, found_user->pw_gid, groups.data(), &count) < 0) count = 0;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (groups[static_cast<size_t>(i)] == found_group->gr_gid) return true;
+  }
+  papplLogClient(client, PAPPL_LOGLEVEL_WARN, "\"%s\" is not in the group \"%s\".", user, group_name);
+  return false;
+}
+
+// An administrator's HTTP Basic login, checked by PAM.
+http_status_t AdminLogin(pappl_client_t* client, const std::string& service) {
+  const char* header = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_AUTHORIZATION);
+  if (header == nullptr || *header == '\0') return HTTP_STATUS_UNAUTHORIZED;
+  if (std::strncmp(header, "Basic ", 6) != 0) {
+    papplLogClient(client, PAPPL_LOGLEVEL_WARN, "Only Basic logins are taken.");
+    return HTTP_STATUS_UNAUTHORIZED;
+  }
+  header += 6;
+  while (*header == ' ') ++header;
+  char decoded[512];
+  int length = sizeof decoded - 1;
+  httpDecode64_2(decoded, &length, header);
+  decoded[length >= 0 && length < static_cast<int>(sizeof decoded) ? length : 0] = '\0';
+  char* colon = std::strchr(decoded, ':');
+  http_status_t status = HTTP_STATUS_UNAUTHORIZED;
+  if (colon == nullptr || colon == decoded) {
+    papplLogClient(client, PAPPL_LOGLEVEL_WARN, "A login without user name.");
+  } else {
+    *colon = '\0';
+    if (PamAccepts(client, service, decoded, colon + 1)) {
+      if (InAdminGroup(client, decoded)) {
+        papplClientSetUsername(client, decoded);
+        papplLogClient(client, PAPPL_LOGLEVEL_INFO, "Administrator \"%s\" logged in.", decoded);
+        status = HTTP_STATUS_CONTINUE;
+      } else {
+        status = HTTP_STATUS_FORBIDDEN;
+      }
+    }
+  }
+  explicit_bzero(decoded, sizeof decoded);
+  return status;
+}
+
+// The job the request names is the requester's own: its owner is the
+// requesting-user-name (or the login) it comes with. Without a job the
+// operation acts on the requester's own jobs only.
+bool IsOwnJob(pappl_client_t* client, ipp_t* request) {
+  pappl_job_t* job = papplClientGetJob(client);
+  if (job == nullptr) return true;
+  const char* owner = papplJobGetUsername(job);
+  const char* requester = papplClientGetUsername(client);
+  if (requester == nullptr) {
+    ipp_attribute_t* name = ippFindAttribute(request, "requesting-user-name", IPP_TAG_NAME);
+    requester = name != nullptr ? ippGetString(name, 0, nullptr) : "guest";
+  }
+  return owner != nullptr && requester != nullptr && std::strcmp(owner, requester) == 0;
+}
+
+http_status_t Authorize(pappl_client_t* client, const char*, gid_t, void* data) {
+  ipp_t* request = papplClientGetRequest(client);
+  // A request that is no IPP is a page or form of the web interface.
+  const Access access = request != nullptr ? AccessOf(ippGetOperation(request)) : Access::kAdmin;
+  if (access == Access::kAnyone) return HTTP_STATUS_CONTINUE;
+  if (access == Access::kJobOwner && IsOwnJob(client, request)) return HTTP_STATUS_CONTINUE;
+  return AdminLogin(client, *static_cast<const std::string*>(data));
+}
+
+bool NarrowSocket(pappl_system_t* system, void* data) {
+  const std::string& path = *static_cast<const std::string*>(data);
+  if (chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0) {
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot keep the local socket \"%s\" to its owner: %s", path.c_str(),
+             std::strerror(errno));
+  }
+  return false;  // once
+}
+
+}  // namespace
+
+void SetAdminAccess(pappl_system_t* system, const std::string* pam_service) {
+  papplSystemSetAuthCallback(system, "Basic", Authorize, const_cast<std::string*>(pam_service));
+}
+
+void KeepSocketPrivate(pappl_system_t* system, const std::string* socket_path) {
+  papplSystemAddTimerCallback(system, 0, 0, NarrowSocket, const_cast<std::string*>(socket_path));
+}
+
+std::string LocalSocketPath(const char* base_name) {
+  const uid_t uid = getuid();
+  if (uid != 0) return std::string(papplGetTempDir()) + "/" + base_name + std::to_string(uid) + ".sock";
+  return std::string("/run/") + base_name + ".sock";
+}
+
+}  // namespace printerapp
