@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "printerapp/job_device.h"
 #include "printerapp/label_pages.h"
 
 namespace printerapp {
@@ -36,20 +37,24 @@ class LabelJob {
   void Fail(pappl_jreason_t reason, const char* message) const;
 
  private:
-  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
+  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(job, device) {}
   [[nodiscard]] bool Check(PagesResult result);
 
+  // Nothing reaches the device once the job is cancelled.
   class DeviceSink final : public labelimaging::ByteSink {
    public:
-    explicit DeviceSink(pappl_device_t* device) : device_(device) {}
+    DeviceSink(pappl_job_t* job, JobDevice* device) : job_(job), device_(device) {}
     bool Write(const uint8_t* data, size_t size) override;
 
    private:
-    pappl_device_t* device_;
+    pappl_job_t* job_;
+    JobDevice* device_;
   };
 
   pappl_job_t* job_;
-  pappl_device_t* device_;
+  // The device taken at the job's start; PAPPL's later arguments are not
+  // looked at (device_guard.h).
+  JobDevice device_;
   std::unique_ptr<DeviceSink> sink_;
   std::unique_ptr<LabelPages> pages_;
   const labelimaging::Tape* tape_ = nullptr;
