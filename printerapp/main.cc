@@ -6,6 +6,7 @@
 //       [-o state-file=PATH] [-o spool-directory=DIR] [-o log-file=PATH]
 //       [-o log-level=LEVEL] [-o auth-service=PAM-SERVICE]
 #include <pappl/pappl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +128,13 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A client that hangs up while the server writes its answer must cost
+  // that connection, not the server. libcups ignores SIGPIPE too once its
+  // networking starts; the program does not rely on that.
+  if (signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
+    std::fprintf(stderr, "%s: cannot ignore SIGPIPE: %s\n", kName, std::strerror(errno));
+    return 1;
+  }
   const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
   BaseName() = slash != nullptr ? slash + 1 : (argc > 0 ? argv[0] : kName);
   const auto drivers = printerapp::Drivers();

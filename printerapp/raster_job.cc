@@ -57,15 +57,8 @@ ipp_orient_t RequestedOrientation(pappl_job_t* job) {
 int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
 
 bool LabelJob::DeviceSink::Write(const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = papplDeviceWrite(device_, data, size);
-    if (written <= 0) return false;
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  // The sheet is whole: it goes out now, not when PAPPL's buffer fills.
-  papplDeviceFlush(device_);
-  return true;
+  if (papplJobIsCanceled(job_)) return false;
+  return device_->Write(data, size);
 }
 
 void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
@@ -191,7 +184,11 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   // directory is safe for it.
   const char* temp_dir = papplGetTempDir();
   const std::string spool = temp_dir != nullptr ? temp_dir : "/tmp";
-  label_job->sink_ = std::make_unique<DeviceSink>(device);
+  if (label_job->device_.get() == nullptr) {
+    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's device cannot be opened.");
+    return nullptr;
+  }
+  label_job->sink_ = std::make_unique<DeviceSink>(job, &label_job->device_);
   label_job->pages_ = std::make_unique<LabelPages>(
       job_options, label_job->sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
   label_job->max_lines_ = MaxPageLines();
@@ -205,7 +202,8 @@ LabelJob::~LabelJob() = default;
 
 bool LabelJob::Check(PagesResult result) {
   if (result == PagesResult::kOk) return true;
-  if (result == PagesResult::kCanceled) {
+  // A sheet refused because the job was cancelled meanwhile.
+  if (result == PagesResult::kCanceled || (result == PagesResult::kDeviceFailed && papplJobIsCanceled(job_))) {
     papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
     return true;
   }
@@ -261,11 +259,13 @@ bool LabelJob::EndJob() {
   if (papplJobIsCanceled(job_)) {
     papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
     CountImpressions();
+    device_.Release();
     return true;
   }
   const bool ended = Check(pages_->EndJob());
   if (ended) papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%d sheets sent to the printer.", pages_->sheets_sent());
   CountImpressions();
+  device_.Release();
   return ended;
 }
 
@@ -319,7 +319,7 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   return label_job != nullptr && label_job->EndJob();
 }
 
-bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device) {
+bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed) {
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");
@@ -330,6 +330,7 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
     return false;
   }
+  JobDevice device(job, handed);
   uint8_t buffer[65536];
   bool ok = true;
   // Kept to count its labels, up to a size no label job reaches.
@@ -337,13 +338,14 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* device)
   std::vector<uint8_t> document;
   bool counting = true;
   for (;;) {
+    if (papplJobIsCanceled(job)) break;
     const ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       ok = got == 0;
       break;
     }
-    if (papplDeviceWrite(device, buffer, static_cast<size_t>(got)) != got) {
+    if (!device.Write(buffer, static_cast<size_t>(got))) {
       ok = false;
       break;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "models/model_table.h"
+#include "printerapp/job_device.h"
 #include "printerapp/label_pages.h"
 
 namespace printerapp {
@@ -43,7 +44,7 @@ class LabelJob {
   void Fail(pappl_jreason_t reason, const char* message) const;
 
  private:
-  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
+  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(job, device) {}
   [[nodiscard]] bool Check(PagesResult result);
   // The media item the job prints on, or nullopt (logged, job reason set).
   std::optional<std::string> ChooseMedia(const models::ModelSpec& model, const pappl_pr_driver_data_t& driver,
@@ -52,17 +53,21 @@ class LabelJob {
   // (the labels sent, copies included).
   void CountImpressions() const;
 
+  // Nothing reaches the device once the job is cancelled.
   class DeviceSink final : public labelimaging::ByteSink {
    public:
-    explicit DeviceSink(pappl_device_t* device) : device_(device) {}
+    DeviceSink(pappl_job_t* job, JobDevice* device) : job_(job), device_(device) {}
     bool Write(const uint8_t* data, size_t size) override;
 
    private:
-    pappl_device_t* device_;
+    pappl_job_t* job_;
+    JobDevice* device_;
   };
 
   pappl_job_t* job_;
-  pappl_device_t* device_;
+  // The device taken at the job's start; PAPPL's later arguments are not
+  // looked at (device_guard.h).
+  JobDevice device_;
   std::unique_ptr<DeviceSink> sink_;
   std::unique_ptr<LabelPages> pages_;
   const labelimaging::Tape* tape_ = nullptr;

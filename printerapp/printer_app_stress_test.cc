@@ -1,0 +1,344 @@
+// label-printer-app under load and misuse, against a running server of its
+// own: short jobs sent from several clients at once while others are
+// cancelled, long jobs cancelled at any moment while the machine is busy,
+// and clients that hang up before or while the answer comes. The server
+// stays up through all of it, the device holds whole sheets only, and the
+// next job prints completely.
+#include <arpa/inet.h>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/printer_app_load.h"
+#include "tests/printer_app_server.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using testutil::PrinterAppServer;
+
+const std::string kApp = LABEL_PRINTER_APP_PATH;
+const std::string kPreview = LABELPREVIEW_PATH;
+
+// A PDF of `labels` pages of 12 x 30 mm, each with its number and a few
+// strokes, made by Ghostscript.
+std::string LabelsPdf(const testutil::TempDir& dir, int labels) {
+  const std::string ps = dir / "labels.ps";
+  testutil::WriteFile(ps, "<< /PageSize [85 34] >> setpagedevice\n"
+                          "/Helvetica findfont 14 scalefont setfont\n"
+                          "1 1 " + std::to_string(labels) + " {\n"
+                          "  4 10 moveto 10 string cvs show\n"
+                          "  2 setlinewidth 2 2 moveto 80 30 lineto stroke 60 4 moveto 80 4 lineto stroke\n"
+                          "  showpage\n"
+                          "} for\n");
+  const std::string pdf = dir / ("labels" + std::to_string(labels) + ".pdf");
+  const testutil::RunResult r = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, ps});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return testutil::ReadFile(pdf);
+}
+
+// The sheets of a job stream (each sheet's byte count stands in its
+// command part); the count of whole ones from the start.
+size_t SheetCount(const std::string& stream) {
+  size_t count = 0, at = 0;
+  while (at + 8 <= stream.size()) {
+    uint32_t size = 0;
+    for (int k = 3; k >= 0; --k) size = size << 8 | static_cast<uint8_t>(stream[at + 4 + k]);
+    if (size == 0 || at + size > stream.size()) break;
+    ++count;
+    at += size;
+  }
+  return count;
+}
+
+class PrinterAppStress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<PrinterAppServer>(kApp);
+    ASSERT_TRUE(server_->Start({"-o", "auth-service=none"})) << server_->error();
+    ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
+  }
+  void TearDown() override {
+    if (server_ && !testutil::ServerAlive(*server_)) {
+      ADD_FAILURE() << "the server died; its log ends:\n" << LogTail();
+    }
+  }
+
+  std::string LogTail() const {
+    const std::string log = testutil::ReadFile(server_->log_path());
+    return log.substr(log.size() > 4000 ? log.size() - 4000 : 0) + testutil::ReadFile(server_->dir() + "/server.out");
+  }
+
+  // A good job after whatever came before: it completes, and the device
+  // then holds exactly its `labels` whole sheets, the last one ending the job.
+  void ExpectNextJobPrints(const std::string& pdf, size_t labels) {
+    const std::string device = server_->DevicePath("lw");
+    testutil::WriteFile(device, "");
+    const int job = server_->PrintBytes("lw", "application/pdf", pdf);
+    ASSERT_GT(job, 0) << server_->error();
+    const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
+    EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+    const std::string bytes = testutil::ReadFile(device);
+    EXPECT_EQ(SheetCount(bytes), labels);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\x1A');
+    EXPECT_EQ(testutil::CheckSheets(kPreview, bytes), "");
+  }
+
+  std::unique_ptr<PrinterAppServer> server_;
+  testutil::TempDir dir_;
+};
+
+// Short jobs from four clients back to back and a canceller picking jobs
+// at random: every job ends completed or cancelled, and the server prints
+// the next job. (No PWG raster beside them: PAPPL 1.3.1 deadlocks when it
+// refuses a raster stream as busy while it saves its state, its printer
+// and system locks taken in opposite orders.)
+TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
+  testutil::CpuBurners busy(2);
+  const std::string pdf = LabelsPdf(dir_, 1);
+  constexpr int kClients = 4;
+  constexpr int kJobsEach = 15;
+  std::mutex mutex;
+  std::vector<int> jobs;
+  std::atomic<int> refused{0};
+  std::atomic<bool> sending{true};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&] {
+      PrinterAppServer::JobEnd unused;
+      for (int i = 0; i < kJobsEach; ++i) {
+        // Each client thread needs its own connection: a copy of the
+        // server's address, not the object's one job-in-progress slot.
+        http_t* http = httpConnect2("localhost", server_->port(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
+                                    30000, nullptr);
+        if (http == nullptr) {
+          ++refused;
+          continue;
+        }
+        ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     server_->PrinterUri("lw").c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+        ipp_t* response = nullptr;
+        if (cupsSendRequest(http, request, "/ipp/print", pdf.size()) == HTTP_STATUS_CONTINUE &&
+            cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE) {
+          response = cupsGetResponse(http, "/ipp/print");
+        }
+        ippDelete(request);
+        ipp_attribute_t* id = response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+        if (id != nullptr) {
+          std::lock_guard<std::mutex> lock(mutex);
+          jobs.push_back(ippGetInteger(id, 0));
+        } else {
+          ++refused;
+        }
+        ippDelete(response);
+        httpClose(http);
+      }
+    });
+  }
+  std::mt19937 random(20240611);
+  int cancels = 0;
+  std::thread canceller([&] {
+    while (sending) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 150)(random)));
+      int job = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (jobs.empty()) continue;
+        job = jobs[std::uniform_int_distribution<size_t>(0, jobs.size() - 1)(random)];
+      }
+      if (std::uniform_int_distribution<int>(0, 2)(random) == 0 && testutil::CancelJob(*server_, "lw", job)) ++cancels;
+    }
+  });
+  for (std::thread& t : clients) t.join();
+  sending = false;
+  canceller.join();
+
+  ASSERT_TRUE(testutil::ServerAlive(*server_)) << LogTail();
+  EXPECT_EQ(refused, 0);
+  int completed = 0, canceled = 0;
+  for (int job : jobs) {
+    const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
+    EXPECT_TRUE(end.state == IPP_JSTATE_COMPLETED || end.state == IPP_JSTATE_CANCELED)
+        << "job " << job << " state " << end.state << ": " << end.message;
+    completed += end.state == IPP_JSTATE_COMPLETED;
+    canceled += end.state == IPP_JSTATE_CANCELED;
+  }
+  std::printf("%zu jobs: %d completed, %d cancelled (%d cancels taken)\n", jobs.size(), completed, canceled, cancels);
+  EXPECT_EQ(jobs.size(), static_cast<size_t>(kClients * kJobsEach));
+  ExpectNextJobPrints(pdf, 1);
+}
+
+// 50 jobs of 100 labels, each cancelled at a random (seeded) moment of its
+// printing while two processes keep the cores busy: after each, the device
+// holds whole sheets only and the next job prints completely.
+TEST_F(PrinterAppStress, CancelWhilePrinting) {
+  testutil::CpuBurners busy(2);
+  const std::string labels = LabelsPdf(dir_, 100);
+  const std::string two = LabelsPdf(dir_, 2);
+  const std::string device = server_->DevicePath("lw");
+
+  // How long the whole job takes here, for the range of cancel moments.
+  testutil::WriteFile(device, "");
+  const auto start = std::chrono::steady_clock::now();
+  const int first = server_->PrintBytes("lw", "application/pdf", labels);
+  ASSERT_GT(first, 0) << server_->error();
+  ASSERT_EQ(server_->WaitForJob("lw", first).state, IPP_JSTATE_COMPLETED);
+  const int whole_ms = static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  const std::string whole = testutil::ReadFile(device);
+  ASSERT_EQ(SheetCount(whole), 100u);
+  ASSERT_EQ(testutil::CheckSheets(kPreview, whole), "");
+
+  std::mt19937 random(7321);
+  int canceled = 0, completed = 0;
+  size_t fewest = 100, most = 0;
+  for (int i = 0; i < 50; ++i) {
+    SCOPED_TRACE("job " + std::to_string(i + 1));
+    testutil::WriteFile(device, "");
+    const int job = server_->PrintBytes("lw", "application/pdf", labels);
+    ASSERT_GT(job, 0) << server_->error();
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, whole_ms)(random)));
+    (void)testutil::CancelJob(*server_, "lw", job);
+    const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
+    ASSERT_TRUE(testutil::ServerAlive(*server_)) << LogTail();
+    const std::string bytes = testutil::ReadFile(device);
+    const size_t sheets = SheetCount(bytes);
+    if (end.state == IPP_JSTATE_COMPLETED) {
+      ++completed;
+      EXPECT_EQ(sheets, 100u);
+    } else {
+      EXPECT_EQ(end.state, IPP_JSTATE_CANCELED) << end.message;
+      ++canceled;
+      fewest = std::min(fewest, sheets);
+      most = std::max(most, sheets);
+    }
+    EXPECT_EQ(testutil::CheckSheets(kPreview, bytes), "");
+    ExpectNextJobPrints(two, 2);
+  }
+  std::printf("whole job %d ms; %d cancelled (%zu to %zu sheets on the device), %d completed before the cancel\n",
+              whole_ms, canceled, fewest, most, completed);
+  EXPECT_GT(canceled, 25);
+}
+
+// The bytes of an HTTP POST of an IPP request.
+std::string IppPost(const PrinterAppServer& server, ipp_t* request) {
+  std::string body;
+  ippSetState(request, IPP_STATE_IDLE);
+  if (ippWriteIO(&body,
+                 [](void* out, ipp_uchar_t* data, size_t size) -> ssize_t {
+                   static_cast<std::string*>(out)->append(reinterpret_cast<char*>(data), size);
+                   return static_cast<ssize_t>(size);
+                 },
+                 1, nullptr, request) != IPP_STATE_DATA) {
+    ADD_FAILURE() << "cannot encode the request";
+  }
+  ippDelete(request);
+  return "POST /ipp/print HTTP/1.1\r\nHost: localhost:" + std::to_string(server.port()) +
+         "\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// A connection whose receive buffer is small: the server's answer does
+// not fit into the socket buffers at once.
+int Connect(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int small = 4096;
+  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SendAll(int fd, const std::string& bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const ssize_t sent = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    at += static_cast<size_t>(sent);
+  }
+  return true;
+}
+
+// Clients that ask for large answers (all printer attributes, all jobs
+// with all their attributes, the printer's web page) and hang up: before
+// sending all of the request, right after it, or with a reset after the
+// first bytes of the answer, their receive buffer small so that the
+// server is still writing then. The server stays up and answers the next
+// client.
+TEST_F(PrinterAppStress, ClientsHangingUp) {
+  testutil::CpuBurners busy(2);
+  // Held jobs for Get-Jobs and the web page to list.
+  const std::string pdf = LabelsPdf(dir_, 1);
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_GT(server_->PrintBytes("lw", "application/pdf", pdf, {{"job-hold-until", "indefinite"}}), 0)
+        << server_->error();
+  }
+  std::vector<std::string> requests;
+  {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server_->PrinterUri("lw").c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    requests.push_back(IppPost(*server_, request));
+    request = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server_->PrinterUri("lw").c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
+    requests.push_back(IppPost(*server_, request));
+    requests.push_back("GET /lw HTTP/1.1\r\nHost: localhost:" + std::to_string(server_->port()) + "\r\n\r\n");
+  }
+  enum class HangUp { kMidRequest, kAfterRequest, kResetAfterFirstBytes };
+  const HangUp kWays[] = {HangUp::kMidRequest, HangUp::kAfterRequest, HangUp::kResetAfterFirstBytes};
+  int made = 0;
+  for (int round = 0; round < 50; ++round) {
+    for (const std::string& request : requests) {
+      for (HangUp way : kWays) {
+        const int fd = Connect(server_->port());
+        ASSERT_GE(fd, 0) << "the server takes no connection after " << made << " hang-ups\n" << LogTail();
+        ++made;
+        if (way == HangUp::kMidRequest) {
+          (void)SendAll(fd, request.substr(0, request.size() / 2));
+        } else {
+          (void)SendAll(fd, request);
+        }
+        if (way == HangUp::kResetAfterFirstBytes) {
+          char some[64];
+          (void)::recv(fd, some, sizeof some, 0);
+          const linger now{1, 0};
+          (void)::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        ::close(fd);
+      }
+    }
+  }
+  // Give the server's threads time to write into the closed connections.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_TRUE(testutil::ServerAlive(*server_)) << "after " << made << " hang-ups\n" << LogTail();
+  EXPECT_NE(server_->PrinterAttribute("lw", "printer-state"), "");
+  std::printf("%d connections hung up\n", made);
+}
+
+}  // namespace
