@@ -159,6 +159,7 @@ class PackageTest : public ::testing::Test {
 TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
   std::set<std::string> expected = {
       vantrel_ + "/bin/labelfilter",
+      vantrel_ + "/bin/labelplace",
       vantrel_ + "/bin/labelpreview",
       CacheValue("LABEL_CUPS_FILTER_DIR") + "/labelcupsfilter",
       "/usr/share/doc/labeldrivers/README.md",
