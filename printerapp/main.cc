@@ -58,6 +58,17 @@ bool MakeDir(const std::string& path) {
   return false;
 }
 
+// PAPPL 1.3.1 announces a printer on DNS-SD when the server starts or its
+// web form adds one, but not one added over IPP (Create-Printer, which the
+// add subcommand sends): until the next start no client would find it.
+// Setting its DNS-SD name again registers it; before the server runs
+// (printers loaded from the state file) that does nothing, and the start
+// announces them.
+void AnnounceNewPrinter(pappl_printer_t* printer, void*) {
+  char name[256];
+  if (papplPrinterGetDNSSDName(printer, name, sizeof name) != nullptr) papplPrinterSetDNSSDName(printer, name);
+}
+
 bool SaveState(pappl_system_t* system, void* data) {
   return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
 }
@@ -93,8 +104,8 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
     return nullptr;
   }
   const auto drivers = printerapp::Drivers();
-  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr, nullptr,
-                               printerapp::DriverCallback, nullptr);
+  papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
+                               AnnounceNewPrinter, printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
   printerapp::AddDocumentFilters(system);
   static std::string test_label;
