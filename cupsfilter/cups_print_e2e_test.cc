@@ -20,6 +20,7 @@
 #include "common/model_paths.h"
 #include "cupsfilter/gs_command.h"
 #include "cupsfilter/page_placement.h"
+#include "tests/label_features.h"
 #include "tests/print_server.h"
 #include "fixed_paths.h"
 #include "tests/testutil.h"
@@ -81,11 +82,7 @@ std::string LandscapePage() {
 
 // --- the expected pictures ---------------------------------------------------
 
-// One page as dark (true) or light pixels, row by row.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<bool> dark;
-};
+using labeltest::Picture;
 
 // What labelfilter should get for each page: the document rendered by
 // Ghostscript at its own size and placed by the placement rule.
@@ -507,33 +504,11 @@ namespace {
 
 // --- geometry: a label of known features, decoded --------------------------
 
-// A label page in PostScript, in millimetres, with two features placed in the
-// label's view (x along the tape from the end printed first, y across from
-// the edge at the low dots): bar B across (x 5..7, y 2..10) and stripe S along
-// (x 10..40, y 2..3). A landscape page draws them as they stand; a portrait
-// page (width x length) draws them turned the way the rule reads it (its top
-// row first, its right edge at the low dots).
-std::string FeaturePage(double width_mm, double length_mm, bool portrait) {
-  char ps[512];
-  const double w = width_mm, l = length_mm;
-  if (portrait) {
-    std::snprintf(ps, sizeof ps,
-                  "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
-                  "%.3f %.3f 8 2 rectfill\n%.3f %.3f 1 30 rectfill\nshowpage\n",
-                  w * 72 / 25.4, l * 72 / 25.4, w / 2 - 4, l - 7, w / 2 + 3, l - 40);
-  } else {
-    std::snprintf(ps, sizeof ps,
-                  "<< /PageSize [%.2f %.2f] >> setpagedevice\n72 25.4 div dup scale\n"
-                  "5 %.3f 2 8 rectfill\n10 %.3f 30 1 rectfill\nshowpage\n",
-                  l * 72 / 25.4, w * 72 / 25.4, w / 2 - 4, w / 2 + 3);
-  }
-  return ps;
-}
-
-// An A4 page with a black 100 x 100 mm square in its middle.
-std::string A4Square() {
-  return "<< /PageSize [595.28 841.89] >> setpagedevice\n72 25.4 div dup scale\n55 98.5 100 100 rectfill\nshowpage\n";
-}
+using labeltest::A4Square;
+using labeltest::FeaturePage;
+using labeltest::Features;
+using labeltest::FindFeatures;
+using labeltest::kDotsPerMm;
 
 // The same landscape label drawn by cairo (python3-cairo), as a PDF.
 std::string CairoFeaturePdf(const std::string& name, double width_mm, double length_mm) {
@@ -580,81 +555,21 @@ std::string GlabelsFeaturePdf(const std::string& name, double width_mm, double l
   return pdf;
 }
 
-// Where the features landed on a sheet (lines and head dots).
-struct Features {
-  int bar_first_line = -1, bar_last_line = -1, bar_first_dot = 999, bar_last_dot = -1;
-  int stripe_first_line = -1, stripe_last_line = -1, stripe_first_dot = 999, stripe_last_dot = -1;
-  int dark_lines = 0, first_dark = -1, last_dark = -1, first_dot = 999, last_dot = -1;  // all ink
-};
-
-Features FindFeatures(const Picture& sheet) {
-  Features f;
-  for (int r = 0; r < sheet.height; ++r) {
-    int count = 0, lo = 999, hi = -1;
-    for (int c = 0; c < sheet.width; ++c) {
-      if (!sheet.dark[static_cast<size_t>(r) * sheet.width + c]) continue;
-      ++count;
-      lo = std::min(lo, c);
-      hi = std::max(hi, c);
-    }
-    if (count == 0) continue;
-    ++f.dark_lines;
-    if (f.first_dark < 0) f.first_dark = r;
-    f.last_dark = r;
-    f.first_dot = std::min(f.first_dot, lo);
-    f.last_dot = std::max(f.last_dot, hi);
-    if (count > 30) {
-      if (f.bar_first_line < 0) f.bar_first_line = r;
-      f.bar_last_line = r;
-      f.bar_first_dot = std::min(f.bar_first_dot, lo);
-      f.bar_last_dot = std::max(f.bar_last_dot, hi);
-    } else if (count <= 15) {
-      if (f.stripe_first_line < 0) f.stripe_first_line = r;
-      f.stripe_last_line = r;
-      f.stripe_first_dot = std::min(f.stripe_first_dot, lo);
-      f.stripe_last_dot = std::max(f.stripe_last_dot, hi);
-    }
-  }
-  return f;
-}
-
 // The printable window labelpreview reports: "(printable N dots, dots A to B)".
 bool Window(const std::string& summary, int* first, int* last) {
   const size_t at = summary.find(" dots, dots ");
   return at != std::string::npos && std::sscanf(summary.c_str() + at, " dots, dots %d to %d", first, last) == 2;
 }
 
-constexpr double kDotsPerMm = 180 / 25.4;
-
-// Checks a decoded sheet of a feature page against the rule: 1:1 along (S
-// is 30 mm long) and across (B is 8 mm across), B centred on the printable
-// dots, B before S (the left edge first) and S at the low dots; `turned`
-// expects all of it turned by 180 degrees.
+// Checks a decoded sheet of a feature page against the rule
+// (labeltest::ExpectFeatures) on the printable dots labelpreview reports.
 void ExpectFeatures(const Decoded& d, bool turned, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_EQ(d.status, 0) << d.summary;
   ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
   int first = 0, last = 0;
   ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
-  const Features f = FindFeatures(d.sheets[0]);
-  ASSERT_GE(f.bar_first_line, 0);
-  ASSERT_GE(f.stripe_first_line, 0);
-  EXPECT_NEAR(f.stripe_last_line - f.stripe_first_line + 1, 30 * kDotsPerMm, 2.5) << "1:1 along";
-  EXPECT_NEAR(f.bar_last_dot - f.bar_first_dot + 1, 8 * kDotsPerMm, 2.5) << "1:1 across";
-  EXPECT_NEAR(f.bar_last_line - f.bar_first_line + 1, 2 * kDotsPerMm, 2.5);
-  EXPECT_NEAR((f.bar_first_dot + f.bar_last_dot) / 2.0, (first + last) / 2.0, 1.5) << "centred across";
-  const int lines = d.sheets[0].height;
-  const int bar_from = turned ? lines - 1 - f.bar_last_line : f.bar_first_line;
-  EXPECT_NEAR(bar_from, 5 * kDotsPerMm, 2.5) << "B 5 mm from the end printed first";
-  if (!turned) {
-    EXPECT_LT(f.bar_last_line, f.stripe_first_line) << "the left edge prints first";
-    EXPECT_LT(f.stripe_last_dot, (first + last) / 2) << "the top edge at the low dots";
-    EXPECT_NEAR(f.stripe_first_dot, f.bar_first_dot, 1.5);
-  } else {
-    EXPECT_GT(f.bar_first_line, f.stripe_last_line) << "turned: the left edge prints last";
-    EXPECT_GT(f.stripe_first_dot, (first + last) / 2) << "turned: the top edge at the high dots";
-    EXPECT_NEAR(f.stripe_last_dot, f.bar_last_dot, 1.5);
-  }
+  labeltest::ExpectFeatures(d.sheets[0], first, last, turned, what);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Where a document page lands on a label: the one placement rule of every
-// front end (the CUPS filter now, the LPRng input filter later).
+// front end (the CUPS filter, the LPRng input filter through labelplace,
+// the printer application).
 //
 // The rule works in the label's view, the way labelpreview draws a sheet:
 // x along the tape (the first line at the left), y across it (the lowest

@@ -33,6 +33,8 @@ class PageStage {
 
   // Pages read and sheets announced so far.
   int pages_read() const { return pagesRead_; }
+  // No part of a page is left waiting for more bytes.
+  bool at_page_boundary() const { return buffer_.empty(); }
   int sheets() const { return sheets_; }
 
  private:

@@ -132,7 +132,7 @@ TEST_F(InstallTest, InstallsEveryModelsFilesWithTheirModes) {
   if (Installed("tzpapertoolcups")) {
     EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/lw4100dx/bin/lpd/tzpapertoolcups_lw4100dx")), 0755);
   }
-  for (const char* shared : {"labelfilter", "labelpreview"}) {
+  for (const char* shared : {"labelfilter", "labelplace", "labelpreview"}) {
     if (Installed(shared)) {
       EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/bin/" + shared)), 0755) << shared;
     }

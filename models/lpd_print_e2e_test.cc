@@ -4,7 +4,8 @@
 // private lpd, jobs sent with lpr. The device file must receive exactly what
 // the installed input filter makes of the job; a label format added with
 // tzpapertoollpr and selected with labelsettings prints at its size; a job
-// the filter refuses ends as failed and nothing reaches the device.
+// the filter refuses ends as failed and nothing reaches the device; a
+// document's pages are placed on the label as the CUPS filter places them.
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "models/model_files.h"
 #include "preview/stream_decoder.h"
 #include "tests/cups_scheduler.h"
+#include "tests/label_features.h"
 #include "tests/private_lpd.h"
 #include "tests/testutil.h"
 
@@ -50,6 +52,25 @@ int SetDots(const labelpreview::Sheet& sheet) {
     for (int dot = 0; dot < labelpreview::kLineDots; ++dot) dots += sheet.Dot(line, dot) ? 1 : 0;
   }
   return dots;
+}
+
+// A decoded sheet as a picture: its lines by the head's dots.
+labeltest::Picture SheetPicture(const labelpreview::Sheet& sheet) {
+  labeltest::Picture picture{labelpreview::kLineDots, static_cast<int>(sheet.line_count), {}};
+  for (uint32_t line = 0; line < sheet.line_count; ++line) {
+    for (int dot = 0; dot < labelpreview::kLineDots; ++dot) picture.dark.push_back(sheet.Dot(line, dot));
+  }
+  return picture;
+}
+
+// Renders PostScript into a PDF with Ghostscript.
+std::string MakePdf(const std::string& postscript, const std::string& pdf) {
+  const std::string ps = pdf + ".ps";
+  testutil::WriteFile(ps, postscript);
+  RunResult made = RunProgram("/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
+                                              "-sOutputFile=" + pdf, ps});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return pdf;
 }
 
 // The printcap example of `model` as installed, pointed at a device file
@@ -247,6 +268,108 @@ TEST_F(LpdPrintE2e, FormatAddedWithTheLabelFormatToolPrintsAtItsSize) {
   EXPECT_EQ(static_cast<int>(sheet.line_count), length);
   EXPECT_EQ(sheet.layout.printable_dots, width);
   EXPECT_GT(SetDots(sheet), 100);
+}
+
+// The placement rule of the CUPS filter and the printer application: a page
+// of the label's size prints at 1:1, centred, landscape as it stands and
+// portrait top row first, the orientation mark (the stripe at the low dots)
+// where the CUPS placement table expects it; a page of another size is
+// fitted, with one "labelif:" line saying so.
+TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
+  const ModelSpec& model = *FindModel("lw4100dx");
+  const std::string queue(model.code);
+  const std::string settings = Vantrel("/" + queue + "/bin/labelsettings_" + queue);
+  RunResult selected = RunProgram(settings, {settings, "-P", queue, "-media", "tzS12mm"});
+  ASSERT_EQ(selected.status, 0) << selected.out << selected.err;
+
+  const std::string landscape_ps = work_ / "landscape.ps";
+  testutil::WriteFile(landscape_ps, labeltest::FeaturePage(12, 50, false));
+  struct Case {
+    const char* what;
+    std::string job;
+  } cases[] = {
+      {"landscape 50 x 12 mm PDF", MakePdf(labeltest::FeaturePage(12, 50, false), work_ / "landscape.pdf")},
+      {"portrait 12 x 50 mm PDF", MakePdf(labeltest::FeaturePage(12, 50, true), work_ / "portrait.pdf")},
+      {"landscape 50 x 12 mm PostScript", landscape_ps},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult by_hand = FilterByHand(model, c.job);
+    ASSERT_EQ(by_hand.status, 0) << by_hand.err;
+    EXPECT_EQ(by_hand.err.find("labelif:"), std::string::npos) << "a page of the label's size is no news";
+    testutil::WriteFile(Device(queue), "");
+    ASSERT_NO_FATAL_FAILURE(Print(queue, c.job));
+    const std::string printed = ReadFile(Device(queue));
+    EXPECT_BYTES_EQ(by_hand.out, printed);
+    const labelpreview::DecodedStream decoded = Decode(printed);
+    ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error) << Log(queue);
+    ASSERT_EQ(decoded.sheets.size(), 1u);
+    const labelpreview::Sheet& sheet = decoded.sheets[0];
+    EXPECT_EQ(sheet.line_count, 353u);
+    EXPECT_EQ(sheet.settings.tape_mm, 12);
+    labeltest::ExpectFeatures(SheetPicture(sheet), sheet.layout.first_dot,
+                              sheet.layout.first_dot + sheet.layout.printable_dots - 1, false, c.what);
+  }
+
+  // The sample label sets no page size: it is drawn on the label's page and
+  // prints exactly as that page rendered straight for labelfilter.
+  {
+    const std::string sample = LABEL_SOURCE_DIR "/models/sample_label.ps";
+    const std::string page = work_ / "sample.ppm";
+    RunResult rendered = RunProgram("/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=ppmraw",
+                                                    "-r180", "-g70x353", "-dFIXEDMEDIA", "-sOutputFile=" + page,
+                                                    sample});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const std::string filter = Vantrel("/bin/labelfilter");
+    const std::string inf = InfDir(model);
+    testutil::RunOptions options;
+    options.stdin_data = ReadFile(page);
+    RunResult direct = RunProgram(filter, {filter, "-P", queue, "-pi", inf + "/" + PaperInfFileName(model), "-rc",
+                                           inf + "/" + RcFileName(model), "-out", "cat"}, options);
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    testutil::WriteFile(Device(queue), "");
+    ASSERT_NO_FATAL_FAILURE(Print(queue, sample));
+    EXPECT_BYTES_EQ(direct.out, ReadFile(Device(queue)));
+    EXPECT_EQ(FilterByHand(model, sample).err.find("labelif:"), std::string::npos);
+  }
+
+  // A4 is fitted (the 100 mm square to 70 of 1488 pixels), centred, and
+  // the job's status says so in one line.
+  {
+    const std::string a4 = MakePdf(labeltest::A4Square(), work_ / "a4.pdf");
+    const std::string info =
+        "labelif: Page 1 is 210.0 x 297.0 mm, not the label size 12.0 x 50.0 mm (tzS12mm): scaled to 4.7 %, centred\n";
+    const RunResult by_hand = FilterByHand(model, a4);
+    ASSERT_EQ(by_hand.status, 0) << by_hand.err;
+    // Exactly one line of the filter's own.
+    EXPECT_NE(by_hand.err.find(info), std::string::npos) << by_hand.err;
+    EXPECT_EQ(by_hand.err.find("labelif:"), by_hand.err.rfind("labelif:")) << by_hand.err;
+    testutil::WriteFile(Device(queue), "");
+    ASSERT_NO_FATAL_FAILURE(Print(queue, a4));
+    const std::string printed = ReadFile(Device(queue));
+    EXPECT_BYTES_EQ(by_hand.out, printed);
+    const labelpreview::DecodedStream decoded = Decode(printed);
+    ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error);
+    ASSERT_EQ(decoded.sheets.size(), 1u);
+    const labelpreview::Sheet& sheet = decoded.sheets[0];
+    const labeltest::Features f = labeltest::FindFeatures(SheetPicture(sheet));
+    const double side = 100 * labeltest::kDotsPerMm * 70 / 1488;
+    EXPECT_NEAR(f.last_dark - f.first_dark + 1, side, 2.5);
+    EXPECT_NEAR(f.last_dot - f.first_dot + 1, side, 2.5);
+    EXPECT_NEAR((f.first_dark + f.last_dark) / 2.0, 176, 1.5) << "centred along";
+    EXPECT_NEAR((f.first_dot + f.last_dot) / 2.0, sheet.layout.first_dot + (sheet.layout.printable_dots - 1) / 2.0, 1.5)
+        << "centred across";
+    const std::string status = lpd_.Client("lpq", {"-P" + queue, "-L"}).out;
+    EXPECT_NE(status.find(info.substr(0, info.size() - 1)), std::string::npos) << status;
+  }
+
+  // What the user sees of the landscape label: labelpreview's picture.
+  testutil::WriteFile(Device(queue), "");
+  ASSERT_NO_FATAL_FAILURE(Print(queue, cases[0].job));
+  const std::string job = std::string(LABEL_BINARY_DIR) + "/models/lpd_landscape_12x50.prn";
+  testutil::WriteFile(job, ReadFile(Device(queue)));
+  RunResult preview = RunProgram(LABELPREVIEW_PATH, {"labelpreview", job});
+  EXPECT_EQ(preview.status, 0) << preview.out << preview.err;
 }
 
 }  // namespace

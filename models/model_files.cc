@@ -424,13 +424,19 @@ std::string LpdDir(const ModelSpec& model, const InstallPaths& paths) {
   return paths.vantrel_dir + "/" + std::string(model.code) + "/bin/lpd";
 }
 
+std::string LabelPlacePath(const InstallPaths& paths) {
+  const size_t slash = paths.label_filter.rfind('/');
+  return (slash == std::string::npos ? std::string() : paths.label_filter.substr(0, slash + 1)) + "labelplace";
+}
+
 std::string FillTemplate(std::string_view text, const ModelSpec& model, const InstallPaths& paths) {
-  const std::array<std::pair<std::string_view, std::string>, 5> values{{
+  const std::array<std::pair<std::string_view, std::string>, 6> values{{
       {"@MODEL@", std::string(model.code)},
       {"@DISPLAY@", std::string(model.display_name)},
       {"@INF_DIR@", InfDir(model, paths)},
       {"@LPD_DIR@", LpdDir(model, paths)},
       {"@LABELFILTER@", paths.label_filter},
+      {"@LABELPLACE@", LabelPlacePath(paths)},
   }};
   std::string out;
   size_t pos = 0;

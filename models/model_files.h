@@ -47,8 +47,12 @@ struct InstallPaths {
 std::string InfDir(const ModelSpec& model, const InstallPaths& paths);  // "<vantrel>/%s/bin/inf"
 std::string LpdDir(const ModelSpec& model, const InstallPaths& paths);  // "<vantrel>/%s/bin/lpd"
 
-// A template with @MODEL@, @DISPLAY@, @INF_DIR@, @LPD_DIR@ and @LABELFILTER@
-// filled in for the model (the LPRng input filter and printcap entry).
+// The LPRng input filter's placement step, installed beside labelfilter.
+std::string LabelPlacePath(const InstallPaths& paths);
+
+// A template with @MODEL@, @DISPLAY@, @INF_DIR@, @LPD_DIR@, @LABELFILTER@ and
+// @LABELPLACE@ filled in for the model (the LPRng input filter and printcap
+// entry).
 // An unknown @NAME@ stays as it is.
 std::string FillTemplate(std::string_view text, const ModelSpec& model, const InstallPaths& paths);
 

@@ -336,6 +336,7 @@ TEST(FillTemplateTest, FillsTheModelAndItsPaths) {
       {"if=@LPD_DIR@/labelif_@MODEL@", "if=/opt/v/lw12s/bin/lpd/labelif_lw12s"},
       {"@INF_DIR@/tz@MODEL@rc", "/opt/v/lw12s/bin/inf/tzlw12src"},
       {"run @LABELFILTER@ for @DISPLAY@", "run /opt/v/bin/labelfilter for LW-12S"},
+      {"place=@LABELPLACE@", "place=/opt/v/bin/labelplace"},
       {"mail@host @OTHER@ @", "mail@host @OTHER@ @"},
       {"@@MODEL@@", "@lw12s@"},
   };

@@ -159,17 +159,20 @@ class PackageTest : public ::testing::Test {
 TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
   std::set<std::string> expected = {
       vantrel_ + "/bin/labelfilter",
+      vantrel_ + "/bin/labelplace",
       vantrel_ + "/bin/labelpreview",
       CacheValue("LABEL_CUPS_FILTER_DIR") + "/labelcupsfilter",
       "/usr/share/doc/labeldrivers/README.md",
       "/usr/share/doc/labeldrivers/copyright",
       "/usr/share/doc/labeldrivers/changelog.gz",
       "/usr/share/lintian/overrides/labeldrivers",
+      "/usr/share/man/man1/labelpreview.1.gz",
   };
   // The printer application, its service and its test label, where PAPPL
   // is there to build it.
   if (!CacheValue("PAPPL_FOUND").empty() && CacheValue("PAPPL_FOUND") != "0") {
-    expected.insert({"/usr/bin/label-printer-app", "/lib/systemd/system/label-printer-app.service",
+    expected.insert({"/usr/bin/label-printer-app", "/usr/share/man/man1/label-printer-app.1.gz",
+                     "/lib/systemd/system/label-printer-app.service",
                      CacheValue("LABEL_PRINTER_APP_DATA_DIR") + "/sample_label.ps"});
   }
   std::set<std::string> conffiles;
@@ -213,6 +216,11 @@ TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
   RunResult lintian = RunProgram("/usr/bin/lintian", {"lintian", deb_});
   EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
   EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
+  // Every program on the PATH has its manual page, and the pages read
+  // cleanly.
+  for (const char* tag : {"no-manual-page", "groff-message", "bad-whatis-entry", "manpage-has-"}) {
+    EXPECT_EQ(lintian.out.find(tag), std::string::npos) << tag << "\n" << lintian.out;
+  }
 }
 
 TEST_F(PackageTest, InstallUseUpgradeAndPurgeInAScratchRoot) {

@@ -67,6 +67,23 @@ bool MakeDir(const std::string& path) {
   return false;
 }
 
+// PAPPL 1.3.1 announces a printer on DNS-SD when the server starts or its
+// web form adds one, but not one added over IPP (Create-Printer, which the
+// add subcommand sends): until the next start no client would find it.
+// Setting its DNS-SD name again registers it; before the server runs
+// (printers loaded from the state file) that does nothing, and the start
+// announces them.
+void AnnounceNewPrinter(pappl_printer_t* printer, void*) {
+  char name[256];
+  if (papplPrinterGetDNSSDName(printer, name, sizeof name) != nullptr) papplPrinterSetDNSSDName(printer, name);
+}
+
+// Every printer, whether made now or loaded from the state file.
+void PrinterCreated(pappl_printer_t* printer, void* data) {
+  printerapp::AddTapePage(printer, data);
+  AnnounceNewPrinter(printer, data);
+}
+
 bool SaveState(pappl_system_t* system, void* data) {
   return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
 }
@@ -108,7 +125,7 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   printerapp::KeepSocketPrivate(system, &socket_path);
   const auto drivers = printerapp::Drivers();
   papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
-                               printerapp::AddTapePage, printerapp::DriverCallback, nullptr);
+                               PrinterCreated, printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
   printerapp::AddDocumentFilters(system);
   static std::string test_label;

@@ -1,26 +1,18 @@
-// PNG through libpng's simplified reader and papplJobFilterImage.
+// PNG documents: read by png_reader, printed at their own length when the
+// job names no size, else through papplJobFilterImage on the job's size.
 #include "printerapp/png_filter.h"
 
-#include <png.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "cupsfilter/page_placement.h"
 #include "printerapp/media_names.h"
 #include "printerapp/page_label.h"
+#include "printerapp/png_reader.h"
 #include "printerapp/raster_job.h"
 
 namespace printerapp {
 namespace {
-
-// Larger images are no label: refused before their pixels are allocated.
-constexpr png_uint_32 kMaxSide = 20000;
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
 
 void Fail(pappl_job_t* job, const char* message) {
   papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", message);
@@ -28,19 +20,13 @@ void Fail(pappl_job_t* job, const char* message) {
   papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
 }
 
-bool PrintOwnLength(pappl_job_t* job, pappl_device_t* device, png_image* image) {
-  image->format = PNG_FORMAT_GRAY;
+// The image is its label, at its own length: grey pixels at 180 dpi,
+// placed by the placement rule.
+bool PrintOwnLength(pappl_job_t* job, pappl_device_t* device, const PngImage& image) {
   cupsfilter::GrayImage page;
-  page.width = static_cast<int>(image->width);
-  page.height = static_cast<int>(image->height);
-  page.pixels.resize(PNG_IMAGE_SIZE(*image));
-  if (!png_image_finish_read(image, nullptr, page.pixels.data(), 0, nullptr)) {
-    char message[256];
-    std::snprintf(message, sizeof message, "The PNG document is damaged: %s.", image->message);
-    png_image_free(image);
-    Fail(job, message);
-    return false;
-  }
+  page.width = static_cast<int>(image.width);
+  page.height = static_cast<int>(image.height);
+  page.pixels.assign(image.pixels.get(), image.pixels.get() + image.size);
   papplJobSetImpressions(job, 1);
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
   if (options == nullptr) return false;
@@ -80,47 +66,21 @@ bool PrintOwnLength(pappl_job_t* job, pappl_device_t* device, png_image* image) 
 }  // namespace
 
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  char message[256];
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     Fail(job, "The job has no document.");
     return false;
   }
-  if (!png_image_begin_read_from_file(&image, filename)) {
-    std::snprintf(message, sizeof message, "The PNG document cannot be read: %s.", image.message);
-    Fail(job, message);
+  const bool own_length = !JobNamesSize(job);
+  const PngImage image = ReadPngFile(filename, own_length ? PngPixels::kGrey : PngPixels::kAsStored);
+  if (image.status != PngStatus::kOk) {
+    Fail(job, image.message.c_str());
     return false;
   }
-  if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
-    std::snprintf(message, sizeof message, "The PNG image of %u x %u pixels is no label (at most %u x %u).",
-                  image.width, image.height, kMaxSide, kMaxSide);
-    png_image_free(&image);
-    Fail(job, message);
-    return false;
-  }
-  // Without a size of the job's own the image is its label, at its own
-  // length: grey pixels at 180 dpi, placed by the placement rule.
-  if (!JobNamesSize(job)) return PrintOwnLength(job, device, &image);
-  const bool color = (image.format & PNG_FORMAT_FLAG_COLOR) != 0;
-  image.format = color ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
-  const int depth = color ? 3 : 1;
-  const size_t size = PNG_IMAGE_SIZE(image);
-  std::unique_ptr<unsigned char, FreeDeleter> pixels(static_cast<unsigned char*>(std::malloc(size)));
-  if (!pixels) {
-    png_image_free(&image);
-    Fail(job, "The PNG image does not fit in memory.");
-    return false;
-  }
-  if (!png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr)) {
-    std::snprintf(message, sizeof message, "The PNG document is damaged: %s.", image.message);
-    png_image_free(&image);
-    Fail(job, message);
-    return false;
-  }
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "PNG image of %ux%u pixels, %d channel(s).", image.width, image.height, depth);
-  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, color);
+  if (own_length) return PrintOwnLength(job, device, image);
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "PNG image of %ux%u pixels, %d channel(s).", image.width, image.height,
+              image.channels);
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, image.channels == 3);
   if (options == nullptr) return false;
   options->orientation_requested = RequestedOrientation(job);
   if (options->printer_resolution[0] != kDotsPerInch || options->printer_resolution[1] != kDotsPerInch) {
@@ -133,8 +93,8 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
       options->header = kept;
     }
   }
-  const bool printed = papplJobFilterImage(job, device, options, pixels.get(), static_cast<int>(image.width),
-                                           static_cast<int>(image.height), depth, 0, false);
+  const bool printed = papplJobFilterImage(job, device, options, image.pixels.get(), static_cast<int>(image.width),
+                                           static_cast<int>(image.height), image.channels, 0, false);
   papplJobDeletePrintOptions(options);
   return printed;
 }

@@ -1,5 +1,5 @@
-// PNG documents, read with libpng's checked reader before PAPPL's image
-// filter prints the pixels: PAPPL 1.3.1's own PNG filter never returns from
+// PNG documents, read with libpng's checked reader (png_reader.h) before
+// PAPPL's image filter prints the pixels: PAPPL 1.3.1's own PNG filter never returns from
 // a damaged file (it logs "PNG: Read Error" without end), so a damaged PNG
 // would hold its printer for good and fill the log.
 #pragma once

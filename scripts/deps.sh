@@ -12,6 +12,7 @@ packages=(
   cups-filters cups-ipp-utils python3-cairo glabels
   ghostscript netpbm
   libpappl-dev libcupsimage2-dev libpam0g-dev
+  avahi-daemon avahi-utils dbus-daemon iproute2
   chromium
   lintian dpkg-dev file
 )

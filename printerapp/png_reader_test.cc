@@ -1,0 +1,83 @@
+// The PNG reader on images made with libpng's writer: pixels as written,
+// from memory and from a file alike, and each refusal with its message.
+#include "printerapp/png_reader.h"
+
+#include <png.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testutil.h"
+
+namespace printerapp {
+namespace {
+
+std::string WritePng(uint32_t width, uint32_t height, uint32_t format, const std::vector<uint8_t>& pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = format;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr)) << image.message;
+  std::string bytes(size, '\0');
+  EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) << image.message;
+  bytes.resize(size);
+  return bytes;
+}
+
+std::vector<uint8_t> Pixels(const PngImage& image) {
+  return image.pixels ? std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + image.size)
+                      : std::vector<uint8_t>();
+}
+
+TEST(PngReaderTest, ReadsGreyAndColourFromMemoryAndFiles) {
+  struct Case {
+    const char* what;
+    uint32_t format;
+    int channels;
+    std::vector<uint8_t> pixels;  // 3 x 2
+  } cases[] = {
+      {"grey", PNG_FORMAT_GRAY, 1, {0, 50, 100, 150, 200, 255}},
+      {"colour", PNG_FORMAT_RGB, 3, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 40, 50, 60, 255, 255, 255}},
+  };
+  testutil::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string png = WritePng(3, 2, c.format, c.pixels);
+    testutil::WriteFile(dir / "image.png", png);
+    for (const PngImage& image : {ReadPngBuffer(png.data(), png.size()), ReadPngFile((dir / "image.png").c_str())}) {
+      ASSERT_EQ(image.status, PngStatus::kOk) << image.message;
+      EXPECT_EQ(image.width, 3u);
+      EXPECT_EQ(image.height, 2u);
+      EXPECT_EQ(image.channels, c.channels);
+      EXPECT_EQ(Pixels(image), c.pixels);
+    }
+  }
+}
+
+TEST(PngReaderTest, RefusesWithTheJobsMessage) {
+  const std::string png = WritePng(3, 2, PNG_FORMAT_GRAY, {0, 50, 100, 150, 200, 255});
+  const std::string text = "this is no image";
+  const PngImage not_png = ReadPngBuffer(text.data(), text.size());
+  EXPECT_EQ(not_png.status, PngStatus::kUnreadable);
+  EXPECT_TRUE(not_png.message.starts_with("The PNG document cannot be read: ")) << not_png.message;
+
+  const PngImage large = ReadPngBuffer(png.data(), png.size(), PngPixels::kAsStored, 2);
+  EXPECT_EQ(large.status, PngStatus::kTooLarge);
+  EXPECT_EQ(large.message, "The PNG image of 3 x 2 pixels is no label (at most 2 x 2).");
+  EXPECT_FALSE(large.pixels);
+
+  // The header intact, the image data cut off.
+  const size_t idat = png.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  const std::string cut = png.substr(0, idat + 6);
+  const PngImage damaged = ReadPngBuffer(cut.data(), cut.size());
+  EXPECT_EQ(damaged.status, PngStatus::kDamaged);
+  EXPECT_TRUE(damaged.message.starts_with("The PNG document is damaged: ")) << damaged.message;
+}
+
+}  // namespace
+}  // namespace printerapp
