@@ -58,6 +58,21 @@ TEST(PngReaderTest, ReadsGreyAndColourFromMemoryAndFiles) {
   }
 }
 
+TEST(PngReaderTest, GreyAskedForTurnsColourGrey) {
+  // Black, white and a grey stay what they are; a colour becomes one grey.
+  const std::string png = WritePng(4, 1, PNG_FORMAT_RGB, {0, 0, 0, 255, 255, 255, 128, 128, 128, 255, 0, 0});
+  const PngImage image = ReadPngBuffer(png.data(), png.size(), PngPixels::kGrey);
+  ASSERT_EQ(image.status, PngStatus::kOk) << image.message;
+  EXPECT_EQ(image.channels, 1);
+  const std::vector<uint8_t> grey = Pixels(image);
+  ASSERT_EQ(grey.size(), 4u);
+  EXPECT_EQ(grey[0], 0);
+  EXPECT_EQ(grey[1], 255);
+  EXPECT_NEAR(grey[2], 128, 1);
+  EXPECT_GT(grey[3], 0);
+  EXPECT_LT(grey[3], 255);
+}
+
 TEST(PngReaderTest, RefusesWithTheJobsMessage) {
   const std::string png = WritePng(3, 2, PNG_FORMAT_GRAY, {0, 50, 100, 150, 200, 255});
   const std::string text = "this is no image";
