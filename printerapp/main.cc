@@ -32,7 +32,7 @@ namespace {
 constexpr const char* kName = "label-printer-app";
 constexpr const char* kVersion = "1.0";
 // PAPPL 1.3.1's web pages crash without a footer.
-constexpr const char* kFooter = "Tape label printers at 180 dpi.";
+constexpr const char* kFooter = "Tape label printers: tapes and heat-shrink tubes.";
 
 std::string Option(const char* name, int num_options, cups_option_t* options, const std::string& fallback) {
   const char* value = cupsGetOption(name, num_options, options);
