@@ -400,8 +400,14 @@ int Saves(const std::string& log) {
 // upload locks the printer and then the system, a save the other way
 // round in PAPPL's own papplSystemSaveState: the server hung within
 // seconds so. Here it answers throughout and afterwards.
-TEST_F(PrinterAppStress, UploadsRefusedWhileTheStateIsSaved) {
+TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
+  // Logging what it does but not every request, so that the log is not
+  // rotated and tells each save.
+  const auto server_ = std::make_unique<PrinterAppServer>(kApp);
+  ASSERT_TRUE(server_->Start({"-o", "auth-service=none", "-o", "log-level=info"})) << server_->error();
+  ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
   ASSERT_TRUE(server_->AddPrinter("quick", "lw4100dx")) << server_->error();
+  testutil::TempDir dir_;
   const std::string long_pdf = LabelsPdf(dir_, 100);
   const std::string short_pdf = LabelsPdf(dir_, 1);
   constexpr int kHeld = 60;
@@ -411,7 +417,7 @@ TEST_F(PrinterAppStress, UploadsRefusedWhileTheStateIsSaved) {
   }
   // Long enough to keep "lw" printing for the whole test, cancelled at its end.
   std::vector<int> long_jobs;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 8; ++i) {
     long_jobs.push_back(server_->PrintBytes("lw", "application/pdf", long_pdf));
     ASSERT_GT(long_jobs.back(), 0) << server_->error();
   }
