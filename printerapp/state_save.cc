@@ -238,21 +238,29 @@ bool SaveServerState(pappl_system_t* system, const std::string& path) {
   StateWriter out(file);
   WriteSystem(system, out);
   // By id rather than papplSystemIteratePrinters, which calls back with
-  // the system lock held.
+  // the system lock held. Without it, nothing keeps a printer that a
+  // client deletes at this moment from being freed while it is read: the
+  // same exposure every request on a printer has in PAPPL 1.3.1.
   const int next_id = papplSystemGetNextPrinterID(system);
   for (int id = 1; id < next_id; ++id) {
     pappl_printer_t* printer = papplSystemFindPrinter(system, nullptr, id, nullptr);
     if (printer == nullptr || papplPrinterIsDeleted(printer)) continue;
     WritePrinter(printer, out);
   }
-  bool ok = out.ok() && cupsFileFlush(file) == 0;
-  if (ok && fsync(cupsFileNumber(file)) != 0) ok = false;
-  const int saved_errno = errno;
-  if (cupsFileClose(file) != 0) ok = false;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
+  // On the disk before it replaces the last state.
+  bool ok = out.ok() && cupsFileFlush(file) == 0 && fsync(cupsFileNumber(file)) == 0;
+  int error = ok ? 0 : errno;
+  if (cupsFileClose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "Unable to write system state file '%s': %s", path.c_str(),
-             std::strerror(errno != 0 ? errno : saved_errno));
+             std::strerror(error));
     (void)unlink(temporary.c_str());
     return false;
   }
