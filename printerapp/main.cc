@@ -18,6 +18,7 @@
 #include "printerapp/admin_access.h"
 #include "printerapp/pdf_filter.h"
 #include "printerapp/printer_driver.h"
+#include "printerapp/state_save.h"
 #include "printerapp/tape_page.h"
 
 #ifndef LABEL_PRINTER_APP_STATE_DIR
@@ -84,8 +85,10 @@ void PrinterCreated(pappl_printer_t* printer, void* data) {
   AnnounceNewPrinter(printer, data);
 }
 
+// Not papplSystemSaveState: its lock order hangs the server against a
+// failing upload (state_save.h).
 bool SaveState(pappl_system_t* system, void* data) {
-  return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
+  return printerapp::SaveServerState(system, *static_cast<const std::string*>(data));
 }
 
 pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {

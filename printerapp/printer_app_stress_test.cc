@@ -1,8 +1,9 @@
 // label-printer-app under load and misuse, against a running server of its
 // own: short jobs sent from several clients at once while others are
 // cancelled, long jobs cancelled at any moment while the machine is busy,
-// and clients that hang up before or while the answer comes. The server
-// stays up through all of it, the device holds whole sheets only, and the
+// clients that hang up before or while the answer comes, and uploads
+// refused while the server saves its state. The server stays up and
+// answers through all of it, the device holds whole sheets only, and the
 // next job prints completely.
 #include <arpa/inet.h>
 #include <cups/cups.h>
@@ -104,9 +105,7 @@ class PrinterAppStress : public ::testing::Test {
 
 // Short jobs from four clients back to back and a canceller picking jobs
 // at random: every job ends completed or cancelled, and the server prints
-// the next job. (No PWG raster beside them: PAPPL 1.3.1 deadlocks when it
-// refuses a raster stream as busy while it saves its state, its printer
-// and system locks taken in opposite orders.)
+// the next job.
 TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
   testutil::CpuBurners busy(2);
   const std::string pdf = LabelsPdf(dir_, 1);
@@ -339,6 +338,145 @@ TEST_F(PrinterAppStress, ClientsHangingUp) {
   ASSERT_TRUE(testutil::ServerAlive(*server_)) << "after " << made << " hang-ups\n" << LogTail();
   EXPECT_NE(server_->PrinterAttribute("lw", "printer-state"), "");
   std::printf("%d connections hung up\n", made);
+}
+
+// One IPP request with its document on a connection of its own that gives
+// up after `seconds` without an answer, so that a hung server fails the
+// test instead of hanging it. Null when no answer came; `status` is the
+// answer's status then.
+ipp_t* TimedRequest(int port, ipp_t* request, const std::string& document, int seconds, ipp_status_t* status) {
+  *status = IPP_STATUS_ERROR_INTERNAL;
+  http_t* http = httpConnect2("localhost", port, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, seconds * 1000, nullptr);
+  if (http == nullptr) {
+    ippDelete(request);
+    return nullptr;
+  }
+  // Without a timeout callback, a wait that times out fails the read.
+  httpSetTimeout(http, seconds, nullptr, nullptr);
+  ipp_t* response = nullptr;
+  if (cupsSendRequest(http, request, "/ipp/print", document.size()) == HTTP_STATUS_CONTINUE &&
+      (document.empty() ||
+       cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE)) {
+    response = cupsGetResponse(http, "/ipp/print");
+  }
+  if (response != nullptr) *status = ippGetStatusCode(response);
+  ippDelete(request);
+  httpClose(http);
+  return response;
+}
+
+ipp_t* PrintJobRequest(const PrinterAppServer& server, const std::string& printer, const char* format) {
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server.PrinterUri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+  return request;
+}
+
+// Does the server answer Get-Printer-Attributes within `seconds`?
+bool Answers(const PrinterAppServer& server, const std::string& printer, int seconds) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server.PrinterUri(printer).c_str());
+  ipp_status_t status;
+  ipp_t* response = TimedRequest(server.port(), request, "", seconds, &status);
+  const bool answered = response != nullptr && status == IPP_STATUS_OK;
+  ippDelete(response);
+  return answered;
+}
+
+// How often the log tells of a state save.
+int Saves(const std::string& log) {
+  int count = 0;
+  for (size_t at = log.find("system state to"); at != std::string::npos; at = log.find("system state to", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// While one printer prints long jobs, one client sends PWG raster jobs to
+// it, which PAPPL refuses as busy and aborts, and another prints short jobs
+// on a second printer, each job's creation and end a change that makes
+// the server save its state; held jobs make each save longer. An aborting
+// upload locks the printer and then the system, a save the other way
+// round in PAPPL's own papplSystemSaveState: the server hung within
+// seconds so. Here it answers throughout and afterwards.
+TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
+  // Logging what it does but not every request, so that the log is not
+  // rotated and tells each save.
+  const auto server_ = std::make_unique<PrinterAppServer>(kApp);
+  ASSERT_TRUE(server_->Start({"-o", "auth-service=none", "-o", "log-level=info"})) << server_->error();
+  ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
+  ASSERT_TRUE(server_->AddPrinter("quick", "lw4100dx")) << server_->error();
+  testutil::TempDir dir_;
+  const std::string long_pdf = LabelsPdf(dir_, 100);
+  const std::string short_pdf = LabelsPdf(dir_, 1);
+  constexpr int kHeld = 60;
+  for (int i = 0; i < kHeld; ++i) {
+    ASSERT_GT(server_->PrintBytes("quick", "application/pdf", short_pdf, {{"job-hold-until", "indefinite"}}), 0)
+        << server_->error();
+  }
+  // Long enough to keep "lw" printing for the whole test, cancelled at its end.
+  std::vector<int> long_jobs;
+  for (int i = 0; i < 8; ++i) {
+    long_jobs.push_back(server_->PrintBytes("lw", "application/pdf", long_pdf));
+    ASSERT_GT(long_jobs.back(), 0) << server_->error();
+  }
+  // A raster stream's start: refused before it is read as a page.
+  const std::string raster = "RaS2" + std::string(4096, '\0');
+  constexpr int kRasterJobs = 300;
+  constexpr int kShortJobs = 60;
+  constexpr int kWait = 10;  // seconds without an answer that count as a hung server
+  const int saves_before = Saves(testutil::ReadFile(server_->log_path()));
+  std::atomic<bool> hung{false};
+  std::atomic<int> busy{0}, other{0}, printed{0};
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<long> hung_after_ms{-1};
+  const auto hang = [&] {
+    if (!hung.exchange(true)) {
+      hung_after_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                          .count();
+    }
+  };
+  std::thread refused([&] {
+    for (int i = 0; i < kRasterJobs && !hung; ++i) {
+      ipp_status_t status;
+      ipp_t* response =
+          TimedRequest(server_->port(), PrintJobRequest(*server_, "lw", "image/pwg-raster"), raster, kWait, &status);
+      if (response == nullptr) {
+        hang();
+      } else if (status == IPP_STATUS_ERROR_BUSY) {
+        ++busy;
+      } else {
+        ++other;
+      }
+      ippDelete(response);
+    }
+  });
+  std::thread finishing([&] {
+    for (int i = 0; i < kShortJobs && !hung; ++i) {
+      ipp_status_t status;
+      ipp_t* response = TimedRequest(server_->port(), PrintJobRequest(*server_, "quick", "application/pdf"),
+                                     short_pdf, kWait, &status);
+      if (response == nullptr) hang();
+      printed += status == IPP_STATUS_OK;
+      ippDelete(response);
+    }
+  });
+  refused.join();
+  finishing.join();
+  const bool answers = Answers(*server_, "lw", 5);
+  const int saves = Saves(testutil::ReadFile(server_->log_path())) - saves_before;
+  std::printf("%d raster jobs refused as busy, %d otherwise answered, %d short jobs taken, %d state saves; %s\n",
+              busy.load(), other.load(), printed.load(), saves,
+              hung ? ("no answer from " + std::to_string(hung_after_ms.load()) + " ms on").c_str() : "no hang");
+  EXPECT_FALSE(hung) << "no answer within " << kWait << " s, " << hung_after_ms.load() << " ms into the test";
+  EXPECT_TRUE(answers) << "Get-Printer-Attributes unanswered for 5 s after the uploads";
+  // The refusals and saves the test is about did happen.
+  EXPECT_GT(busy, kRasterJobs / 2);
+  EXPECT_GT(saves, kShortJobs);
+  if (answers) {
+    for (int job : long_jobs) (void)testutil::CancelJob(*server_, "lw", job);
+  }
 }
 
 }  // namespace
