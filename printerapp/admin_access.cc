@@ -166,7 +166,9 @@ bool NarrowSocket(pappl_system_t* system, void* data) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "Cannot keep the local socket \"%s\" to its owner: %s", path.c_str(),
              std::strerror(errno));
   }
-  return false;  // once
+  // Kept as a repeating timer: PAPPL 1.3.1 drops a timer that has run out
+  // without freeing it. Narrowing again is harmless.
+  return true;
 }
 
 }  // namespace
@@ -176,7 +178,7 @@ void SetAdminAccess(pappl_system_t* system, const std::string* pam_service) {
 }
 
 void KeepSocketPrivate(pappl_system_t* system, const std::string* socket_path) {
-  papplSystemAddTimerCallback(system, 0, 0, NarrowSocket, const_cast<std::string*>(socket_path));
+  papplSystemAddTimerCallback(system, 0, 3600, NarrowSocket, const_cast<std::string*>(socket_path));
 }
 
 std::string LocalSocketPath(const char* base_name) {

@@ -78,6 +78,22 @@ class PrinterAppStress : public ::testing::Test {
     }
   }
 
+  // The server log's lines of one job.
+  std::string JobLog(int job) const {
+    const std::string tag = "[Job " + std::to_string(job) + "]";
+    std::string lines;
+    size_t start = 0;
+    const std::string log = testutil::ReadFile(server_->log_path());
+    while (start < log.size()) {
+      size_t end = log.find('\n', start);
+      if (end == std::string::npos) end = log.size();
+      const std::string line = log.substr(start, end - start);
+      if (line.find(tag) != std::string::npos) lines += line + "\n";
+      start = end + 1;
+    }
+    return lines;
+  }
+
   std::string LogTail() const {
     const std::string log = testutil::ReadFile(server_->log_path());
     return log.substr(log.size() > 4000 ? log.size() - 4000 : 0) + testutil::ReadFile(server_->dir() + "/server.out");
@@ -175,7 +191,7 @@ TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
   for (int job : jobs) {
     const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
     EXPECT_TRUE(end.state == IPP_JSTATE_COMPLETED || end.state == IPP_JSTATE_CANCELED)
-        << "job " << job << " state " << end.state << ": " << end.message;
+        << "job " << job << " state " << end.state << ": " << end.message << "\n" << JobLog(job);
     completed += end.state == IPP_JSTATE_COMPLETED;
     canceled += end.state == IPP_JSTATE_CANCELED;
   }
@@ -213,7 +229,11 @@ TEST_F(PrinterAppStress, CancelWhilePrinting) {
     testutil::WriteFile(device, "");
     const int job = server_->PrintBytes("lw", "application/pdf", labels);
     ASSERT_GT(job, 0) << server_->error();
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, whole_ms)(random)));
+    // Within the first half of the first job's time: later jobs may well
+    // be quicker (a busier or a slower build measured the first), and a
+    // cancel that comes after the job tests nothing.
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(0, whole_ms / 2)(random)));
     (void)testutil::CancelJob(*server_, "lw", job);
     const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
     ASSERT_TRUE(testutil::ServerAlive(*server_)) << LogTail();
@@ -472,7 +492,8 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   EXPECT_FALSE(hung) << "no answer within " << kWait << " s, " << hung_after_ms.load() << " ms into the test";
   EXPECT_TRUE(answers) << "Get-Printer-Attributes unanswered for 5 s after the uploads";
   // The refusals and saves the test is about did happen.
-  EXPECT_GT(busy, kRasterJobs / 2);
+  // (The hang came after 1 to 22 refusals before the state writer.)
+  EXPECT_GE(busy, 50);
   EXPECT_GT(saves, kShortJobs);
   if (answers) {
     for (int job : long_jobs) (void)testutil::CancelJob(*server_, "lw", job);
