@@ -7,8 +7,8 @@
 //
 //   LABEL_MUTATION_DOCUMENTS=2000 LABEL_MUTATION_SEED=7 printerapp_mutation_test
 //
-// sets the count (default 300) and the seed (default 1);
-// LABEL_MUTATION_BURNERS=2 keeps two more cores busy meanwhile.
+// sets the count (default 1200, 480 in the sanitizer build) and the seed
+// (default 1); LABEL_MUTATION_BURNERS=2 keeps two more cores busy meanwhile.
 #include <arpa/inet.h>
 #include <cups/cups.h>
 #include <cups/raster.h>
@@ -33,6 +33,14 @@ namespace {
 using testutil::PrinterAppServer;
 
 const std::string kApp = LABEL_PRINTER_APP_PATH;
+// A couple of minutes on a busy machine in either build: the sanitizers
+// make the server some five times slower. Multiples of 24, so that every
+// format meets every mutation as often.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultDocuments = 480;
+#else
+constexpr int kDefaultDocuments = 1200;
+#endif
 const std::string kPreview = LABELPREVIEW_PATH;
 
 int EnvNumber(const char* name, int fallback) {
@@ -211,7 +219,7 @@ const char* StateName(int state) {
 }
 
 TEST(PrinterAppMutation, DamagedDocumentsEndTheirJobsOnly) {
-  const int count = EnvNumber("LABEL_MUTATION_DOCUMENTS", 300);
+  const int count = EnvNumber("LABEL_MUTATION_DOCUMENTS", kDefaultDocuments);
   const int seed = EnvNumber("LABEL_MUTATION_SEED", 1);
   testutil::CpuBurners busy(EnvNumber("LABEL_MUTATION_BURNERS", 0));
   testutil::TempDir dir;

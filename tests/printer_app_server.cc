@@ -270,6 +270,10 @@ bool PrinterAppServer::BeginJob(const std::string& printer, const std::string& f
 
 bool PrinterAppServer::WriteJob(const std::string& bytes) {
   if (http_ == nullptr) return false;
+  // libcups takes a write of nothing as the body's end: in chunks it sends
+  // the last one, with a Content-Length it drops the request before its
+  // answer is read.
+  if (bytes.empty()) return true;
   return cupsWriteRequestData(static_cast<http_t*>(http_), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
 }
 
