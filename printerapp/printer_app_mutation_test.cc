@@ -2,8 +2,9 @@
 // JPEG, PDF, PostScript, PWG raster, Apple raster), made from valid seeds
 // by seeded mutations (bit flips, truncation, inserted garbage, huge sizes
 // in the headers) and sent over IPP one after the other to a running
-// server: it stays up, every job ends (completed, aborted or cancelled,
-// none left processing), and the device holds whole sheets only.
+// server: it stays up, every document but an empty one (refused) gets a
+// job, every job ends (completed, aborted or cancelled, none left
+// processing), and the device holds whole sheets only.
 //
 //   LABEL_MUTATION_DOCUMENTS=2000 LABEL_MUTATION_SEED=7 printerapp_mutation_test
 //
@@ -268,15 +269,21 @@ TEST(PrinterAppMutation, DamagedDocumentsEndTheirJobsOnly) {
     SCOPED_TRACE(std::string(format.name) + ", " + mutation.name + ": document " + std::to_string(i) + " of seed " +
                  std::to_string(seed));
     testutil::WriteFile(device, "");
-    // Nothing in a document is looked at before it is taken: every one
-    // gets a job, whatever becomes of it.
     const int job = server.PrintBytes("lw", format.mime, document);
+    std::map<std::string, int>& row = figures[format.name][mutation.name];
+    ++row["documents"];
+    if (document.empty()) {
+      // No document at all is refused at once; anything else is taken,
+      // whatever becomes of it.
+      EXPECT_EQ(job, 0);
+      EXPECT_EQ(server.error(), "Print-Job failed: No file in request.");
+      ++row["refused"];
+      continue;
+    }
     ASSERT_GT(job, 0) << server.error() << "\nthe server's log ends:\n" << LogTail(server);
     const PrinterAppServer::JobEnd end = server.WaitForJob("lw", job);
     ASSERT_GE(end.state, IPP_JSTATE_CANCELED) << "job " << job << " has not ended; the server's log ends:\n"
                                               << LogTail(server);
-    std::map<std::string, int>& row = figures[format.name][mutation.name];
-    ++row["documents"];
     ++row[StateName(end.state)];
     EXPECT_EQ(testutil::CheckSheets(kPreview, testutil::ReadFile(device)), "") << "job " << job;
     ASSERT_TRUE(testutil::ServerAlive(server)) << "the server died: " << testutil::ReadFile(server.dir() + "/server.out");
@@ -284,12 +291,13 @@ TEST(PrinterAppMutation, DamagedDocumentsEndTheirJobsOnly) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf("%d damaged documents (seed %d) in %.0f s:\n", count, seed, seconds);
-  std::printf("  %-13s %-11s %9s %9s %7s %9s\n", "format", "mutation", "documents", "completed", "aborted", "cancelled");
+  std::printf("  %-13s %-11s %10s %8s %10s %8s %10s\n", "format", "mutation", "documents", "refused", "completed",
+              "aborted", "cancelled");
   for (const auto& [format, rows] : figures) {
     for (const auto& [mutation, row] : rows) {
       auto n = [&row](const char* what) { return row.contains(what) ? row.at(what) : 0; };
-      std::printf("  %-13s %-11s %9d %9d %7d %9d\n", format.c_str(), mutation.c_str(), n("documents"), n("completed"),
-                  n("aborted"), n("cancelled"));
+      std::printf("  %-13s %-11s %10d %8d %10d %8d %10d\n", format.c_str(), mutation.c_str(), n("documents"),
+                  n("refused"), n("completed"), n("aborted"), n("cancelled"));
     }
   }
   EXPECT_TRUE(testutil::ServerAlive(server));
