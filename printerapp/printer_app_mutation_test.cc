@@ -2,18 +2,21 @@
 // JPEG, PDF, PostScript, PWG raster, Apple raster), made from valid seeds
 // by seeded mutations (bit flips, truncation, inserted garbage, huge sizes
 // in the headers) and sent over IPP one after the other to a running
-// server: it stays up, every job ends (completed, aborted or cancelled,
-// none left processing), and the device holds whole sheets only.
+// server: it stays up, every document but an empty one (refused) gets a
+// job, every job ends (completed, aborted or cancelled, none left
+// processing), and the device holds whole sheets only.
 //
 //   LABEL_MUTATION_DOCUMENTS=2000 LABEL_MUTATION_SEED=7 printerapp_mutation_test
 //
-// sets the count (default 300) and the seed (default 1).
+// sets the count (default 1200, 480 in the sanitizer build) and the seed
+// (default 1); LABEL_MUTATION_BURNERS=2 keeps two more cores busy meanwhile.
 #include <arpa/inet.h>
 #include <cups/cups.h>
 #include <cups/raster.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +34,14 @@ namespace {
 using testutil::PrinterAppServer;
 
 const std::string kApp = LABEL_PRINTER_APP_PATH;
+// A couple of minutes on a busy machine in either build: the sanitizers
+// make the server some five times slower. Multiples of 24, so that every
+// format meets every mutation as often.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDefaultDocuments = 480;
+#else
+constexpr int kDefaultDocuments = 1200;
+#endif
 const std::string kPreview = LABELPREVIEW_PATH;
 
 int EnvNumber(const char* name, int fallback) {
@@ -124,8 +135,12 @@ void HugePdf(std::string* pdf, std::mt19937* random) {
   if (box == std::string::npos) return;
   const size_t end = pdf->find(']', box);
   if (end == std::string::npos) return;
-  const char* boxes[] = {"/MediaBox [0 0 14400 14400", "/MediaBox [0 0 0 0", "/MediaBox [0 0 1e30 -1e30",
-                         "/MediaBox [0 0 200000 34"};
+  // The longest pages a PDF may name, none, absurd ones. Not the largest,
+  // 200 x 200 inches: Ghostscript hands the PDF filter that as 1.3 G
+  // pixels, which it holds several times over (13 GB and a minute and a
+  // half in one job), more than a test may take of a shared machine.
+  const char* boxes[] = {"/MediaBox [0 0 14400 34", "/MediaBox [0 0 34 14400", "/MediaBox [0 0 0 0",
+                         "/MediaBox [0 0 1e30 -1e30", "/MediaBox [0 0 200000 34"};
   pdf->replace(box, end - box, boxes[std::uniform_int_distribution<size_t>(0, std::size(boxes) - 1)(*random)]);
 }
 
@@ -152,32 +167,43 @@ void HugeUrf(std::string* urf, std::mt19937* random) {
   PutBigEndian(urf, 12 + 16, HugeValue(random));
 }
 
-std::string Mutate(const Format& format, std::mt19937* random) {
-  std::string bytes = format.seed;
-  const int kind = std::uniform_int_distribution<int>(0, 3)(*random);
-  auto position = [&](size_t size) { return std::uniform_int_distribution<size_t>(0, size)(*random); };
-  switch (kind) {
-    case 0: {  // bit flips
-      const int flips = std::uniform_int_distribution<int>(1, 24)(*random);
-      for (int i = 0; i < flips && !bytes.empty(); ++i) {
-        bytes[position(bytes.size() - 1)] ^= static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(*random));
-      }
-      break;
-    }
-    case 1:  // cut short
-      bytes.resize(position(bytes.size() - 1));
-      break;
-    case 2: {  // garbage inserted
-      std::string garbage(std::uniform_int_distribution<size_t>(1, 600)(*random), '\0');
-      for (char& c : garbage) c = static_cast<char>((*random)() & 0xFF);
-      bytes.insert(position(bytes.size()), garbage);
-      break;
-    }
-    default:
-      format.huge(&bytes, random);
-      break;
+// The ways a document is damaged; `random` picks where and how much.
+void FlipBits(const Format&, std::string* bytes, std::mt19937* random) {
+  if (bytes->empty()) return;
+  const int flips = std::uniform_int_distribution<int>(1, 24)(*random);
+  for (int i = 0; i < flips; ++i) {
+    const size_t at = std::uniform_int_distribution<size_t>(0, bytes->size() - 1)(*random);
+    (*bytes)[at] ^= static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(*random));
   }
-  return bytes;
+}
+
+void CutShort(const Format&, std::string* bytes, std::mt19937* random) {
+  if (bytes->empty()) return;
+  bytes->resize(std::uniform_int_distribution<size_t>(0, bytes->size() - 1)(*random));
+}
+
+void InsertGarbage(const Format&, std::string* bytes, std::mt19937* random) {
+  std::string garbage(std::uniform_int_distribution<size_t>(1, 600)(*random), '\0');
+  for (char& c : garbage) c = static_cast<char>((*random)() & 0xFF);
+  bytes->insert(std::uniform_int_distribution<size_t>(0, bytes->size())(*random), garbage);
+}
+
+void HugeSizes(const Format& format, std::string* bytes, std::mt19937* random) { format.huge(bytes, random); }
+
+struct Mutation {
+  const char* name;
+  void (*apply)(const Format& format, std::string* bytes, std::mt19937* random);
+};
+
+const Mutation kMutations[] = {
+    {"bit flips", FlipBits},
+    {"cut short", CutShort},
+    {"garbage", InsertGarbage},
+    {"huge sizes", HugeSizes},
+};
+
+std::string LogTail(const PrinterAppServer& server) {
+  return Shell("tail -n 40 '" + server.log_path() + "'");
 }
 
 const char* StateName(int state) {
@@ -194,7 +220,7 @@ const char* StateName(int state) {
 }
 
 TEST(PrinterAppMutation, DamagedDocumentsEndTheirJobsOnly) {
-  const int count = EnvNumber("LABEL_MUTATION_DOCUMENTS", 300);
+  const int count = EnvNumber("LABEL_MUTATION_DOCUMENTS", kDefaultDocuments);
   const int seed = EnvNumber("LABEL_MUTATION_SEED", 1);
   testutil::CpuBurners busy(EnvNumber("LABEL_MUTATION_BURNERS", 0));
   testutil::TempDir dir;
@@ -229,40 +255,55 @@ TEST(PrinterAppMutation, DamagedDocumentsEndTheirJobsOnly) {
     EXPECT_EQ(testutil::CheckSheets(kPreview, testutil::ReadFile(device)), "") << format.name;
   }
 
+  // Document i is format i % 6 damaged the way (i / 6) % 4, so that every
+  // pair gets its share; the seed alone makes the campaign again.
   std::mt19937 random(static_cast<unsigned>(seed));
-  // Per format: documents, refused at submission, and the jobs' ends.
-  std::map<std::string, std::map<std::string, int>> figures;
+  // Documents and the jobs' ends by format and mutation.
+  std::map<std::string, std::map<std::string, std::map<std::string, int>>> figures;
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < count; ++i) {
     const Format& format = formats[static_cast<size_t>(i) % formats.size()];
-    const std::string document = Mutate(format, &random);
-    SCOPED_TRACE(std::string(format.name) + " document " + std::to_string(i));
-    std::map<std::string, int>& row = figures[format.name];
-    ++row["documents"];
+    const Mutation& mutation = kMutations[static_cast<size_t>(i) / formats.size() % std::size(kMutations)];
+    std::string document = format.seed;
+    mutation.apply(format, &document, &random);
+    SCOPED_TRACE(std::string(format.name) + ", " + mutation.name + ": document " + std::to_string(i) + " of seed " +
+                 std::to_string(seed));
     testutil::WriteFile(device, "");
     const int job = server.PrintBytes("lw", format.mime, document);
-    if (job == 0) {
+    std::map<std::string, int>& row = figures[format.name][mutation.name];
+    ++row["documents"];
+    if (document.empty()) {
+      // No document at all is refused at once; anything else is taken,
+      // whatever becomes of it.
+      EXPECT_EQ(job, 0);
+      EXPECT_EQ(server.error(), "Print-Job failed: No file in request.");
       ++row["refused"];
-    } else {
-      const PrinterAppServer::JobEnd end = server.WaitForJob("lw", job, 300);
-      ++row[StateName(end.state)];
-      EXPECT_GE(end.state, IPP_JSTATE_CANCELED) << "job " << job << " has not ended";
-      const std::string complaint = testutil::CheckSheets(kPreview, testutil::ReadFile(device));
-      EXPECT_EQ(complaint, "") << "job " << job;
-      if (!complaint.empty()) testutil::WriteFile(dir / ("bad-" + std::to_string(i)), document);
+      continue;
     }
-    if (!testutil::ServerAlive(server)) {
-      testutil::WriteFile(dir / "killer", document);
-      FAIL() << "the server died; its output: " << testutil::ReadFile(server.dir() + "/server.out");
-    }
+    ASSERT_GT(job, 0) << server.error() << "\nthe server's log ends:\n" << LogTail(server);
+    const PrinterAppServer::JobEnd end = server.WaitForJob("lw", job);
+    ASSERT_GE(end.state, IPP_JSTATE_CANCELED) << "job " << job << " has not ended; the server's log ends:\n"
+                                              << LogTail(server);
+    ++row[StateName(end.state)];
+    EXPECT_EQ(testutil::CheckSheets(kPreview, testutil::ReadFile(device)), "") << "job " << job;
+    ASSERT_TRUE(testutil::ServerAlive(server)) << "the server died: " << testutil::ReadFile(server.dir() + "/server.out");
   }
-  std::printf("%d damaged documents (seed %d):\n", count, seed);
-  for (const auto& [name, row] : figures) {
-    std::printf("  %-12s", name.c_str());
-    for (const auto& [what, n] : row) std::printf("  %s %d", what.c_str(), n);
-    std::printf("\n");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  std::printf("%d damaged documents (seed %d) in %.0f s:\n", count, seed, seconds);
+  std::printf("  %-13s %-11s %10s %8s %10s %8s %10s\n", "format", "mutation", "documents", "refused", "completed",
+              "aborted", "cancelled");
+  for (const auto& [format, rows] : figures) {
+    for (const auto& [mutation, row] : rows) {
+      auto n = [&row](const char* what) { return row.contains(what) ? row.at(what) : 0; };
+      std::printf("  %-13s %-11s %10d %8d %10d %8d %10d\n", format.c_str(), mutation.c_str(), n("documents"),
+                  n("refused"), n("completed"), n("aborted"), n("cancelled"));
+    }
   }
   EXPECT_TRUE(testutil::ServerAlive(server));
-  EXPECT_NE(server.PrinterAttribute("lw", "printer-state"), "");
+  // None left pending or processing.
+  EXPECT_EQ(server.PrinterAttribute("lw", "queued-job-count"), "0");
+  EXPECT_EQ(server.PrinterAttribute("lw", "printer-state"), "idle");
 }
 
 }  // namespace

@@ -219,7 +219,8 @@ std::string Text(ipp_attribute_t* attr) {
 }  // namespace
 
 bool PrinterAppServer::BeginJob(const std::string& printer, const std::string& format,
-                                const std::vector<std::pair<std::string, std::string>>& options) {
+                                const std::vector<std::pair<std::string, std::string>>& options,
+                                std::optional<size_t> document_size) {
   http_t* http = httpConnect2("localhost", port_, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
   if (http == nullptr) {
     error_ = "cannot connect";
@@ -254,7 +255,9 @@ bool PrinterAppServer::BeginJob(const std::string& printer, const std::string& f
       ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, name.c_str(), nullptr, value.c_str());
     }
   }
-  const http_status_t status = cupsSendRequest(http, request, "/ipp/print", CUPS_LENGTH_VARIABLE);
+  // The body is the IPP request followed by the document.
+  const size_t length = document_size ? ippLength(request) + *document_size : CUPS_LENGTH_VARIABLE;
+  const http_status_t status = cupsSendRequest(http, request, "/ipp/print", length);
   ippDelete(request);
   if (status != HTTP_STATUS_CONTINUE) {
     error_ = std::string("Print-Job not taken: ") + cupsLastErrorString();
@@ -267,6 +270,10 @@ bool PrinterAppServer::BeginJob(const std::string& printer, const std::string& f
 
 bool PrinterAppServer::WriteJob(const std::string& bytes) {
   if (http_ == nullptr) return false;
+  // libcups takes a write of nothing as the body's end: in chunks it sends
+  // the last one, with a Content-Length it drops the request before its
+  // answer is read.
+  if (bytes.empty()) return true;
   return cupsWriteRequestData(static_cast<http_t*>(http_), bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE;
 }
 
@@ -287,7 +294,7 @@ int PrinterAppServer::FinishJob() {
 
 int PrinterAppServer::PrintBytes(const std::string& printer, const std::string& format, const std::string& bytes,
                                  const std::vector<std::pair<std::string, std::string>>& options) {
-  if (!BeginJob(printer, format, options)) return 0;
+  if (!BeginJob(printer, format, options, bytes.size())) return 0;
   if (!WriteJob(bytes)) {
     error_ = "the document could not be sent";
     (void)FinishJob();

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,18 +66,25 @@ class PrinterAppServer {
   // Submits a file; gives the job id, or 0 with error() set.
   int Submit(const std::string& printer, const std::string& file, const std::vector<std::string>& args = {});
 
-  // Print-Job over IPP with the document sent as it is written, in chunks:
-  // Begin, Write as often as needed, then Finish for the job id (0 with
-  // error() set). Options are job attributes by name; values are sent as
+  // Print-Job over IPP: Begin, Write as often as needed, then Finish for
+  // the job id (0 with error() set). With `document_size` the request
+  // carries a Content-Length and exactly that many document bytes must be
+  // written; without it the document goes in chunks as it is written.
+  // Options are job attributes by name; values are sent as
   // integers (digits), booleans (true, false), finishings and print-quality
   // enums by keyword ("trim", "high"), resolutions ("360dpi"), or
   // keywords; "media-size" WIDTHxLENGTH (hundredths of millimetres) is
   // sent as media-col.
   [[nodiscard]] bool BeginJob(const std::string& printer, const std::string& format,
-                              const std::vector<std::pair<std::string, std::string>>& options);
+                              const std::vector<std::pair<std::string, std::string>>& options,
+                              std::optional<size_t> document_size = std::nullopt);
   [[nodiscard]] bool WriteJob(const std::string& bytes);
   int FinishJob();
-  // The three at once for a whole document.
+  // The three at once for a whole document, sent with its length: PAPPL
+  // 1.3.1 streams PWG and Apple raster straight from the request and, when
+  // such a document ends early, reads on past the end of the body; past a
+  // chunked body's last chunk libcups waits for another chunk (60 s) where
+  // past a Content-Length it finds the end at once.
   int PrintBytes(const std::string& printer, const std::string& format, const std::string& bytes,
                  const std::vector<std::pair<std::string, std::string>>& options = {});
 
