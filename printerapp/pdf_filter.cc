@@ -96,8 +96,10 @@ class PagePlacer {
         *malformed = true;
         return false;
       }
+      if (got == 0) return true;
+      if (!SizeFits(width, height)) return false;
       const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height);
-      if (got == 0 || buffer_.size() < header + bytes) return true;
+      if (buffer_.size() < header + bytes) return true;
       cupsfilter::GrayImage page;
       page.width = width;
       page.height = height;
@@ -111,6 +113,20 @@ class PagePlacer {
   int pages() const { return pages_; }
 
  private:
+  // No label is longer than the longest custom label, and a larger page
+  // would be held whole (a PDF may name 200 x 200 inches, 1.3 G pixels):
+  // the job fails as soon as Ghostscript names the page's size.
+  bool SizeFits(int width, int height) const {
+    const double max_mm = models::kCustomLengthMm.max;
+    const double width_mm = cupsfilter::PixelsToMm(width), height_mm = cupsfilter::PixelsToMm(height);
+    if (width_mm <= max_mm + 1 && height_mm <= max_mm + 1) return true;
+    char message[256];
+    std::snprintf(message, sizeof message, "Page %d is %s mm: larger than any label (at most %g mm a side).",
+                  pages_ + 1, cupsfilter::SizeText(width_mm, height_mm).c_str(), max_mm);
+    label_job_->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message);
+    return false;
+  }
+
   bool PrintPage(const cupsfilter::GrayImage& page) {
     const labelimaging::Tape& tape = *label_job_->tape();
     cupsfilter::LabelGeometry label = label_;

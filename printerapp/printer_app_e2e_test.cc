@@ -71,6 +71,18 @@ std::string Png(const testutil::TempDir& dir, const std::string& page, int lines
   return r.out;
 }
 
+// A PDF of one square page `points` wide, made by Ghostscript.
+std::string SquarePagePdf(const testutil::TempDir& dir, int points) {
+  testutil::WriteFile(dir / "square.ps", "0 0 moveto 72 72 lineto stroke showpage\n");
+  const std::string size = std::to_string(points);
+  const testutil::RunResult made = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=" + size,
+                      "-dDEVICEHEIGHTPOINTS=" + size, "-dFIXEDMEDIA", "-sOutputFile=" + (dir / "square.pdf"),
+                      dir / "square.ps"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return testutil::ReadFile(dir / "square.pdf");
+}
+
 // PWG raster of the pages (8-bit sGray at 180 dpi), written by libcups.
 std::string Pwg(const testutil::TempDir& dir, const std::vector<std::string>& pages, int width, int lines) {
   const std::string path = dir / "pages.pwg";
@@ -336,6 +348,8 @@ TEST_F(PrinterAppTest, BadInputAbortsOnlyItsJob) {
       {"raster cut short", "image/pwg-raster", huge.substr(0, 100), "aborted-by-system"},
       {"PDF that Ghostscript rejects", "application/pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> broken\n",
        "document-format-error"},
+      // The largest page a PDF may name: 1.3 G pixels, were it held.
+      {"PDF page of 200 x 200 inches", "application/pdf", SquarePagePdf(dir_, 14400), "document-unprintable-error"},
   };
   const std::string expected = Labelfilter(dir_, Ppm({MakePage(353, 3)}, 353), 353, {});
   for (const BadInput& c : cases) {

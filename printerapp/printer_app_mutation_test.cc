@@ -135,12 +135,9 @@ void HugePdf(std::string* pdf, std::mt19937* random) {
   if (box == std::string::npos) return;
   const size_t end = pdf->find(']', box);
   if (end == std::string::npos) return;
-  // The longest pages a PDF may name, none, absurd ones. Not the largest,
-  // 200 x 200 inches: Ghostscript hands the PDF filter that as 1.3 G
-  // pixels, which it holds several times over (13 GB and a minute and a
-  // half in one job), more than a test may take of a shared machine.
-  const char* boxes[] = {"/MediaBox [0 0 14400 34", "/MediaBox [0 0 34 14400", "/MediaBox [0 0 0 0",
-                         "/MediaBox [0 0 1e30 -1e30", "/MediaBox [0 0 200000 34"};
+  // The largest and the longest pages a PDF may name, none, absurd ones.
+  const char* boxes[] = {"/MediaBox [0 0 14400 14400", "/MediaBox [0 0 14400 34", "/MediaBox [0 0 34 14400",
+                         "/MediaBox [0 0 0 0", "/MediaBox [0 0 1e30 -1e30", "/MediaBox [0 0 200000 34"};
   pdf->replace(box, end - box, boxes[std::uniform_int_distribution<size_t>(0, std::size(boxes) - 1)(*random)]);
 }
 
