@@ -105,8 +105,8 @@ std::optional<std::string> LabelJob::ChooseMedia(const models::ModelSpec& model,
   if (type != nullptr) {
     tube = std::strcmp(type, kMediaTypeTube) == 0;
     const std::optional<std::string> named_item = ItemOfMedia(model, name, -1, tube);
-    const models::MediaSpec* spec = named_item ? models::FindMediaSpec(*named_item) : nullptr;
-    if (spec != nullptr && spec->heat_shrink != tube) name.clear();
+    const models::MediaSpec* named_spec = named_item ? models::FindMediaSpec(*named_item) : nullptr;
+    if (named_spec != nullptr && named_spec->heat_shrink != tube) name.clear();
   }
   std::optional<std::string> item = ItemOfMedia(model, name, width, tube);
   if (!item) {
