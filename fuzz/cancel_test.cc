@@ -27,7 +27,7 @@ bool SanitizerSpoke(const std::string& err) {
   return err.find("Sanitizer") != std::string::npos || err.find("runtime error") != std::string::npos;
 }
 
-// TrimTape on (trimming keeps whole pages aside, the longest window) and off.
+// TrimTape on and off.
 class CancelTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
