@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "printerapp/access_policy.h"
@@ -178,7 +179,8 @@ void SetAdminAccess(pappl_system_t* system, const std::string* pam_service) {
 }
 
 void KeepSocketPrivate(pappl_system_t* system, const std::string* socket_path) {
-  papplSystemAddTimerCallback(system, 0, 3600, NarrowSocket, const_cast<std::string*>(socket_path));
+  // The first turn now: with a start of 0 PAPPL would wait an interval.
+  papplSystemAddTimerCallback(system, std::time(nullptr), 3600, NarrowSocket, const_cast<std::string*>(socket_path));
 }
 
 std::string LocalSocketPath(const char* base_name) {
