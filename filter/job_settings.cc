@@ -37,6 +37,13 @@ long CustomColonPos(const char* name, size_t len) {
 
 int ClampTone(int v) { return v < -50 ? -50 : (v > 50 ? 50 : v); }
 
+// The page of a paper information entry. Its sizes are 16-bit values:
+// larger numbers wrap (kept for compatibility, the paper information was
+// always read so).
+labelimaging::PageGeometry PaperPage(long width, long height) {
+  return {static_cast<int16_t>(width), static_cast<int16_t>(height)};
+}
+
 }  // namespace
 
 HalftoneMethod HalftoneMethodOfCode(int code) {
@@ -71,7 +78,7 @@ tzstore::StoreError LookupPaperInfo(const char* paperinf_path, const RcInfo& rc,
     char* tab2 = tab1 != nullptr ? std::strchr(tab1 + 1, '\t') : nullptr;
     if (tab2 == nullptr) return tzstore::ReportError(tzstore::StoreError::kPaperInfFormat, name);
     *tab2 = '\0';
-    settings->page = labelimaging::PageGeometry::FromSize(tzstore::ParseDecimal(tab1 + 1), tzstore::ParseDecimal(tab2 + 1));
+    settings->page = PaperPage(tzstore::ParseDecimal(tab1 + 1), tzstore::ParseDecimal(tab2 + 1));
     settings->sheet.tape = labelimaging::FindTapeForPage(name, settings->page.width);
     return StoreError::kNone;
   }
@@ -82,16 +89,17 @@ tzstore::StoreError DeriveJobSettings(const RcInfo& rc, const char* paperinf_pat
   using namespace tzstore;
   const Param* p = rc.param_list;
   labelimaging::SheetSettings& sheet = settings->sheet;
-  sheet.chain = GetPjpInnerValue(kParamChain, &rc) != 0;
+  const bool chain = GetPjpInnerValue(kParamChain, &rc) != 0;
 
   // A higher Brightness setting prints lighter: the parameter is negated.
   const int brightness = p[kParamBrightness].value;
   settings->brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
   settings->contrast = ClampTone(p[kParamContrast].value);
   settings->halftone = HalftoneMethodOfCode(GetPjpInnerValue(kParamHalftone, &rc));
-  sheet.no_cut = GetPjpInnerValue(kParamNoCut, &rc) != 0;
+  const bool no_cut = GetPjpInnerValue(kParamNoCut, &rc) != 0;
   settings->trim_tape = GetPjpInnerValue(kParamTrimTape, &rc) == 1;
-  sheet.auto_cut = GetPjpInnerValue(kParamAutoTypeCut, &rc) != 0;
+  // Each switch is told to the printer as set, in any combination.
+  sheet.cutting = labelimaging::CuttingOfSwitches(GetPjpInnerValue(kParamAutoTypeCut, &rc) != 0, no_cut, chain);
   sheet.mirror = GetPjpInnerValue(kParamMirror, &rc) != 0;
   // Inner value 0 is 180 dpi.
   sheet.high_resolution = GetPjpInnerValue(kParamResolution, &rc) != 0;

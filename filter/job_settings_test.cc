@@ -35,8 +35,7 @@ TEST_F(JobSettingsTest, DefaultsOnTwelveMillimetreTape) {
   EXPECT_EQ(settings_.page.width, 70);
   EXPECT_EQ(settings_.page.height, 353);
   EXPECT_EQ(settings_.sheet.tape, labelimaging::FindTape("tzS12mm"));
-  EXPECT_FALSE(settings_.sheet.chain);
-  EXPECT_TRUE(settings_.sheet.no_cut);
+  EXPECT_EQ(settings_.sheet.cutting, labelimaging::Cutting::kNoCut);
   EXPECT_FALSE(settings_.sheet.high_resolution);
   EXPECT_EQ(settings_.halftone, labelimaging::HalftoneMethod::kErrorDiffusion);
   EXPECT_EQ(settings_.sheet.margin_dots, 14);
@@ -70,7 +69,7 @@ TEST_F(JobSettingsTest, SettingsTable) {
     EXPECT_EQ(settings_.brightness, c.brightness);
     EXPECT_EQ(settings_.contrast, c.contrast);
     EXPECT_EQ(settings_.halftone, c.halftone);
-    EXPECT_EQ(settings_.sheet.chain, c.chain);
+    EXPECT_EQ(labelimaging::Chains(settings_.sheet.cutting), c.chain);
     EXPECT_EQ(settings_.sheet.high_resolution, c.high_resolution);
     EXPECT_EQ(settings_.sheet.margin_dots, c.margin);
   }
@@ -90,10 +89,24 @@ TEST_F(JobSettingsTest, CopiesCollateAndSwitches) {
             tzstore::StoreError::kNone);
   EXPECT_EQ(settings_.copies, 3);
   EXPECT_TRUE(settings_.collate);
-  EXPECT_FALSE(settings_.sheet.no_cut);
+  EXPECT_EQ(settings_.sheet.cutting, labelimaging::Cutting::kAutoCut);
   EXPECT_TRUE(settings_.trim_tape);
-  EXPECT_TRUE(settings_.sheet.auto_cut);
   EXPECT_TRUE(settings_.sheet.mirror);
+}
+
+// The rc file sets the three cutting switches one by one: every
+// combination reaches the printer as set.
+TEST_F(JobSettingsTest, CuttingSwitchesInEveryCombination) {
+  for (int bits = 0; bits < 8; ++bits) {
+    const bool auto_cut = (bits & 1) != 0, no_cut = (bits & 2) != 0, chain = (bits & 4) != 0;
+    const std::string rc = std::string("Media=tzS12mm\nAutoTypeCut=") + (auto_cut ? "ON" : "OFF") +
+                           "\nNoCut=" + (no_cut ? "ON" : "OFF") + "\nChain=" + (chain ? "ON" : "OFF") + "\n";
+    SCOPED_TRACE(rc);
+    ASSERT_EQ(Load(rc), tzstore::StoreError::kNone);
+    EXPECT_EQ(labelimaging::AutoCuts(settings_.sheet.cutting), auto_cut);
+    EXPECT_EQ(labelimaging::NoCuts(settings_.sheet.cutting), no_cut);
+    EXPECT_EQ(labelimaging::Chains(settings_.sheet.cutting), chain);
+  }
 }
 
 TEST_F(JobSettingsTest, PageSizesAreSixteenBitValues) {

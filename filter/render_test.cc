@@ -35,7 +35,7 @@ class RenderTest : public ::testing::Test {
     job_.writer = std::make_unique<labelimaging::SheetWriter>(settings.sheet, settings.halftone);
   }
   void Geometry(int width, int height) {
-    job_.settings.page = job_.page = labelimaging::PageGeometry::FromSize(width, height);
+    job_.settings.page = job_.page = labelimaging::PageGeometry{width, height};
   }
   // Renders one sheet; gives its raster file.
   std::string Sheet() {

@@ -53,16 +53,12 @@ const Tape* FindTape(std::string_view name);
 // ---- Page geometry ----------------------------------------------------
 
 // A sheet's pixels: `width` darkness values a row across the tape, `height`
-// rows along it. Both are 16-bit values: larger numbers wrap (kept for
-// compatibility, the page sizes of the settings files were always read so).
+// rows along it.
 struct PageGeometry {
-  int16_t width = 0;
-  int16_t height = 0;
+  int width = 0;
+  int height = 0;
 
-  static PageGeometry FromSize(long width, long height);
-  static PageGeometry ForTape(const Tape& tape, long length_rows) {
-    return FromSize(tape.printable_dots, length_rows);
-  }
+  static PageGeometry ForTape(const Tape& tape, int length_rows) { return {tape.printable_dots, length_rows}; }
   // Bytes of a row of the sheet's bitmap (one bit a dot); 0 when there is none.
   size_t BitmapRowBytes() const { return width > 0 ? static_cast<size_t>(width + 7) / 8 : 0; }
   // Raster lines the sheet sends; 0 for an empty or negative height.
@@ -95,7 +91,10 @@ class ToneCurve {
  public:
   ToneCurve() = default;
   ToneCurve(int brightness, int contrast);
-  void Apply(uint8_t* row, int length) const;
+  void Apply(uint8_t* row, int length) const { Apply(row, row, length); }
+  // The toned values of `length` values of `from` into `to` (may be `from`).
+  void Apply(const uint8_t* from, uint8_t* to, int length) const;
+  bool LeavesAlone() const { return brightness_ == 0 && contrast_ == 0; }
 
  private:
   int brightness_ = 0;
@@ -130,14 +129,36 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
+// How the tape is cut. The printer has three cutting switches: AutoTypeCut
+// (a cut after each label), NoCut and Chain (the job's last label is not
+// fed out to the cutter). A front end offers three modes, one switch each;
+// the rc file sets each switch on its own, and every combination is told
+// to the printer as set, so each has its value here: a value's bits are
+// its switches.
+enum class Cutting : uint8_t {
+  kNoCut = 0x2,  // the default
+  kAutoCut = 0x1,
+  kChain = 0x4,
+  // Combinations only the rc file's switches reach.
+  kSwitchesOff = 0x0,
+  kAutoCutAndNoCut = 0x3,
+  kAutoCutAndChain = 0x5,
+  kNoCutAndChain = 0x6,
+  kAllSwitches = 0x7,
+};
+
+// The value of the three switches as set.
+Cutting CuttingOfSwitches(bool auto_cut, bool no_cut, bool chain);
+bool AutoCuts(Cutting cutting);
+bool NoCuts(Cutting cutting);
+bool Chains(Cutting cutting);
+
 // What the printer is told before each sheet.
 struct SheetSettings {
   const Tape* tape = nullptr;
   bool high_resolution = false;  // any resolution but 180 dpi
   bool mirror = false;
-  bool auto_cut = false;
-  bool no_cut = true;
-  bool chain = false;
+  Cutting cutting = Cutting::kNoCut;
   int margin_dots = 14;
   bool compress = true;  // run-length encoded raster lines
 };
@@ -158,9 +179,9 @@ class SheetWriter {
   // Starts a sheet of that geometry. False when its bitmap cannot be had.
   [[nodiscard]] bool StartSheet(const PageGeometry& page);
 
-  // Tone (in place) and halftone of the next `count` rows, `stride` bytes
-  // apart; rows beyond the sheet's height are left out.
-  void AddRows(uint8_t* rows, size_t stride, int count);
+  // Tone and halftone of the next `count` rows, `stride` bytes apart; rows
+  // beyond the sheet's height are left out. The rows are left as they are.
+  void AddRows(const uint8_t* rows, size_t stride, int count);
   void AddGreyRow(const uint8_t* row);  // page.width darkness values
   void AddBitRow(const uint8_t* bits);  // page.width dots, 1 = black
   // Rows from the source in blocks until it has no more or the sheet is full.
@@ -173,6 +194,11 @@ class SheetWriter {
   // (rows never added are blank) and the page end: 0x1A after the last
   // sheet of a job, 0x0C otherwise. False when the sink failed.
   [[nodiscard]] bool FinishSheet(bool last, ByteSink* out);
+
+  // The whole sheet but its page end, into `bytes` (emptied first): the
+  // command part, whose byte count takes in the page end to come, and the
+  // raster lines.
+  void EncodeSheet(std::vector<uint8_t>* bytes) const;
 
   // The pieces, for a front end that writes them apart.
   void BuildCommandPart(uint32_t byte_count, uint8_t out[kCommandPartSize]) const;
@@ -189,7 +215,11 @@ class SheetWriter {
   // From calloc: a failed allocation is a result, not the end of the program.
   uint8_t* bitmap_ = nullptr;
   size_t bitmap_size_ = 0;
-  std::vector<uint8_t> row_;  // one row, for AddGreyRow and AddBitRow
+  std::vector<uint8_t> row_;  // one row, for AddBitRow
+  // Toned rows on their way to the halftoner, kToneRows of them; from
+  // malloc like the bitmap.
+  uint8_t* toned_ = nullptr;
+  size_t toned_size_ = 0;
   int rows_added_ = 0;        // rows below this were never added and are blank
 };
 

@@ -17,22 +17,51 @@ void Put32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
-// Gathers the raster lines of a sheet written whole.
+// Rows toned at a time before they are halftoned. Even, so that the error
+// diffusion pairs the rows of a block as it would pair them in one call.
+constexpr int kToneRows = 64;
+
+// Gathers the bytes of a sheet written whole.
 class Collector final : public ByteSink {
  public:
+  explicit Collector(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
   bool Write(const uint8_t* data, size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
+    bytes_->insert(bytes_->end(), data, data + size);
     return true;
   }
-  std::vector<uint8_t> bytes;
+
+ private:
+  std::vector<uint8_t>* bytes_;
 };
 
+// A buffer of at least `size` bytes in `*buffer`, kept from sheet to sheet.
+// False when it cannot be had.
+bool Reserve(size_t size, uint8_t** buffer, size_t* have, bool cleared) {
+  if (size <= *have) return true;
+  std::free(*buffer);
+  *have = 0;
+  *buffer = static_cast<uint8_t*>(cleared ? std::calloc(size, 1) : std::malloc(size));
+  if (*buffer == nullptr) return false;
+  *have = size;
+  return true;
+}
+
 }  // namespace
+
+Cutting CuttingOfSwitches(bool auto_cut, bool no_cut, bool chain) {
+  return static_cast<Cutting>((auto_cut ? 0x1 : 0) | (no_cut ? 0x2 : 0) | (chain ? 0x4 : 0));
+}
+bool AutoCuts(Cutting cutting) { return (static_cast<uint8_t>(cutting) & 0x1) != 0; }
+bool NoCuts(Cutting cutting) { return (static_cast<uint8_t>(cutting) & 0x2) != 0; }
+bool Chains(Cutting cutting) { return (static_cast<uint8_t>(cutting) & 0x4) != 0; }
 
 SheetWriter::SheetWriter(const SheetSettings& settings, HalftoneMethod method, const ToneCurve& tone)
     : settings_(settings), tone_(tone), halftoner_(MakeHalftoner(method)) {}
 
-SheetWriter::~SheetWriter() { std::free(bitmap_); }
+SheetWriter::~SheetWriter() {
+  std::free(bitmap_);
+  std::free(toned_);
+}
 
 bool SheetWriter::StartSheet(const PageGeometry& page) {
   page_ = page;
@@ -42,19 +71,14 @@ bool SheetWriter::StartSheet(const PageGeometry& page) {
   if (size == 0) size = 1;
   // The bitmap is kept from sheet to sheet; rows are cleared as they are
   // added, and rows never added are never read.
-  if (size > bitmap_size_) {
-    std::free(bitmap_);
-    bitmap_size_ = 0;
-    bitmap_ = static_cast<uint8_t*>(std::calloc(size, 1));
-    if (bitmap_ == nullptr) return false;
-    bitmap_size_ = size;
-  }
+  if (!Reserve(size, &bitmap_, &bitmap_size_, true)) return false;
   const size_t width = page.width > 0 ? static_cast<size_t>(page.width) : 0;
+  if (!tone_.LeavesAlone() && !Reserve(width * kToneRows + 1, &toned_, &toned_size_, false)) return false;
   if (row_.size() < width) row_.resize(width);
   return true;
 }
 
-void SheetWriter::AddRows(uint8_t* rows, size_t stride, int count) {
+void SheetWriter::AddRows(const uint8_t* rows, size_t stride, int count) {
   const int top = rows_added_;
   int lines = count;
   if (top + lines > page_.height) lines = page_.height - top;
@@ -63,17 +87,26 @@ void SheetWriter::AddRows(uint8_t* rows, size_t stride, int count) {
   uint8_t* bits = bitmap_ + static_cast<size_t>(top) * row_bytes;
   std::memset(bits, 0, static_cast<size_t>(lines) * row_bytes);
   const int width = page_.width > 0 ? page_.width : 0;
-  // The tone of a row does not depend on the dots of another, so the whole
-  // block is toned first and halftoned in one call.
-  for (int i = 0; i < lines; ++i) tone_.Apply(rows + static_cast<size_t>(i) * stride, width);
-  halftoner_->HalftoneRows(rows, stride, width, top, lines, bits, row_bytes);
   rows_added_ = top + lines;
+  if (tone_.LeavesAlone()) {
+    halftoner_->HalftoneRows(rows, stride, width, top, lines, bits, row_bytes);
+    return;
+  }
+  // The tone of a row does not depend on the dots of another: a block of
+  // rows is toned into the writer's own buffer, then halftoned in one call.
+  const size_t toned_stride = static_cast<size_t>(width);
+  for (int done = 0; done < lines; done += kToneRows) {
+    const int n = lines - done < kToneRows ? lines - done : kToneRows;
+    const uint8_t* from = rows + static_cast<size_t>(done) * stride;
+    for (int i = 0; i < n; ++i) tone_.Apply(from + static_cast<size_t>(i) * stride, toned_ + i * toned_stride, width);
+    halftoner_->HalftoneRows(toned_, toned_stride, width, top + done, n, bits + static_cast<size_t>(done) * row_bytes,
+                             row_bytes);
+  }
 }
 
 void SheetWriter::AddGreyRow(const uint8_t* row) {
   if (page_.width <= 0) return;
-  std::memcpy(row_.data(), row, static_cast<size_t>(page_.width));
-  AddRows(row_.data(), row_.size(), 1);
+  AddRows(row, static_cast<size_t>(page_.width), 1);
 }
 
 void SheetWriter::AddBitRow(const uint8_t* bits) {
@@ -126,12 +159,12 @@ void SheetWriter::BuildCommandPart(uint32_t byte_count, uint8_t out[kCommandPart
   // ESC i M: mode.
   p = out + 66;
   p[0] = ESC, p[1] = 0x69, p[2] = 0x4D;
-  p[3] = static_cast<uint8_t>((settings_.mirror ? 0x80 : 0) | (settings_.auto_cut ? 0x40 : 0));
+  p[3] = static_cast<uint8_t>((settings_.mirror ? 0x80 : 0) | (AutoCuts(settings_.cutting) ? 0x40 : 0));
 
   // ESC i K: advanced mode.
   p = out + 70;
   p[0] = ESC, p[1] = 0x69, p[2] = 0x4B;
-  p[3] = static_cast<uint8_t>((settings_.chain ? 0 : 0x08) | (settings_.no_cut ? 0x10 : 0) |
+  p[3] = static_cast<uint8_t>((Chains(settings_.cutting) ? 0 : 0x08) | (NoCuts(settings_.cutting) ? 0x10 : 0) |
                               (settings_.high_resolution ? 0x40 : 0));
 
   // ESC i d: margin in dots.
@@ -151,14 +184,19 @@ size_t SheetWriter::WriteRasterLines(ByteSink* out) const {
   return EncodeRasterLines(view, page_.LineCount(), LayoutOf(*settings_.tape), settings_.compress, out);
 }
 
-bool SheetWriter::FinishSheet(bool last, ByteSink* out) {
-  Collector lines;
+void SheetWriter::EncodeSheet(std::vector<uint8_t>* bytes) const {
+  bytes->resize(kCommandPartSize);
+  Collector lines(bytes);
   (void)WriteRasterLines(&lines);
-  const uint8_t end = PageEnd(last);
-  uint8_t part[kCommandPartSize];
-  BuildCommandPart(static_cast<uint32_t>(kCommandPartSize + lines.bytes.size() + 1), part);
-  return out->Write(part, kCommandPartSize) && out->Write(lines.bytes.data(), lines.bytes.size()) &&
-         out->Write(&end, 1);
+  // The byte count takes in the page end that follows.
+  BuildCommandPart(static_cast<uint32_t>(bytes->size() + 1), bytes->data());
+}
+
+bool SheetWriter::FinishSheet(bool last, ByteSink* out) {
+  std::vector<uint8_t> bytes;
+  EncodeSheet(&bytes);
+  bytes.push_back(PageEnd(last));
+  return out->Write(bytes.data(), bytes.size());
 }
 
 }  // namespace labelimaging

@@ -2,6 +2,7 @@
 // 1-bit rows, and the front end's handful of calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,7 @@ SheetSettings Settings(int tape) {
   SheetSettings s;
   s.tape = &Tapes()[static_cast<size_t>(tape)];
   s.margin_dots = 14;
-  s.chain = false;
-  s.no_cut = true;
+  s.cutting = Cutting::kNoCut;
   s.compress = true;
   return s;
 }
@@ -83,9 +83,7 @@ TEST(BuildCommandPartTest, SettingsCombinations) {
     SCOPED_TRACE(c.name);
     SheetSettings s = Settings(c.tape);
     s.mirror = c.mirror;
-    s.auto_cut = c.autocut;
-    s.chain = c.chain;
-    s.no_cut = c.nocut;
+    s.cutting = CuttingOfSwitches(c.autocut, c.nocut, c.chain);
     s.high_resolution = c.high_resolution;
     s.margin_dots = c.margin;
     const std::string part = Part(s);
@@ -116,7 +114,7 @@ TEST(SheetWriterTest, FrontEndPrintsOneSheetFromGreyRows) {
   SheetSettings settings;
   settings.tape = tape;
   settings.margin_dots = MarginDots(0);
-  const auto page = PageGeometry::ForTape(*tape, static_cast<long>(rows.size()));
+  const auto page = PageGeometry::ForTape(*tape, static_cast<int>(rows.size()));
   SheetWriter sheet(settings, HalftoneMethod::kErrorDiffusion);
   ASSERT_TRUE(sheet.StartSheet(page));
   for (const std::vector<uint8_t>& row : rows) sheet.AddGreyRow(row.data());
@@ -138,7 +136,7 @@ TEST(SheetWriterTest, BitRowsRowSourcesAndUnfilledRows) {
   settings.tape = &tape;
   settings.compress = false;
   SheetWriter sheet(settings, HalftoneMethod::kOrderedDither);
-  ASSERT_TRUE(sheet.StartSheet(PageGeometry::FromSize(8, 3)));
+  ASSERT_TRUE(sheet.StartSheet(PageGeometry{8, 3}));
   const uint8_t bits = 0x81;  // pixels 0 and 7
   sheet.AddBitRow(&bits);
   StringSink out;
@@ -159,7 +157,7 @@ TEST(SheetWriterTest, BitRowsRowSourcesAndUnfilledRows) {
    private:
     bool given_ = false;
   };
-  ASSERT_TRUE(sheet.StartSheet(PageGeometry::FromSize(8, 3)));
+  ASSERT_TRUE(sheet.StartSheet(PageGeometry{8, 3}));
   OneRow source;
   sheet.AddRowsFrom(&source);
   out.out.clear();
@@ -169,11 +167,63 @@ TEST(SheetWriterTest, BitRowsRowSourcesAndUnfilledRows) {
 
 TEST(SheetWriterTest, FailingSinkFailsTheSheet) {
   SheetWriter sheet(Settings(3), HalftoneMethod::kThreshold);
-  ASSERT_TRUE(sheet.StartSheet(PageGeometry::FromSize(70, 2)));
+  ASSERT_TRUE(sheet.StartSheet(PageGeometry{70, 2}));
   StringSink out;
   out.fail_after = 81;
   EXPECT_FALSE(sheet.FinishSheet(true, &out));
-  EXPECT_EQ(out.out.size(), 81u);
+  EXPECT_EQ(out.out.size(), 0u);  // the sheet is one write: nothing of it went out
+}
+
+// Each combination of the three cutting switches is told as set: the mode
+// byte carries AutoTypeCut, the advanced mode byte NoCut and Chain.
+TEST(BuildCommandPartTest, EveryCuttingSwitchCombination) {
+  for (int bits = 0; bits < 8; ++bits) {
+    const bool auto_cut = (bits & 1) != 0, no_cut = (bits & 2) != 0, chain = (bits & 4) != 0;
+    SCOPED_TRACE(bits);
+    SheetSettings s = Settings(3);
+    s.cutting = CuttingOfSwitches(auto_cut, no_cut, chain);
+    EXPECT_EQ(AutoCuts(s.cutting), auto_cut);
+    EXPECT_EQ(NoCuts(s.cutting), no_cut);
+    EXPECT_EQ(Chains(s.cutting), chain);
+    const std::string part = Part(s);
+    EXPECT_EQ(static_cast<uint8_t>(part[69]), auto_cut ? 0x40 : 0x00);
+    EXPECT_EQ(static_cast<uint8_t>(part[73]), (chain ? 0x00 : 0x08) | (no_cut ? 0x10 : 0x00));
+  }
+  EXPECT_EQ(CuttingOfSwitches(false, true, false), Cutting::kNoCut);
+  EXPECT_EQ(CuttingOfSwitches(true, false, false), Cutting::kAutoCut);
+  EXPECT_EQ(CuttingOfSwitches(false, false, true), Cutting::kChain);
+}
+
+// AddRows leaves the caller's rows alone and halftones them as if they had
+// been toned in place, in blocks of any size, with and without a tone.
+TEST(SheetWriterTest, AddRowsLeavesTheRowsAlone) {
+  const Tape& tape = *FindTape("tzS18mm");
+  constexpr int kLines = 301;  // odd, longer than a block the writer tones at a time
+  std::vector<uint8_t> rows(static_cast<size_t>(tape.printable_dots) * kLines);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>((i * 37 + i / 97) % 256);
+  const std::vector<uint8_t> original = rows;
+  const size_t width = tape.printable_dots;
+  SheetSettings settings = Settings(4);
+  for (const ToneCurve& tone : {ToneCurve(), ToneCurve(-20, 30), ToneCurve(40, 0)}) {
+    for (HalftoneMethod method : {HalftoneMethod::kErrorDiffusion, HalftoneMethod::kOrderedDither}) {
+      // The reference: every row toned in place first, then handed over.
+      std::vector<uint8_t> toned = rows;
+      for (int y = 0; y < kLines; ++y) tone.Apply(toned.data() + y * width, static_cast<int>(width));
+      SheetWriter plain(settings, method);
+      ASSERT_TRUE(plain.StartSheet(PageGeometry::ForTape(tape, kLines)));
+      plain.AddRows(toned.data(), width, kLines);
+      StringSink expected;
+      ASSERT_TRUE(plain.FinishSheet(true, &expected));
+
+      SheetWriter writer(settings, method, tone);
+      ASSERT_TRUE(writer.StartSheet(PageGeometry::ForTape(tape, kLines)));
+      for (int top = 0; top < kLines; top += 100) writer.AddRows(rows.data() + top * width, width, std::min(100, kLines - top));
+      StringSink actual;
+      ASSERT_TRUE(writer.FinishSheet(true, &actual));
+      EXPECT_BYTES_EQ(expected.out, actual.out);
+      EXPECT_EQ(rows, original);
+    }
+  }
 }
 
 }  // namespace

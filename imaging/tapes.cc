@@ -62,10 +62,6 @@ const Tape* FindTapeForPage(const char* name, int width) {
   return &kTapes[kTooWideTape];
 }
 
-PageGeometry PageGeometry::FromSize(long width, long height) {
-  return PageGeometry{static_cast<int16_t>(width), static_cast<int16_t>(height)};
-}
-
 int MarginDots(double mm) {
   const double dots = 180.0 * mm / 25.4 + 0.5;
   int margin = static_cast<int>(dots);

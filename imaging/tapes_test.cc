@@ -56,12 +56,11 @@ TEST(TapesTest, TapesCentreOnDot64) {
   EXPECT_EQ(Tapes()[8].width_mm, 12);
 }
 
-TEST(PageGeometryTest, SixteenBitSizesAndMargins) {
-  EXPECT_EQ(PageGeometry::FromSize(40000, 70).width, -25536);
-  EXPECT_EQ(PageGeometry::FromSize(70, 65536 + 40).height, 40);
-  EXPECT_EQ(PageGeometry::FromSize(70, -3).LineCount(), 0);
-  EXPECT_EQ(PageGeometry::FromSize(70, 5).BitmapRowBytes(), 9u);
-  EXPECT_EQ(PageGeometry::FromSize(-1, 5).BitmapRowBytes(), 0u);
+TEST(PageGeometryTest, SizesAndMargins) {
+  EXPECT_EQ((PageGeometry{40000, 70}).width, 40000);
+  EXPECT_EQ((PageGeometry{70, -3}).LineCount(), 0);
+  EXPECT_EQ((PageGeometry{70, 5}).BitmapRowBytes(), 9u);
+  EXPECT_EQ((PageGeometry{-1, 5}).BitmapRowBytes(), 0u);
   EXPECT_EQ(PageGeometry::ForTape(*FindTape("tzS9mm"), 10).width, 50);
   EXPECT_EQ(MarginDots(0), 14);
   EXPECT_EQ(MarginDots(2), 14);

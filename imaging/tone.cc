@@ -16,15 +16,21 @@ ToneCurve::ToneCurve(int brightness, int contrast) : brightness_(brightness), co
   }
 }
 
-void ToneCurve::Apply(uint8_t* row, int length) const {
-  if (brightness_ != 0) {
+void ToneCurve::Apply(const uint8_t* from, uint8_t* to, int length) const {
+  if (brightness_ != 0 && contrast_ != 0) {
     for (int i = 0; i < length; ++i) {
-      const uint8_t v = row[i];
-      if (v != 0 && v != 255) row[i] = brightness_table_[v];
+      const uint8_t v = from[i];
+      to[i] = contrast_table_[v != 0 && v != 255 ? brightness_table_[v] : v];
     }
-  }
-  if (contrast_ != 0) {
-    for (int i = 0; i < length; ++i) row[i] = contrast_table_[row[i]];
+  } else if (brightness_ != 0) {
+    for (int i = 0; i < length; ++i) {
+      const uint8_t v = from[i];
+      to[i] = v != 0 && v != 255 ? brightness_table_[v] : v;
+    }
+  } else if (contrast_ != 0) {
+    for (int i = 0; i < length; ++i) to[i] = contrast_table_[from[i]];
+  } else if (to != from) {
+    for (int i = 0; i < length; ++i) to[i] = from[i];
   }
 }
 

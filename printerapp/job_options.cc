@@ -54,9 +54,7 @@ JobOptions MakeJobOptions(const std::vector<std::pair<std::string, std::string>>
   // lighter, so the parameter is negated.
   options.brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
   options.sheet.margin_dots = labelimaging::MarginDots(margin_mm);
-  options.sheet.auto_cut = cutting == Cutting::kAutoCut;
-  options.sheet.no_cut = cutting == Cutting::kNoCut;
-  options.sheet.chain = cutting == Cutting::kChain;
+  options.sheet.cutting = cutting;
   options.copies = copies < 1 ? 1 : copies;
   options.collate = collate;
   return options;

@@ -25,7 +25,7 @@ inline constexpr std::string_view kTrimTapeAttr = "trim-tape";           // bool
 inline constexpr std::string_view kHalftoneKeywords[] = {"error-diffusion", "threshold", "ordered-dither"};
 
 // How the tape is cut: the printer's label mode, or a job's finishings.
-enum class Cutting { kNoCut, kAutoCut, kChain };
+using Cutting = labelimaging::Cutting;
 
 // The keywords of label-mode the printer offers and their cutting.
 Cutting CuttingOfLabelMode(std::string_view label_mode);

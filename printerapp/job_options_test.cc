@@ -17,9 +17,7 @@ TEST(JobOptions, DefaultsAreTheRcFilesDefaults) {
   EXPECT_EQ(o.sheet.margin_dots, labelimaging::MarginDots(0));
   EXPECT_FALSE(o.sheet.mirror);
   EXPECT_FALSE(o.trim_tape);
-  EXPECT_TRUE(o.sheet.no_cut);
-  EXPECT_FALSE(o.sheet.auto_cut);
-  EXPECT_FALSE(o.sheet.chain);
+  EXPECT_EQ(o.sheet.cutting, Cutting::kNoCut);
 }
 
 TEST(JobOptions, VendorAttributes) {
@@ -58,13 +56,11 @@ TEST(JobOptions, CuttingAndCopies) {
   EXPECT_EQ(CuttingOfLabelMode("cutter-delayed"), Cutting::kChain);
   EXPECT_EQ(CuttingOfLabelMode("tear-off"), Cutting::kNoCut);
   const JobOptions cut = MakeJobOptions({}, Cutting::kAutoCut, 0, false);
-  EXPECT_TRUE(cut.sheet.auto_cut);
-  EXPECT_FALSE(cut.sheet.no_cut);
+  EXPECT_EQ(cut.sheet.cutting, Cutting::kAutoCut);
   EXPECT_EQ(cut.copies, 1);
   EXPECT_FALSE(cut.collate);
   const JobOptions chain = MakeJobOptions({}, Cutting::kChain, 4, true);
-  EXPECT_TRUE(chain.sheet.chain);
-  EXPECT_FALSE(chain.sheet.no_cut);
+  EXPECT_EQ(chain.sheet.cutting, Cutting::kChain);
   EXPECT_EQ(chain.copies, 4);
 }
 

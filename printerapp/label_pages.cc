@@ -74,12 +74,9 @@ PagesResult LabelPages::PrintSheet(const labelimaging::Tape* tape, const uint8_t
   }
   const int width = tape->printable_dots;
   if (!writer_->StartSheet(labelimaging::PageGeometry::ForTape(*tape, lines))) return PagesResult::kNoMemory;
-  // The writer tones the rows in place: it gets a copy, band by band.
   for (int top = 0; top < lines; top += kBandLines) {
     const int count = std::min(kBandLines, lines - top);
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(count);
-    band_.assign(rows + static_cast<size_t>(top) * static_cast<size_t>(width), rows + static_cast<size_t>(top) * width + bytes);
-    writer_->AddRows(band_.data(), static_cast<size_t>(width), count);
+    writer_->AddRows(rows + static_cast<size_t>(top) * static_cast<size_t>(width), static_cast<size_t>(width), count);
   }
   (void)writer_->FinishSheet(false, sink);  // the hold sink never refuses bytes
   return PagesResult::kOk;

@@ -55,7 +55,6 @@ class LabelPages {
   std::unique_ptr<labelimaging::SheetWriter> writer_;
   const labelimaging::Tape* tape_ = nullptr;
   std::vector<uint8_t> page_;
-  std::vector<uint8_t> band_;
   int width_ = 0;
   int lines_ = 0;
   fileutil::UniqueFd document_;  // the pages, for collated copies

@@ -47,7 +47,7 @@ std::string Expected(const JobOptions& options, const std::vector<std::vector<ui
   Recorder out;
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_TRUE(writer.StartSheet(labelimaging::PageGeometry::ForTape(*Tape12(), lines)));
-    std::vector<uint8_t> rows = pages[static_cast<size_t>(order[i])];
+    const std::vector<uint8_t>& rows = pages[static_cast<size_t>(order[i])];
     writer.AddRows(rows.data(), static_cast<size_t>(Tape12()->printable_dots), lines);
     EXPECT_TRUE(writer.FinishSheet(i + 1 == order.size(), &out));
   }
