@@ -95,8 +95,8 @@ void PrepareJob(Job* job) {
   job->input->SetStopFlag(TerminateFlag());
   job->trim.path = job->spool_dir + "/" + spoolnames::TrimFileName(::getpid());
   job->page = settings.page;
-  job->writer = std::make_unique<labelimaging::SheetWriter>(
-      settings.sheet, settings.halftone, labelimaging::ToneCurve(settings.brightness, settings.contrast));
+  job->writer = std::make_unique<labelimaging::SheetWriter>(settings.sheet, settings.halftone,
+                                                            labelimaging::ToneOf(settings));
 }
 
 // Every copy of the page whose header was just read, a sheet each. A sheet

@@ -91,9 +91,7 @@ tzstore::StoreError DeriveJobSettings(const RcInfo& rc, const char* paperinf_pat
   labelimaging::SheetSettings& sheet = settings->sheet;
   const bool chain = GetPjpInnerValue(kParamChain, &rc) != 0;
 
-  // A higher Brightness setting prints lighter: the parameter is negated.
-  const int brightness = p[kParamBrightness].value;
-  settings->brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
+  settings->brightness = p[kParamBrightness].value;
   settings->contrast = ClampTone(p[kParamContrast].value);
   settings->halftone = HalftoneMethodOfCode(GetPjpInnerValue(kParamHalftone, &rc));
   const bool no_cut = GetPjpInnerValue(kParamNoCut, &rc) != 0;

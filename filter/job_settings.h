@@ -6,19 +6,15 @@
 #include "common/report.h"
 #include "filter/job_args.h"
 #include "imaging/label_imaging.h"
+#include "imaging/label_job.h"
 
 namespace labelfilter {
 
-// What the two settings files give a job; set once, read by the page loop.
-struct JobSettings {
-  labelimaging::SheetSettings sheet;  // what the printer is told before each sheet
-  labelimaging::PageGeometry page;    // the page as the paper information gives it
-  labelimaging::HalftoneMethod halftone = labelimaging::HalftoneMethod::kErrorDiffusion;
-  int brightness = 0;  // tone parameters, -50..50
-  int contrast = 0;
-  bool trim_tape = false;
-  int copies = 0;
-  bool collate = false;
+// What the two settings files give a job; set once, read by the page loop:
+// the settings every front end has, and the page the paper information
+// gives.
+struct JobSettings : labelimaging::JobSettings {
+  labelimaging::PageGeometry page;
 };
 
 // The halftone method of the rc file's inner value: 1 threshold ("Binary"),

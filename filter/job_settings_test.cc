@@ -53,9 +53,9 @@ TEST_F(JobSettingsTest, SettingsTable) {
   };
   constexpr auto kDiffusion = labelimaging::HalftoneMethod::kErrorDiffusion;
   const Case cases[] = {
-      {"Brightness=30\nContrast=-80\n", -30, -50, kDiffusion, false, false, 14},
-      {"Brightness=-80\nContrast=70\nHalftone=Binary\n", 50, 50, labelimaging::HalftoneMethod::kThreshold, false, false, 14},
-      {"Brightness=80\nHalftone=Dither\nChain=ON\n", -50, 0, labelimaging::HalftoneMethod::kOrderedDither, true, false, 14},
+      {"Brightness=30\nContrast=-80\n", 30, -50, kDiffusion, false, false, 14},
+      {"Brightness=-80\nContrast=70\nHalftone=Binary\n", -80, 50, labelimaging::HalftoneMethod::kThreshold, false, false, 14},
+      {"Brightness=80\nHalftone=Dither\nChain=ON\n", 80, 0, labelimaging::HalftoneMethod::kOrderedDither, true, false, 14},
       {"Halftone=ErrorDiffusion\nResolution=360\nMargin=1\n", 0, 0, kDiffusion, false, true, 14},
       {"Resolution=720\nMargin=2\n", 0, 0, kDiffusion, false, true, 14},
       {"Margin=3\n", 0, 0, kDiffusion, false, false, 21},

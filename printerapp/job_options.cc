@@ -50,9 +50,7 @@ JobOptions MakeJobOptions(const std::vector<std::pair<std::string, std::string>>
       options.trim_tape = value == "true";
     }
   }
-  // As labelfilter reads the rc file's Brightness: a higher setting prints
-  // lighter, so the parameter is negated.
-  options.brightness = brightness < -50 ? 50 : (brightness > 50 ? -50 : -brightness);
+  options.brightness = brightness;
   options.sheet.margin_dots = labelimaging::MarginDots(margin_mm);
   options.sheet.cutting = cutting;
   options.copies = copies < 1 ? 1 : copies;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/label_imaging.h"
+#include "imaging/label_job.h"
 
 namespace printerapp {
 
@@ -30,15 +31,8 @@ using Cutting = labelimaging::Cutting;
 // The keywords of label-mode the printer offers and their cutting.
 Cutting CuttingOfLabelMode(std::string_view label_mode);
 
-struct JobOptions {
-  labelimaging::SheetSettings sheet;
-  labelimaging::HalftoneMethod halftone = labelimaging::HalftoneMethod::kErrorDiffusion;
-  int brightness = 0;  // tone parameters as the core takes them
-  int contrast = 0;
-  bool trim_tape = false;
-  int copies = 1;
-  bool collate = true;  // collated copies repeat the whole document
-};
+// The job's settings as every front end has them.
+using JobOptions = labelimaging::JobSettings;
 
 // The job's options from the vendor attributes (name, value as text), the
 // cutting and the copies. Unknown names and values that do not parse leave

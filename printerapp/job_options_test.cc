@@ -31,10 +31,10 @@ TEST(JobOptions, VendorAttributes) {
       {{{"halftone-method", "threshold"}}, HalftoneMethod::kThreshold, 0, 0, 0, false, false},
       {{{"halftone-method", "ordered-dither"}}, HalftoneMethod::kOrderedDither, 0, 0, 0, false, false},
       {{{"halftone-method", "nonsense"}}, HalftoneMethod::kErrorDiffusion, 0, 0, 0, false, false},
-      // Brightness is negated as labelfilter negates the rc file's.
-      {{{"label-brightness", "20"}, {"label-contrast", "-15"}}, HalftoneMethod::kErrorDiffusion, -20, -15, 0, false,
+      // Brightness as the attribute gives it: the tone curve negates it.
+      {{{"label-brightness", "20"}, {"label-contrast", "-15"}}, HalftoneMethod::kErrorDiffusion, 20, -15, 0, false,
        false},
-      {{{"label-brightness", "-99"}, {"label-contrast", "99"}}, HalftoneMethod::kErrorDiffusion, 50, 50, 0, false,
+      {{{"label-brightness", "-99"}, {"label-contrast", "99"}}, HalftoneMethod::kErrorDiffusion, -99, 50, 0, false,
        false},
       {{{"label-margin", "12"}, {"mirror-image", "true"}, {"trim-tape", "true"}}, HalftoneMethod::kErrorDiffusion, 0,
        0, 12, true, true},

@@ -1,8 +1,6 @@
-// A job's pages as sheets, the way labelfilter makes them: each page's rows
-// of darkness values are trimmed (trim-tape), toned and halftoned by one
-// sheet writer for the whole job (its halftoning state runs on from sheet
-// to sheet), uncollated copies repeat each page, collated copies repeat the
-// whole document, which is kept in a temporary file meanwhile.
+// A job's pages as the printer application gets them, a row at a time, on
+// their way to the imaging core's print job: each page is trimmed
+// (trim-tape) before the job takes it with its copies.
 #pragma once
 
 #include <cstdint>
@@ -11,17 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "common/file_util.h"
 #include "imaging/label_imaging.h"
+#include "imaging/label_job.h"
 #include "printerapp/job_options.h"
-#include "printerapp/sheet_stream.h"
 
 namespace printerapp {
 
-enum class PagesResult { kOk, kCanceled, kDeviceFailed, kNoMemory, kTempFileFailed };
+using PagesResult = labelimaging::JobResult;
 
 // A short text for a result other than kOk, for the job's log line.
-const char* PagesResultText(PagesResult result);
+inline const char* PagesResultText(PagesResult result) { return labelimaging::JobResultText(result); }
 
 class LabelPages {
  public:
@@ -30,7 +27,8 @@ class LabelPages {
   LabelPages(const JobOptions& options, labelimaging::ByteSink* device, std::function<bool()> canceled,
              std::string temp_dir);
 
-  // A page of `lines` rows, each tape.printable_dots values across.
+  // A page of `lines` rows, each tape.printable_dots values across. The
+  // job's first page names its tape.
   [[nodiscard]] PagesResult StartPage(const labelimaging::Tape* tape, int lines);
   // Row y of the page as darkness values (0 white .. 255 black).
   uint8_t* Row(int y) { return page_.data() + static_cast<size_t>(y) * static_cast<size_t>(width_); }
@@ -41,24 +39,17 @@ class LabelPages {
   // The collated copies' repeats, then the last sheet with its job end.
   [[nodiscard]] PagesResult EndJob();
 
-  int sheets_sent() const { return stream_.sheets_sent(); }
+  int sheets_sent() const { return job_ ? job_->sheets_sent() : 0; }
 
  private:
-  [[nodiscard]] PagesResult PrintSheet(const labelimaging::Tape* tape, const uint8_t* rows, int lines);
-  [[nodiscard]] PagesResult KeepPage(const labelimaging::Tape* tape, const uint8_t* rows, int lines);
-  [[nodiscard]] PagesResult ReplayDocument();
-
   JobOptions options_;
+  labelimaging::ByteSink* device_;
   std::function<bool()> canceled_;
   std::string temp_dir_;
-  SheetStream stream_;
-  std::unique_ptr<labelimaging::SheetWriter> writer_;
-  const labelimaging::Tape* tape_ = nullptr;
+  std::unique_ptr<labelimaging::PrintJob> job_;
   std::vector<uint8_t> page_;
   int width_ = 0;
   int lines_ = 0;
-  fileutil::UniqueFd document_;  // the pages, for collated copies
-  int pages_kept_ = 0;
 };
 
 }  // namespace printerapp

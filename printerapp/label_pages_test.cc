@@ -43,7 +43,7 @@ std::string Expected(const JobOptions& options, const std::vector<std::vector<ui
                      const std::vector<int>& order) {
   labelimaging::SheetSettings sheet = options.sheet;
   sheet.tape = Tape12();
-  labelimaging::SheetWriter writer(sheet, options.halftone, labelimaging::ToneCurve(options.brightness, options.contrast));
+  labelimaging::SheetWriter writer(sheet, options.halftone, labelimaging::ToneOf(options));
   Recorder out;
   for (size_t i = 0; i < order.size(); ++i) {
     EXPECT_TRUE(writer.StartSheet(labelimaging::PageGeometry::ForTape(*Tape12(), lines)));

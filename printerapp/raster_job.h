@@ -1,7 +1,7 @@
 // A print job on a label printer through PAPPL: the raster callbacks turn
 // PAPPL's 8-bit grey lines (PNG, JPEG, PWG and Apple raster) into the
 // job's pages, the PDF filter hands its pages to the same job. Every sheet
-// goes to the device as soon as the next one starts (see sheet_stream.h).
+// goes to the device as soon as the next one starts (see imaging/label_job.h).
 #pragma once
 
 #include <pappl/pappl.h>
