@@ -1,22 +1,25 @@
 // The label imaging core: from rows of pixels to the bytes a 128-dot label
 // printer takes for one sheet. No files, no signals, no settings files: a
-// front end brings the rows and a place for the bytes.
+// front end brings the rows and a place for the bytes. A whole job (its
+// copies, collation and page ends) is label_job.h's.
 //
 // One sheet from rows of darkness values (0 white .. 255 black):
 //
 //   const labelimaging::Tape* tape = labelimaging::FindTape("tzS12mm");
 //   labelimaging::SheetSettings settings;
 //   settings.tape = tape;
+//   settings.cutting = labelimaging::Cutting::kAutoCut;
 //   settings.margin_dots = labelimaging::MarginDots(5.0);
-//   const auto page = labelimaging::PageGeometry::ForTape(*tape, rows.size());
+//   const auto page = labelimaging::PageGeometry::ForTape(*tape, static_cast<int>(rows.size()));
 //   labelimaging::SheetWriter sheet(settings, labelimaging::HalftoneMethod::kErrorDiffusion);
 //   if (!sheet.StartSheet(page)) return false;          // out of memory
 //   for (const std::vector<uint8_t>& row : rows) sheet.AddGreyRow(row.data());
 //   return sheet.FinishSheet(/*last=*/true, &printer);   // printer: a ByteSink
 //
 // Rows of dots (1 bit a pixel, most significant bit first) go in with
-// AddBitRow instead. The rows are the label as read: the writer mirrors them
-// for the print head.
+// AddBitRow instead, blocks of rows with AddRows. The rows are the label as
+// read: the writer mirrors them for the print head and never changes the
+// caller's rows (the tone curve works in the writer's own buffer).
 #pragma once
 
 #include <cstddef>

@@ -113,6 +113,7 @@ TEST(SheetWriterTest, FrontEndPrintsOneSheetFromGreyRows) {
   ASSERT_NE(tape, nullptr);
   SheetSettings settings;
   settings.tape = tape;
+  settings.cutting = Cutting::kAutoCut;
   settings.margin_dots = MarginDots(0);
   const auto page = PageGeometry::ForTape(*tape, static_cast<int>(rows.size()));
   SheetWriter sheet(settings, HalftoneMethod::kErrorDiffusion);
@@ -128,6 +129,7 @@ TEST(SheetWriterTest, FrontEndPrintsOneSheetFromGreyRows) {
   sheet.BuildCommandPart(count, part);
   EXPECT_BYTES_EQ(std::string(reinterpret_cast<const char*>(part), sizeof part) + lines + "\x1A", printer.out);
   EXPECT_BYTES_EQ(Hex("3A 00 00 00 6C 00 00 00"), printer.out.substr(0, 8));  // 81 + 26 + 1 bytes
+  EXPECT_EQ(static_cast<uint8_t>(printer.out[69]), 0x40);                       // cut after the label
 }
 
 TEST(SheetWriterTest, BitRowsRowSourcesAndUnfilledRows) {
