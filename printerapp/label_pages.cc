@@ -25,6 +25,7 @@ PagesResult LabelPages::StartPage(const labelimaging::Tape* tape, int lines) {
 }
 
 PagesResult LabelPages::EndPage() {
+  if (!job_) return PagesResult::kOk;  // no page was started
   const uint8_t* rows = page_.data();
   int lines = lines_;
   if (options_.trim_tape) {

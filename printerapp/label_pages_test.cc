@@ -1,5 +1,5 @@
 // Pages to sheets: the same bytes as one sheet writer fed the same rows in
-// labelfilter's order of copies, each sheet sent once the next one starts,
+// labelfilter's order of copies, each sheet sent once its page end is known,
 // the last one with the job's end, nothing partial after a cancel.
 #include "printerapp/label_pages.h"
 
