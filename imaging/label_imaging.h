@@ -132,12 +132,11 @@ class ByteSink {
   ~ByteSink() = default;
 };
 
-// How the tape is cut. The printer has three cutting switches: AutoTypeCut
-// (a cut after each label), NoCut and Chain (the job's last label is not
-// fed out to the cutter). A front end offers three modes, one switch each;
-// the rc file sets each switch on its own, and every combination is told
-// to the printer as set, so each has its value here: a value's bits are
-// its switches.
+// How the tape is cut. The printer is told three cutting switches:
+// AutoTypeCut (mode byte), NoCut and Chain (advanced mode byte). A front
+// end offers three modes, one switch each; the rc file sets each switch on
+// its own, and every combination is told to the printer as set, so each
+// has its value here: a value's bits are its switches.
 enum class Cutting : uint8_t {
   kNoCut = 0x2,  // the default
   kAutoCut = 0x1,

@@ -54,7 +54,11 @@ const char* JobResultText(JobResult result);
 // halftoning state runs on from sheet to sheet). A finished sheet goes out
 // whole, in one write, as soon as its page end is known: at once when the
 // front end knows another sheet follows, else when the next sheet starts
-// (0x0C) or the job ends (0x1A). Only that sheet is held meanwhile.
+// (0x0C) or the job ends (0x1A). The command part at a sheet's head holds
+// its byte count, so no byte of a sheet can go before its last raster line
+// is encoded; holding the sheet until its last byte is known costs nothing
+// more, and a sink that refuses bytes once its job is cancelled never
+// leaves part of a sheet on the printer.
 class JobWriter {
  public:
   JobWriter(const JobSettings& settings, ByteSink* printer);
