@@ -86,6 +86,25 @@ TEST(LabelPages, CopiesInLabelfiltersOrder) {
   }
 }
 
+// trim-tape: the page's blank rows at both ends are left out before the
+// job takes it, its copies included.
+TEST(LabelPages, TrimsEachPageBeforeItsCopies) {
+  constexpr int kLines = 400;
+  const int width = Tape12()->printable_dots;
+  std::vector<uint8_t> page(static_cast<size_t>(width) * kLines, 0);
+  const std::vector<uint8_t> content = Rows(250, 5);  // rows 50 .. 299; 100 blank rows after them
+  std::copy(content.begin(), content.end(), page.begin() + 50L * width);
+  JobOptions options = MakeJobOptions({{"trim-tape", "true"}}, Cutting::kNoCut, 2, false);
+  testutil::TempDir temp;
+  Recorder device;
+  LabelPages job(options, &device, [] { return false; }, temp.path());
+  ASSERT_EQ(job.StartPage(Tape12(), kLines), PagesResult::kOk);
+  std::copy(page.begin(), page.end(), job.Row(0));
+  ASSERT_EQ(job.EndPage(), PagesResult::kOk);
+  ASSERT_EQ(job.EndJob(), PagesResult::kOk);
+  EXPECT_BYTES_EQ(Expected(options, {content}, 250, {0, 0}), device.All());
+}
+
 TEST(LabelPages, HoldsOneSheetBackAndStopsWholeOnCancel) {
   constexpr int kLines = 30;
   testutil::TempDir temp;
