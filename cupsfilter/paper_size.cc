@@ -8,6 +8,7 @@
 
 #include "common/label_format_id.h"
 #include "imaging/label_imaging.h"
+#include "imaging/page_units.h"
 
 namespace cupsfilter {
 namespace {
@@ -71,11 +72,11 @@ PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, P
 
 PaperSize PaperSizeFromArea(const PpdArea& area) {
   PaperSize size;
-  size.width = static_cast<int>(std::lround((area.right - area.left) * 180.0 / 72.0));
+  size.width = static_cast<int>(std::lround((area.right - area.left) * labelimaging::kDotsPerInch / labelimaging::kPointsPerInch));
   // The label format tools cut the length in dots to a whole number and
   // write its points rounded to two decimals; cutting again gives the same
   // number of lines as their paper information line.
-  size.height = static_cast<int>(std::floor((area.top - area.bottom) * 180.0 / 72.0 + 1e-6));
+  size.height = static_cast<int>(std::floor((area.top - area.bottom) * labelimaging::kDotsPerInch / labelimaging::kPointsPerInch + 1e-6));
   return size;
 }
 

@@ -11,6 +11,21 @@
 #include "common/option_table.h"
 
 namespace models {
+using labelimaging::DotsPoints;
+using labelimaging::FindMediaSpec;
+using labelimaging::LengthDots;
+using labelimaging::LengthPoints;
+using labelimaging::MediaSpec;
+using labelimaging::ModelName;
+using labelimaging::ModelSpec;
+using labelimaging::NumericRange;
+using labelimaging::kBrightnessRange;
+using labelimaging::kContrastRange;
+using labelimaging::kCopiesRange;
+using labelimaging::kCustomLengthMm;
+using labelimaging::kDefaultMedia;
+using labelimaging::kMarginRange;
+
 namespace {
 
 using tzstore::Param;
