@@ -122,9 +122,10 @@ double ItemWidthMm(std::string_view item) {
 bool ParseCustomSize(std::string_view text, double* width_mm, double* length_mm) {
   if (text.size() < 8 || (text.substr(0, 7) != "Custom." && text.substr(0, 7) != "custom.")) return false;
   text.remove_prefix(7);
-  double factor = 25.4 / 72.0;  // points
-  static constexpr std::pair<std::string_view, double> kUnits[] = {{"mm", 1.0}, {"cm", 10.0}, {"in", 25.4},
-                                                                   {"pt", 25.4 / 72.0}};
+  constexpr double kMmPerPoint = labelimaging::kMmPerInch / labelimaging::kPointsPerInch;
+  double factor = kMmPerPoint;  // points
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"mm", 1.0}, {"cm", 10.0}, {"in", labelimaging::kMmPerInch}, {"pt", kMmPerPoint}};
   for (const auto& [unit, f] : kUnits) {
     if (text.size() > unit.size() && text.ends_with(unit)) {
       text.remove_suffix(unit.size());
@@ -148,7 +149,7 @@ bool ParseCustomSize(std::string_view text, double* width_mm, double* length_mm)
   // CUPS turns an IPP media-size (hundredths of mm) into whole points, cut
   // down: a whole number of points stands for the whole millimetre that
   // lies within that point, if one does (226 pt -> 80 mm).
-  if (factor == 25.4 / 72.0) {
+  if (factor == kMmPerPoint) {
     for (int i = 0; i < 2; ++i) {
       if (values[i] != std::floor(values[i])) continue;
       const double mm = std::round(values[i] * factor);
