@@ -11,6 +11,7 @@
 #include "bench/page_generator.h"
 #include "filter/input_stream.h"
 #include "filter/ppm_reader.h"
+#include "imaging/darkness.h"
 #include "imaging/halftone.h"
 #include "imaging/label_imaging.h"
 #include "imaging/raster_encode.h"
@@ -38,7 +39,7 @@ const Band& BandOf(int width) {
   labelbench::DrawPage(shape, 24, 0, b.rgb.data());
   b.dark.resize(static_cast<size_t>(width) * kRows);
   for (size_t i = 0; i < b.dark.size(); ++i) {
-    b.dark[i] = labelfilter::DarknessOf(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2]);
+    b.dark[i] = labelimaging::DarknessOf(b.rgb[3 * i], b.rgb[3 * i + 1], b.rgb[3 * i + 2]);
   }
   bands.push_back(std::move(b));
   return bands.back();

@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/gs_command.h"
 #include "common/model_paths.h"
-#include "cupsfilter/gs_command.h"
-#include "cupsfilter/page_placement.h"
+#include "imaging/page_placement.h"
 #include "tests/label_features.h"
 #include "tests/print_server.h"
 #include "fixed_paths.h"
@@ -86,11 +86,11 @@ using labeltest::Picture;
 
 // What labelfilter should get for each page: the document rendered by
 // Ghostscript at its own size and placed by the placement rule.
-std::vector<Picture> RenderDirect(const std::string& pdf, const cupsfilter::LabelGeometry& label) {
-  cupsfilter::GsRequest request;
+std::vector<Picture> RenderDirect(const std::string& pdf, const labelimaging::LabelGeometry& label) {
+  process::GsRequest request;
   request.program = "gs";
   request.document = pdf;
-  std::vector<std::string> args = cupsfilter::GhostscriptArgs(request);
+  std::vector<std::string> args = process::GhostscriptArgs(request);
   testutil::RunResult r = testutil::RunProgram("/usr/bin/gs", args);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Picture> pages;
@@ -102,11 +102,11 @@ std::vector<Picture> RenderDirect(const std::string& pdf, const cupsfilter::Labe
     while (r.out[pos] == '#') pos = r.out.find('\n', pos) + 1;  // Ghostscript's comment
     if (std::sscanf(r.out.c_str() + pos, "%d %d 255%n", &width, &height, &length) != 2) break;
     pos += static_cast<size_t>(length) + 1;
-    cupsfilter::GrayImage page{width, height, {}};
+    labelimaging::GrayImage page{width, height, {}};
     page.pixels.assign(r.out.begin() + static_cast<long>(pos), r.out.begin() + static_cast<long>(pos) + width * height);
     pos += static_cast<size_t>(width) * height;
-    cupsfilter::GrayImage placed;
-    cupsfilter::RenderPlacement(page, cupsfilter::PlacePage(width, height, label, {}), label, &placed);
+    labelimaging::GrayImage placed;
+    labelimaging::RenderPlacement(page, labelimaging::PlacePage(width, height, label, {}), label, &placed);
     Picture p{placed.width, placed.height, {}};
     for (uint8_t v : placed.pixels) p.dark.push_back(v < 128);
     pages.push_back(std::move(p));
@@ -114,8 +114,8 @@ std::vector<Picture> RenderDirect(const std::string& pdf, const cupsfilter::Labe
   return pages;
 }
 
-cupsfilter::LabelGeometry Label(double width_mm, double length_mm, int dots, int lines) {
-  cupsfilter::LabelGeometry label;
+labelimaging::LabelGeometry Label(double width_mm, double length_mm, int dots, int lines) {
+  labelimaging::LabelGeometry label;
   label.width_mm = width_mm;
   label.length_mm = length_mm;
   label.dots = dots;

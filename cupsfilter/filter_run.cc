@@ -11,21 +11,29 @@
 
 #include "common/file_util.h"
 #include "common/func_file.h"
-#include "common/label_units.h"
+#include "common/gs_command.h"
 #include "common/rc_file.h"
 #include "cupsfilter/cancel_signal.h"
 #include "cupsfilter/cups_args.h"
-#include "cupsfilter/gs_command.h"
 #include "cupsfilter/job_dir.h"
 #include "cupsfilter/job_options.h"
 #include "cupsfilter/job_pipeline.h"
 #include "cupsfilter/job_rc.h"
-#include "cupsfilter/page_placement.h"
 #include "cupsfilter/page_stage.h"
 #include "cupsfilter/paper_size.h"
 #include "cupsfilter/ppd_info.h"
+#include "imaging/model_table.h"
+#include "imaging/page_placement.h"
+#include "imaging/page_units.h"
 
 namespace cupsfilter {
+using labelimaging::LabelGeometry;
+using labelimaging::ParsePageRanges;
+using labelimaging::ParseScaling;
+using labelimaging::PixelsToMm;
+using labelimaging::PlacementOptions;
+using labelimaging::SizeText;
+
 namespace {
 
 void Message(const std::string& text) {
@@ -74,7 +82,7 @@ struct PaperPlan {
   LabelGeometry label;       // what the placement rule places pages on
 };
 
-constexpr double kToolMmPerInch = labelunits::kLabelMmPerInch;
+constexpr double kToolMmPerInch = labelimaging::kLabelMmPerInch;
 
 // A custom size "Custom.WxH": that length on the tape (or tube) whose width
 // is within 1 mm of W; a landscape size (W the length) is taken turned.
@@ -96,14 +104,14 @@ bool PlanCustomSize(const std::string& media, const std::string& text, bool heat
             " of this printer is that wide");
     return false;
   }
-  if (length < 4.0 || length > 1000.0) {
+  if (length < labelimaging::kCustomLengthMm.min || length > labelimaging::kCustomLengthMm.max) {
     Message("ERROR: The label size " + media + " (" + SizeText(width, length) +
             ") cannot be printed: labels are 4 to 1000 mm long");
     return false;
   }
   PaperSize tape_size;
   if (LookupPaperSize(text, tape, &tape_size) != PaperLookup::kFound) return false;
-  plan->page = {tape_size.width, static_cast<int>(length / kToolMmPerInch * 180.0 + 1e-9)};
+  plan->page = {tape_size.width, static_cast<int>(length / kToolMmPerInch * labelimaging::kDotsPerInch + 1e-9)};
   plan->rc_media = tape;
   plan->label.width_mm = ItemWidthMm(tape);
   plan->label.length_mm = length;
@@ -134,9 +142,9 @@ bool PlanPaper(const std::string& media, bool heat_shrink, const std::string& mo
   auto describe = [&](const PaperSize& page, std::string_view item) {
     plan->label.width_mm = ItemWidthMm(item) > 0 ? ItemWidthMm(item) : PixelsToMm(page.width);
     // The middle of the lengths that give these lines.
-    plan->label.length_mm = (page.height + 0.5) * kToolMmPerInch / 180.0;
+    plan->label.length_mm = (page.height + 0.5) * kToolMmPerInch / labelimaging::kDotsPerInch;
     if (const PpdArea* area = FindPpdArea(ppd, media)) {
-      if (area->paper_width > 0) plan->label.other_widths_mm.push_back(area->paper_width * 25.4 / 72.0);
+      if (area->paper_width > 0) plan->label.other_widths_mm.push_back(area->paper_width * labelimaging::kMmPerInch / labelimaging::kPointsPerInch);
     }
   };
   // Heat-shrink asked for (MediaType) on a tape size: the tube of that width.
@@ -352,7 +360,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
           (choices.collate ? " collated" : " uncollated") + " copies");
   Message("INFO: Printing the label");
 
-  GsRequest gs;
+  process::GsRequest gs;
   gs.program = config.ghostscript;
   gs.document = document;
   gs.passes = choices.collate ? choices.copies : 1;
@@ -364,7 +372,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   stage_config.label_name = choices.media;
   PageStage stage(stage_config, [](const std::string& line) { Message(line); });
   PipelineRequest request;
-  request.gs_args = GhostscriptArgs(gs);
+  request.gs_args = process::GhostscriptArgs(gs);
   request.stage = [&stage](const char* data, size_t size, std::string* out) { return stage.Feed(data, size, out); };
   request.filter_args = {config.labelfilter,
                          "-P",

@@ -1,10 +1,13 @@
 // The LPRng job's label.
 #include "cupsfilter/lpr_label.h"
 
-#include "common/label_units.h"
 #include "cupsfilter/paper_size.h"
+#include "imaging/page_units.h"
 
 namespace cupsfilter {
+using labelimaging::LabelGeometry;
+using labelimaging::PixelsToMm;
+
 
 bool LprLabelGeometry(std::string_view paperinf, std::string_view media, LabelGeometry* label, std::string* error) {
   PaperSize page;
@@ -34,7 +37,7 @@ bool LprLabelGeometry(std::string_view paperinf, std::string_view media, LabelGe
     if (tape_width > 0) label->other_widths_mm.push_back(tape_width);
   }
   // The middle of the lengths that give these lines.
-  label->length_mm = (page.height + 0.5) * labelunits::kLabelMmPerInch / labelunits::kDotsPerInch;
+  label->length_mm = (page.height + 0.5) * labelimaging::kLabelMmPerInch / labelimaging::kDotsPerInch;
   return true;
 }
 

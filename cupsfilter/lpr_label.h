@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "cupsfilter/page_placement.h"
+#include "imaging/page_placement.h"
 
 namespace cupsfilter {
 
 // Fills *label for `media` from paper information text; false with a
 // message in *error when the media has no usable line there.
-[[nodiscard]] bool LprLabelGeometry(std::string_view paperinf, std::string_view media, LabelGeometry* label,
+[[nodiscard]] bool LprLabelGeometry(std::string_view paperinf, std::string_view media, labelimaging::LabelGeometry* label,
                                     std::string* error);
 
 }  // namespace cupsfilter

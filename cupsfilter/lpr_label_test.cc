@@ -9,6 +9,11 @@
 #include <vector>
 
 namespace cupsfilter {
+using labelimaging::LabelGeometry;
+using labelimaging::PixelsToMm;
+using labelimaging::PlacePage;
+using labelimaging::Placement;
+
 namespace {
 
 constexpr char kPaperInf[] =

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "cupsfilter/page_placement.h"
+#include "imaging/page_placement.h"
 
 namespace cupsfilter {
 
 struct PageStageConfig {
-  LabelGeometry label;
-  PlacementOptions placement;
+  labelimaging::LabelGeometry label;
+  labelimaging::PlacementOptions placement;
   int sheets_per_page = 1;  // copies labelfilter makes of each page
   std::string label_name;   // for the INFO line, e.g. "tzS12mm"
 };
@@ -32,7 +32,7 @@ class PageStage {
   bool Feed(const char* data, size_t size, std::string* out);
 
   // Pages read and sheets announced so far.
-  int pages_read() const { return pagesRead_; }
+  int pages_read() const { return pages_read_; }
   // No part of a page is left waiting for more bytes.
   bool at_page_boundary() const { return buffer_.empty(); }
   int sheets() const { return sheets_; }
@@ -43,7 +43,7 @@ class PageStage {
   PageStageConfig config_;
   std::function<void(const std::string&)> message_;
   std::string buffer_;
-  int pagesRead_ = 0;
+  int pages_read_ = 0;
   int sheets_ = 0;
   bool told_ = false;
 };

@@ -8,6 +8,7 @@
 
 #include "common/label_format_id.h"
 #include "imaging/label_imaging.h"
+#include "imaging/page_units.h"
 
 namespace cupsfilter {
 namespace {
@@ -71,11 +72,11 @@ PaperLookup LookupPaperSize(std::string_view paperinf, std::string_view media, P
 
 PaperSize PaperSizeFromArea(const PpdArea& area) {
   PaperSize size;
-  size.width = static_cast<int>(std::lround((area.right - area.left) * 180.0 / 72.0));
+  size.width = static_cast<int>(std::lround((area.right - area.left) * labelimaging::kDotsPerInch / labelimaging::kPointsPerInch));
   // The label format tools cut the length in dots to a whole number and
   // write its points rounded to two decimals; cutting again gives the same
   // number of lines as their paper information line.
-  size.height = static_cast<int>(std::floor((area.top - area.bottom) * 180.0 / 72.0 + 1e-6));
+  size.height = static_cast<int>(std::floor((area.top - area.bottom) * labelimaging::kDotsPerInch / labelimaging::kPointsPerInch + 1e-6));
   return size;
 }
 
@@ -121,9 +122,10 @@ double ItemWidthMm(std::string_view item) {
 bool ParseCustomSize(std::string_view text, double* width_mm, double* length_mm) {
   if (text.size() < 8 || (text.substr(0, 7) != "Custom." && text.substr(0, 7) != "custom.")) return false;
   text.remove_prefix(7);
-  double factor = 25.4 / 72.0;  // points
-  static constexpr std::pair<std::string_view, double> kUnits[] = {{"mm", 1.0}, {"cm", 10.0}, {"in", 25.4},
-                                                                   {"pt", 25.4 / 72.0}};
+  constexpr double kMmPerPoint = labelimaging::kMmPerInch / labelimaging::kPointsPerInch;
+  double factor = kMmPerPoint;  // points
+  static constexpr std::pair<std::string_view, double> kUnits[] = {
+      {"mm", 1.0}, {"cm", 10.0}, {"in", labelimaging::kMmPerInch}, {"pt", kMmPerPoint}};
   for (const auto& [unit, f] : kUnits) {
     if (text.size() > unit.size() && text.ends_with(unit)) {
       text.remove_suffix(unit.size());
@@ -147,7 +149,7 @@ bool ParseCustomSize(std::string_view text, double* width_mm, double* length_mm)
   // CUPS turns an IPP media-size (hundredths of mm) into whole points, cut
   // down: a whole number of points stands for the whole millimetre that
   // lies within that point, if one does (226 pt -> 80 mm).
-  if (factor == 25.4 / 72.0) {
+  if (factor == kMmPerPoint) {
     for (int i = 0; i < 2; ++i) {
       if (values[i] != std::floor(values[i])) continue;
       const double mm = std::round(values[i] * factor);

@@ -28,7 +28,4 @@ size_t ReadGrayPixelsPartial(InputStream* in, uint8_t* dest, size_t pixels);
 // input ends or fails before all of them arrived.
 [[nodiscard]] long ReadGrayPixels(InputStream* in, uint8_t* dest, size_t pixels);
 
-// Darkness of one pixel from its three samples in stream order.
-uint8_t DarknessOf(uint8_t s0, uint8_t s1, uint8_t s2);
-
 }  // namespace labelfilter

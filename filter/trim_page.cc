@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "filter/ppm_reader.h"
-#include "filter/trim.h"
+#include "imaging/trim.h"
 
 namespace labelfilter {
 namespace {
@@ -86,8 +86,8 @@ void TrimPage(Job* job) {
   trim.held_bytes = std::min(static_cast<size_t>(rows_held) * row_bytes, capacity);
   if (trim.held_bytes > got) std::memset(trim.page.get() + got, 0, trim.held_bytes - got);
 
-  const TrimRange range =
-      FindTrimRange(trim.page.get(), w, h, static_cast<int>(trim.held_bytes / std::max<size_t>(row_bytes, 1)));
+  const labelimaging::TrimRange range =
+      labelimaging::FindTrimRange(trim.page.get(), w, h, static_cast<int>(trim.held_bytes / std::max<size_t>(row_bytes, 1)));
   if (h > 0) job->page.height = static_cast<int16_t>(range.rows);
   trim.first_byte = static_cast<size_t>(range.first) * row_bytes;
   trim.kept_bytes = static_cast<size_t>(range.rows) * row_bytes;

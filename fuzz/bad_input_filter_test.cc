@@ -14,7 +14,7 @@
 
 #include "fixed_paths.h"
 #include "fuzz/hostile_kit.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -162,9 +162,9 @@ TEST_P(FilterBadInput, StatusMessagesOutputAndFiles) {
   if (row.sheets < 0) {
     EXPECT_EQ(r.out.size(), 0u);
   } else {
-    const auto decoded = labelpreview::DecodeStream(
+    const auto decoded = labelimaging::DecodeStream(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(r.out.data()), r.out.size()));
-    EXPECT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error);
+    EXPECT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
     EXPECT_EQ(decoded.sheets.size(), static_cast<size_t>(row.sheets));
   }
   // The filter only reads the settings files.

@@ -44,10 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small label keeps each page cheap: 8 to 39 dots by 8 to 71 lines.
   config.label.dots = 8 + in.Byte() % 32;
   config.label.lines = 8 + in.Byte() % 64;
-  config.label.width_mm = cupsfilter::PixelsToMm(config.label.dots);
-  config.label.length_mm = cupsfilter::PixelsToMm(config.label.lines);
+  config.label.width_mm = labelimaging::PixelsToMm(config.label.dots);
+  config.label.length_mm = labelimaging::PixelsToMm(config.label.lines);
   const uint8_t choice = in.Byte();
-  config.placement.scaling = static_cast<cupsfilter::Scaling>(choice % 4);
+  config.placement.scaling = static_cast<labelimaging::Scaling>(choice % 4);
   config.placement.orientation = (choice >> 2) % 7;
   config.sheets_per_page = 1 + (choice >> 5);
   config.label_name = "tzS12mm";

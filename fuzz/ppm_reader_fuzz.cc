@@ -15,6 +15,7 @@
 #include "filter/input_stream.h"
 #include "filter/ppm_reader.h"
 #include "fuzz/fuzz_input.h"
+#include "imaging/darkness.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto* p = reinterpret_cast<const uint8_t*>(stream.data()) + start + 3 * i;
       const uint8_t want = ReferenceDarkness(p[0], p[1], p[2]);
       if (a[i] != want || b[i] != want) Fail("darkness value wrong");
-      if (labelfilter::DarknessOf(p[0], p[1], p[2]) != want) Fail("DarknessOf wrong");
+      if (labelimaging::DarknessOf(p[0], p[1], p[2]) != want) Fail("DarknessOf wrong");
     }
     ref_pos = start + 3 * got;
     if (mem.consumed() != ref_pos || fd.consumed() != ref_pos) Fail("pixels left the stream elsewhere");

@@ -14,7 +14,7 @@
 #include "imaging/raster_encode.h"
 #include "fuzz/fuzz_input.h"
 #include "tests/job_stream_maker.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ class Collect : public labelimaging::ByteSink {
   std::string text;
 };
 
-void CheckConsistent(std::span<const uint8_t> bytes, const labelpreview::DecodedStream& decoded) {
+void CheckConsistent(std::span<const uint8_t> bytes, const labelimaging::DecodedStream& decoded) {
   size_t end = 0;
-  for (const labelpreview::Sheet& s : decoded.sheets) {
+  for (const labelimaging::Sheet& s : decoded.sheets) {
     if (s.offset != end || s.size > bytes.size() - s.offset) Fail("sheet outside the stream");
-    if (s.bitmap.size() != static_cast<size_t>(s.line_count) * labelpreview::kLineBytes) Fail("bitmap size");
+    if (s.bitmap.size() != static_cast<size_t>(s.line_count) * labelimaging::kLineBytes) Fail("bitmap size");
     if (s.blank_lines > s.line_count) Fail("more blank lines than lines");
     end = s.offset + s.size;
   }
@@ -43,7 +43,7 @@ void CheckConsistent(std::span<const uint8_t> bytes, const labelpreview::Decoded
     if (decoded.sheets.empty() || !decoded.sheets.back().last || end != bytes.size()) Fail("ok stream incomplete");
   } else {
     if (decoded.error.offset > bytes.size()) Fail("error offset beyond the stream");
-    if (labelpreview::FormatDecodeError(decoded.error).empty()) Fail("empty error text");
+    if (labelimaging::FormatDecodeError(decoded.error).empty()) Fail("empty error text");
   }
 }
 
@@ -86,7 +86,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
       }
     }
     body.text.push_back(s + 1 == sheets ? '\x1A' : '\x0C');
-    const uint32_t count = static_cast<uint32_t>(labelpreview::kCommandPartBytes + body.text.size());
+    const uint32_t count = static_cast<uint32_t>(labelimaging::kCommandPartBytes + body.text.size());
     g.stream += labelpreview::testkit::CommandPart(sheet_plan, count) + body.text;
     g.lines.push_back(std::move(lines));
   }
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode == 0) {
     const std::string_view rest = in.Rest();
     std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
-    CheckConsistent(bytes, labelpreview::DecodeStream(bytes));
+    CheckConsistent(bytes, labelimaging::DecodeStream(bytes));
     return 0;
   }
 
@@ -111,18 +111,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.stream[at] = static_cast<char>(g.stream[at] ^ (in.Byte() | 1));
   }
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(g.stream.data()), g.stream.size());
-  const labelpreview::DecodedStream decoded = labelpreview::DecodeStream(bytes);
+  const labelimaging::DecodedStream decoded = labelimaging::DecodeStream(bytes);
   CheckConsistent(bytes, decoded);
   if (mode == 2) return 0;
 
   if (!decoded.ok()) Fail("a job the encoder wrote was refused");
   if (decoded.sheets.size() != g.lines.size()) Fail("sheet count");
   for (size_t s = 0; s < g.lines.size(); ++s) {
-    const labelpreview::Sheet& sheet = decoded.sheets[s];
+    const labelimaging::Sheet& sheet = decoded.sheets[s];
     if (sheet.line_count != g.lines[s].size()) Fail("line count");
     for (size_t y = 0; y < g.lines[s].size(); ++y) {
-      if (std::memcmp(sheet.bitmap.data() + y * labelpreview::kLineBytes, g.lines[s][y].data(),
-                      labelpreview::kLineBytes) != 0) {
+      if (std::memcmp(sheet.bitmap.data() + y * labelimaging::kLineBytes, g.lines[s][y].data(),
+                      labelimaging::kLineBytes) != 0) {
         Fail("decoded line differs from the encoded one");
       }
     }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "imaging/page_units.h"
+
 namespace labelimaging {
 namespace {
 
@@ -63,7 +65,7 @@ const Tape* FindTapeForPage(const char* name, int width) {
 }
 
 int MarginDots(double mm) {
-  const double dots = 180.0 * mm / 25.4 + 0.5;
+  const double dots = kDotsPerInch * mm / kMmPerInch + 0.5;
   int margin = static_cast<int>(dots);
   if (margin <= 13) margin = 14;
   if (margin > 1800) margin = 1800;

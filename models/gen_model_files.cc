@@ -51,7 +51,7 @@ struct Templates {
   std::string printcap;
 };
 
-bool WriteModel(const std::string& out, const models::ModelSpec& model, const models::InstallPaths& paths,
+bool WriteModel(const std::string& out, const labelimaging::ModelSpec& model, const models::InstallPaths& paths,
                 const Templates& templates) {
   using namespace models;
   const std::string dir = out + "/" + std::string(model.code);
@@ -77,7 +77,7 @@ int Run(int argc, char** argv) {
   const models::InstallPaths paths{argv[2], argv[3]};
   const std::string template_dir = argv[4];
   std::set<std::string_view> named(argv + 5, argv + argc);
-  for (const models::ModelSpec& model : models::TapeModels()) {
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
     if (named.erase(model.code) == 0) {
       std::fprintf(stderr, "gen_model_files: model %.*s of the table is not installed\n",
                    static_cast<int>(model.code.size()), model.code.data());
@@ -96,7 +96,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   if (!MakeDir(out) || !MakeDir(out + "/ppd")) return 1;
-  for (const models::ModelSpec& model : models::TapeModels()) {
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
     if (!WriteModel(out, model, paths, templates)) return 1;
   }
   return 0;

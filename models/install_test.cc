@@ -18,6 +18,11 @@
 #include "tests/testutil.h"
 
 namespace models {
+using labelimaging::FindModel;
+using labelimaging::ModelSpec;
+using labelimaging::TapeModels;
+using labelimaging::kDefaultMedia;
+
 namespace {
 
 using testutil::TempDir;

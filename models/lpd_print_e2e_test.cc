@@ -21,13 +21,17 @@
 
 #include "fixed_paths.h"
 #include "models/model_files.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 #include "tests/cups_scheduler.h"
 #include "tests/label_features.h"
 #include "tests/private_lpd.h"
 #include "tests/testutil.h"
 
 namespace models {
+using labelimaging::FindModel;
+using labelimaging::ModelSpec;
+using labelimaging::TapeModels;
+
 namespace {
 
 using testutil::ReadFile;
@@ -40,25 +44,25 @@ std::string LpdDir(const ModelSpec& model) { return Vantrel("/" + std::string(mo
 std::string InfDir(const ModelSpec& model) { return Vantrel("/" + std::string(model.code) + "/bin/inf"); }
 std::string Device(const std::string& queue) { return std::string(fixedpaths::kTmpDir) + "/lpd-devices/" + queue; }
 
-labelpreview::DecodedStream Decode(const std::string& stream) {
-  return labelpreview::DecodeStream(
+labelimaging::DecodedStream Decode(const std::string& stream) {
+  return labelimaging::DecodeStream(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
 }
 
 // Set dots of a decoded sheet: a label that printed blank has none.
-int SetDots(const labelpreview::Sheet& sheet) {
+int SetDots(const labelimaging::Sheet& sheet) {
   int dots = 0;
   for (uint32_t line = 0; line < sheet.line_count; ++line) {
-    for (int dot = 0; dot < labelpreview::kLineDots; ++dot) dots += sheet.Dot(line, dot) ? 1 : 0;
+    for (int dot = 0; dot < labelimaging::kLineDots; ++dot) dots += sheet.Dot(line, dot) ? 1 : 0;
   }
   return dots;
 }
 
 // A decoded sheet as a picture: its lines by the head's dots.
-labeltest::Picture SheetPicture(const labelpreview::Sheet& sheet) {
-  labeltest::Picture picture{labelpreview::kLineDots, static_cast<int>(sheet.line_count), {}};
+labeltest::Picture SheetPicture(const labelimaging::Sheet& sheet) {
+  labeltest::Picture picture{labelimaging::kLineDots, static_cast<int>(sheet.line_count), {}};
   for (uint32_t line = 0; line < sheet.line_count; ++line) {
-    for (int dot = 0; dot < labelpreview::kLineDots; ++dot) picture.dark.push_back(sheet.Dot(line, dot));
+    for (int dot = 0; dot < labelimaging::kLineDots; ++dot) picture.dark.push_back(sheet.Dot(line, dot));
   }
   return picture;
 }
@@ -194,8 +198,8 @@ TEST_F(LpdPrintE2e, PdfPostScriptAndPpmJobsPrintOnEveryModelsQueue) {
       SCOPED_TRACE(queue + " " + job);
       const RunResult expected = FilterByHand(model, job);
       ASSERT_EQ(expected.status, 0) << expected.err;
-      const labelpreview::DecodedStream decoded = Decode(expected.out);
-      ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error);
+      const labelimaging::DecodedStream decoded = Decode(expected.out);
+      ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
       ASSERT_EQ(decoded.sheets.size(), 1u);
       EXPECT_GT(SetDots(decoded.sheets[0]), 100);
 
@@ -260,10 +264,10 @@ TEST_F(LpdPrintE2e, FormatAddedWithTheLabelFormatToolPrintsAtItsSize) {
   const std::string ps = LABEL_SOURCE_DIR "/models/sample_label.ps";
   ASSERT_NO_FATAL_FAILURE(Print(queue, ps));
   const std::string printed = ReadFile(Device(queue));
-  const labelpreview::DecodedStream decoded = Decode(printed);
-  ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error) << Log(queue);
+  const labelimaging::DecodedStream decoded = Decode(printed);
+  ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error) << Log(queue);
   ASSERT_EQ(decoded.sheets.size(), 1u);
-  const labelpreview::Sheet& sheet = decoded.sheets[0];
+  const labelimaging::Sheet& sheet = decoded.sheets[0];
   EXPECT_EQ(sheet.settings.tape_mm, 18);
   EXPECT_EQ(static_cast<int>(sheet.line_count), length);
   EXPECT_EQ(sheet.layout.printable_dots, width);
@@ -301,10 +305,10 @@ TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
     ASSERT_NO_FATAL_FAILURE(Print(queue, c.job));
     const std::string printed = ReadFile(Device(queue));
     EXPECT_BYTES_EQ(by_hand.out, printed);
-    const labelpreview::DecodedStream decoded = Decode(printed);
-    ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error) << Log(queue);
+    const labelimaging::DecodedStream decoded = Decode(printed);
+    ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error) << Log(queue);
     ASSERT_EQ(decoded.sheets.size(), 1u);
-    const labelpreview::Sheet& sheet = decoded.sheets[0];
+    const labelimaging::Sheet& sheet = decoded.sheets[0];
     EXPECT_EQ(sheet.line_count, 353u);
     EXPECT_EQ(sheet.settings.tape_mm, 12);
     labeltest::ExpectFeatures(SheetPicture(sheet), sheet.layout.first_dot,
@@ -348,10 +352,10 @@ TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
     ASSERT_NO_FATAL_FAILURE(Print(queue, a4));
     const std::string printed = ReadFile(Device(queue));
     EXPECT_BYTES_EQ(by_hand.out, printed);
-    const labelpreview::DecodedStream decoded = Decode(printed);
-    ASSERT_TRUE(decoded.ok()) << labelpreview::FormatDecodeError(decoded.error);
+    const labelimaging::DecodedStream decoded = Decode(printed);
+    ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
     ASSERT_EQ(decoded.sheets.size(), 1u);
-    const labelpreview::Sheet& sheet = decoded.sheets[0];
+    const labelimaging::Sheet& sheet = decoded.sheets[0];
     const labeltest::Features f = labeltest::FindFeatures(SheetPicture(sheet));
     const double side = 100 * labeltest::kDotsPerMm * 70 / 1488;
     EXPECT_NEAR(f.last_dark - f.first_dark + 1, side, 2.5);

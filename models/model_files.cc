@@ -9,8 +9,24 @@
 #include <utility>
 
 #include "common/option_table.h"
+#include "imaging/page_units.h"
 
 namespace models {
+using labelimaging::DotsPoints;
+using labelimaging::FindMediaSpec;
+using labelimaging::LengthDots;
+using labelimaging::LengthPoints;
+using labelimaging::MediaSpec;
+using labelimaging::ModelName;
+using labelimaging::ModelSpec;
+using labelimaging::NumericRange;
+using labelimaging::kBrightnessRange;
+using labelimaging::kContrastRange;
+using labelimaging::kCopiesRange;
+using labelimaging::kCustomLengthMm;
+using labelimaging::kDefaultMedia;
+using labelimaging::kMarginRange;
+
 namespace {
 
 using tzstore::Param;
@@ -144,8 +160,8 @@ void AppendOption(std::string& ppd, const PpdOption& option, int order) {
 
 // The page of a media item, in points: the tape's real width across by the
 // label length along (what a document of the label's size measures).
-double PaperWidthPoints(const MediaSpec& media) { return media.width_mm / 25.4 * 72.0; }
-double PaperLengthPoints(const MediaSpec& media) { return media.length_mm / 25.4 * 72.0; }
+double PaperWidthPoints(const MediaSpec& media) { return media.width_mm / labelimaging::kMmPerInch * labelimaging::kPointsPerInch; }
+double PaperLengthPoints(const MediaSpec& media) { return media.length_mm / labelimaging::kMmPerInch * labelimaging::kPointsPerInch; }
 
 std::string PaperSize(const MediaSpec& media) {
   return Format("%.2f %.2f", PaperWidthPoints(media), PaperLengthPoints(media));
@@ -342,7 +358,8 @@ std::string PpdSizes(const ModelSpec& model) {
     min_width = std::min(min_width, PaperWidthPoints(*media));
     max_width = std::max(max_width, PaperWidthPoints(*media));
   }
-  const double min_length = kCustomLengthMm.min / 25.4 * 72.0, max_length = kCustomLengthMm.max / 25.4 * 72.0;
+  const double min_length = kCustomLengthMm.min / labelimaging::kMmPerInch * labelimaging::kPointsPerInch,
+               max_length = kCustomLengthMm.max / labelimaging::kMmPerInch * labelimaging::kPointsPerInch;
   ppd += "\n*VariablePaperSize: True\n";
   ppd += "*MaxMediaWidth: \"" + Format("%.2f", max_width, 0) + "\"\n";
   ppd += "*MaxMediaHeight: \"" + Format("%.2f", max_length, 0) + "\"\n";

@@ -20,6 +20,18 @@
 #include "tests/testutil.h"
 
 namespace models {
+using labelimaging::FindMediaSpec;
+using labelimaging::FindModel;
+using labelimaging::MediaSpec;
+using labelimaging::ModelSpec;
+using labelimaging::NumericRange;
+using labelimaging::TapeModels;
+using labelimaging::kBrightnessRange;
+using labelimaging::kContrastRange;
+using labelimaging::kCopiesRange;
+using labelimaging::kDefaultMedia;
+using labelimaging::kMarginRange;
+
 namespace {
 
 using testutil::TempDir;

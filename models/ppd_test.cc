@@ -10,6 +10,9 @@
 #include "tests/testutil.h"
 
 namespace models {
+using labelimaging::ModelSpec;
+using labelimaging::TapeModels;
+
 namespace {
 
 TEST(PpdTest, EveryModelPpdPassesCupsTestPpd) {

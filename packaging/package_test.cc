@@ -23,12 +23,12 @@
 
 #include "common/file_util.h"
 #include "models/model_files.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 #include "tests/testutil.h"
 
 namespace {
 
-using models::ModelSpec;
+using labelimaging::ModelSpec;
 using testutil::ReadFile;
 using testutil::RunProgram;
 using testutil::RunResult;
@@ -62,8 +62,8 @@ RunResult Dpkg(const std::vector<std::string>& args) {
   return RunProgram("/usr/bin/dpkg", argv);
 }
 
-labelpreview::DecodedStream Decode(const std::string& stream) {
-  return labelpreview::DecodeStream(
+labelimaging::DecodedStream Decode(const std::string& stream) {
+  return labelimaging::DecodeStream(
       std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
 }
 
@@ -140,7 +140,7 @@ class PackageTest : public ::testing::Test {
 
   // The sample label through the installed LPRng input filter (Ghostscript
   // and the installed labelfilter): the decoded sheets.
-  static labelpreview::DecodedStream PrintSample() {
+  static labelimaging::DecodedStream PrintSample() {
     testutil::RunOptions options;
     options.stdin_data = ReadFile(LABEL_SOURCE_DIR "/models/sample_label.ps");
     const std::string labelif = vantrel_ + "/lw4100dx/bin/lpd/labelif_lw4100dx";
@@ -176,7 +176,7 @@ TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
                      CacheValue("LABEL_PRINTER_APP_DATA_DIR") + "/sample_label.ps"});
   }
   std::set<std::string> conffiles;
-  for (const ModelSpec& model : models::TapeModels()) {
+  for (const ModelSpec& model : labelimaging::TapeModels()) {
     const std::string code(model.code);
     const std::string bin = vantrel_ + "/" + code + "/bin";
     for (const std::string& name : {models::FuncFileName(model), models::RcFileName(model),
@@ -238,15 +238,15 @@ TEST_F(PackageTest, InstallUseUpgradeAndPurgeInAScratchRoot) {
   const std::string rc = vantrel_ + "/lw4100dx/bin/inf/tzlw4100dxrc";
   {
     ASSERT_NO_FATAL_FAILURE(MountScratchTree());
-    labelpreview::DecodedStream printed = PrintSample();
-    ASSERT_TRUE(printed.ok()) << labelpreview::FormatDecodeError(printed.error);
+    labelimaging::DecodedStream printed = PrintSample();
+    ASSERT_TRUE(printed.ok()) << labelimaging::FormatDecodeError(printed.error);
     EXPECT_EQ(printed.sheets.size(), 1u);
 
     const std::string settings = vantrel_ + "/lw4100dx/bin/labelsettings_lw4100dx";
     RunResult changed = RunProgram(settings, {settings, "-P", "lw4100dx", "-copy", "3"});
     ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
     printed = PrintSample();
-    ASSERT_TRUE(printed.ok()) << labelpreview::FormatDecodeError(printed.error);
+    ASSERT_TRUE(printed.ok()) << labelimaging::FormatDecodeError(printed.error);
     EXPECT_EQ(printed.sheets.size(), 3u);
     Unmount();
   }
@@ -258,8 +258,8 @@ TEST_F(PackageTest, InstallUseUpgradeAndPurgeInAScratchRoot) {
   EXPECT_EQ(ReadFile(kScratch + rc), changed_rc);
   {
     ASSERT_NO_FATAL_FAILURE(MountScratchTree());
-    labelpreview::DecodedStream printed = PrintSample();
-    ASSERT_TRUE(printed.ok()) << labelpreview::FormatDecodeError(printed.error);
+    labelimaging::DecodedStream printed = PrintSample();
+    ASSERT_TRUE(printed.ok()) << labelimaging::FormatDecodeError(printed.error);
     EXPECT_EQ(printed.sheets.size(), 3u);
     Unmount();
   }

@@ -325,8 +325,8 @@ int RunCupsTool(int argc, const char* const* argv, const CupsToolPaths& paths) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
   bool model_found = false;
   // The tape models only: the kd-series has no CUPS queue of this driver.
-  for (const models::ModelName& model : models::AllModelNames()) {
-    model_found = model_found || (model.kind == models::ModelKind::kTape &&
+  for (const labelimaging::ModelName& model : labelimaging::AllModelNames()) {
+    model_found = model_found || (model.kind == labelimaging::ModelKind::kTape &&
                                   std::string_view(self).find(model.code) != std::string_view::npos);
   }
   if (!model_found) {

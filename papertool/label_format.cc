@@ -81,8 +81,10 @@ const TapeWidthRow* FitWidthToTape(int64_t* width_mm, bool heat_shrink) {
 }
 
 int64_t FitLengthToTape(int64_t length_mm, bool heat_shrink) {
-  const int64_t max_length = heat_shrink ? 500 : 1000;
-  if (length_mm < 4) return 4;
+  const auto longest = static_cast<int64_t>(labelimaging::kCustomLengthMm.max);
+  const auto shortest = static_cast<int64_t>(labelimaging::kCustomLengthMm.min);
+  const int64_t max_length = heat_shrink ? 500 : longest;
+  if (length_mm < shortest) return shortest;
   return length_mm > max_length ? max_length : length_mm;
 }
 
@@ -107,7 +109,7 @@ std::string FormLabelFormatId(std::string_view tape_name, size_t name_length, in
 }
 
 int64_t LengthDots180(int64_t length_mm) {
-  return CutToInt64(static_cast<double>(length_mm) / kLabelMmDivisor * 180.0);
+  return CutToInt64(static_cast<double>(length_mm) / kLabelMmDivisor * labelimaging::kDotsPerInch);
 }
 
 int64_t KdWidthDots300(int64_t width_mm) {
@@ -118,15 +120,15 @@ int64_t KdLengthDots300(int64_t length_mm) {
   return CutToInt64((static_cast<double>(length_mm) - 6.0) / kLabelMmDivisor * 300.0);
 }
 
-double PrintableWidthPoints(int64_t printable_dots) { return 72.0 * (static_cast<double>(printable_dots) / 180.0); }
+double PrintableWidthPoints(int64_t printable_dots) { return labelimaging::kPointsPerInch * (static_cast<double>(printable_dots) / labelimaging::kDotsPerInch); }
 
-double LengthPoints(int64_t length_mm) { return static_cast<double>(length_mm) / kLabelMmDivisor * 72.0; }
+double LengthPoints(int64_t length_mm) { return static_cast<double>(length_mm) / kLabelMmDivisor * labelimaging::kPointsPerInch; }
 
-double PaperWidthPoints(int64_t printable_dots) { return (static_cast<double>(printable_dots) + 20.0) / 180.0 * 72.0; }
+double PaperWidthPoints(int64_t printable_dots) { return (static_cast<double>(printable_dots) + 20.0) / labelimaging::kDotsPerInch * labelimaging::kPointsPerInch; }
 
 int64_t DotsFromBareWidth(int64_t width_mm) {
   // The product is taken as an integer first; callers keep widths small.
-  return CutToInt64(static_cast<double>(width_mm * 180) / 25.4);
+  return CutToInt64(static_cast<double>(width_mm * labelimaging::kResolutionDpi) / labelimaging::kMmPerInch);
 }
 
 std::string FuncFileEntry(std::string_view id, std::string_view name) {

@@ -9,18 +9,18 @@
 #include <span>
 #include <string_view>
 
-#include "common/label_units.h"
-#include "models/model_table.h"
+#include "imaging/model_table.h"
+#include "imaging/page_units.h"
 
 namespace papertool {
 
 inline constexpr int kLabelNameMax = 32;      // characters of a label format name
 inline constexpr int kLineBufferSize = 1024;  // line buffer of the model files
 
-inline constexpr double kLabelMmDivisor = labelunits::kLabelMmPerInch;
+inline constexpr double kLabelMmDivisor = labelimaging::kLabelMmPerInch;
 
 // The kinds of model: the three kd-series models, then every tape model.
-using ModelClass = models::ModelKind;
+using ModelClass = labelimaging::ModelKind;
 
 // A tape as the label format tools see it: the tape of the imaging core's
 // table, with the widths a format asks for.

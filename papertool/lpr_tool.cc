@@ -168,15 +168,15 @@ LprResult AddLabelFormat(const LprLabelRequest& request, const LprModelFiles& fi
   return LprResult::kOk;
 }
 
-const models::ModelName* FindLprModel(std::string_view self) {
-  for (const models::ModelName& model : models::AllModelNames()) {
+const labelimaging::ModelName* FindLprModel(std::string_view self) {
+  for (const labelimaging::ModelName& model : labelimaging::AllModelNames()) {
     if (Contains(self, model.lprng_search)) return &model;
   }
   return nullptr;
 }
 
 std::string_view DisplayName(std::string_view model_code) {
-  for (const models::ModelName& model : models::AllModelNames()) {
+  for (const labelimaging::ModelName& model : labelimaging::AllModelNames()) {
     if (model.code == model_code) return model.display_name;
   }
   return "";
@@ -261,7 +261,7 @@ bool ParseLprToolArgs(int argc, const char* const* argv, LprLabelRequest* reques
 int RunLprTool(int argc, const char* const* argv,
                const std::function<LprModelFiles(std::string_view model)>& files_for) {
   const char* self = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-  const models::ModelName* model = FindLprModel(self);
+  const labelimaging::ModelName* model = FindLprModel(self);
   if (model == nullptr) {
     std::printf("%s is invalid.\n\n", self);
     return 0;

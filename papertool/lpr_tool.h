@@ -43,7 +43,7 @@ enum class LprResult { kOk, kNotFound, kCannotOpen, kCupsToolFailed };
                                        const ClockReading& clock, int* error_number);
 
 // The model named in the tool's own name, nullptr for none.
-const models::ModelName* FindLprModel(std::string_view self);
+const labelimaging::ModelName* FindLprModel(std::string_view self);
 // The name the help example shows for the model ("" for the kd-series).
 std::string_view DisplayName(std::string_view model_code);
 

@@ -12,7 +12,7 @@
 
 #include "common/model_paths.h"
 #include "fixed_paths.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 #include "tests/cups_scheduler.h"
 #include "tests/testutil.h"
 
@@ -373,9 +373,9 @@ TEST_F(LprToolE2e, WithoutACupsTwinTheFormatsStillWorkForLprng) {
     testutil::RunResult f = testutil::RunProgram(
         LABELFILTER_PATH, {"labelfilter", "-P", kQueue, "-pi", paper, "-rc", rc, "-out", "cat"}, filter_options);
     ASSERT_EQ(f.status, 0) << f.err;
-    const labelpreview::DecodedStream job = labelpreview::DecodeStream(
+    const labelimaging::DecodedStream job = labelimaging::DecodeStream(
         std::span(reinterpret_cast<const uint8_t*>(f.out.data()), f.out.size()));
-    ASSERT_TRUE(job.ok()) << labelpreview::FormatDecodeError(job.error);
+    ASSERT_TRUE(job.ok()) << labelimaging::FormatDecodeError(job.error);
     ASSERT_EQ(job.sheets.size(), 1u);
     EXPECT_EQ(job.sheets[0].settings.tape_mm, 12);
     EXPECT_EQ(job.sheets[0].line_count, 424u);

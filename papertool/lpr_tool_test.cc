@@ -222,7 +222,7 @@ TEST(LprModels, NamesAndDisplayNames) {
       {"tzpapertoollpr", nullptr, 0, ""},
   };
   for (const Case& c : cases) {
-    const models::ModelName* model = FindLprModel(c.self);
+    const labelimaging::ModelName* model = FindLprModel(c.self);
     if (c.code == nullptr) {
       EXPECT_EQ(model, nullptr) << c.self;
       continue;

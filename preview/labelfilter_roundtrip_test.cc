@@ -11,10 +11,17 @@
 #include <vector>
 
 #include "fixed_paths.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 #include "tests/testutil.h"
 
 namespace labelpreview {
+using labelimaging::DecodeStream;
+using labelimaging::DecodedStream;
+using labelimaging::FormatDecodeError;
+using labelimaging::Sheet;
+using labelimaging::kLineBytes;
+using labelimaging::kLineDots;
+
 namespace {
 
 const std::string kFilter = LABELFILTER_PATH;

@@ -8,6 +8,9 @@
 #include <vector>
 
 namespace labelpreview {
+using labelimaging::Sheet;
+using labelimaging::kLineDots;
+
 namespace {
 
 enum PaletteIndex : uint8_t { kTapeIndex = 0, kDotIndex = 1, kOutsideIndex = 2, kOutsideDotIndex = 3 };

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 
 namespace labelpreview {
 
@@ -41,11 +41,11 @@ enum class PictureError {
   kEncoder,   // libpng failed
 };
 
-[[nodiscard]] PictureError EncodePng(const Sheet& sheet, const PictureOptions& options, std::string* png);
+[[nodiscard]] PictureError EncodePng(const labelimaging::Sheet& sheet, const PictureOptions& options, std::string* png);
 
 // "P1" plain PBM: one row per raster line, 128 columns, dot 0 at the left,
 // 1 for a set dot. Needs at least one line.
-[[nodiscard]] PictureError EncodePlainPbm(const Sheet& sheet, std::string* pbm);
+[[nodiscard]] PictureError EncodePlainPbm(const labelimaging::Sheet& sheet, std::string* pbm);
 
 const char* PictureErrorText(PictureError error);
 

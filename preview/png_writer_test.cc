@@ -11,6 +11,12 @@
 #include "tests/testutil.h"
 
 namespace labelpreview {
+using labelimaging::DecodeStream;
+using labelimaging::DecodedStream;
+using labelimaging::FormatDecodeError;
+using labelimaging::Sheet;
+using labelimaging::kLineBytes;
+
 namespace {
 
 using testkit::LineWithDots;

@@ -14,9 +14,14 @@
 #include "common/file_util.h"
 #include "preview/png_writer.h"
 #include "preview/sheet_summary.h"
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 
 namespace labelpreview {
+using labelimaging::DecodeStream;
+using labelimaging::DecodedStream;
+using labelimaging::FormatDecodeError;
+using labelimaging::Sheet;
+
 namespace {
 
 constexpr const char kUsage[] =

@@ -4,7 +4,14 @@
 
 #include <cstdio>
 
+#include "imaging/page_units.h"
+
 namespace labelpreview {
+using labelimaging::DecodedSettings;
+using labelimaging::MediaKind;
+using labelimaging::Sheet;
+using labelimaging::TapeLayout;
+
 namespace {
 
 const char* OnOff(bool on) { return on ? "on" : "off"; }
@@ -35,10 +42,10 @@ std::string Media(const Sheet& sheet) {
 
 }  // namespace
 
-double DotsToMm(double dots) { return dots * 25.4 / 180.0; }
+double DotsToMm(double dots) { return labelimaging::PixelsToMm(dots); }
 
 std::string SummarizeSheet(const Sheet& sheet, int number, int total) {
-  const SheetSettings& set = sheet.settings;
+  const DecodedSettings& set = sheet.settings;
   std::string out;
   char buf[256];
   auto line = [&](const char* format, auto... args) {

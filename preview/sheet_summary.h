@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 
 namespace labelpreview {
 
 // Several lines, each ending with a line end; `number` counts from 1.
-std::string SummarizeSheet(const Sheet& sheet, int number, int total);
+std::string SummarizeSheet(const labelimaging::Sheet& sheet, int number, int total);
 
 // Millimetres of `dots` at 180 dots per inch.
 double DotsToMm(double dots);

@@ -6,6 +6,10 @@
 #include "tests/job_stream_maker.h"
 
 namespace labelpreview {
+using labelimaging::DecodeStream;
+using labelimaging::DecodedStream;
+using labelimaging::FormatDecodeError;
+
 namespace {
 
 using testkit::LineWithDots;

@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 
 namespace printerapp {
 namespace {
@@ -41,9 +41,9 @@ JobOptions MakeJobOptions(const std::vector<std::pair<std::string, std::string>>
     } else if (name == kBrightnessAttr && ParseInt(value, &number)) {
       brightness = number;
     } else if (name == kContrastAttr && ParseInt(value, &number)) {
-      options.contrast = Clamp(number, models::kContrastRange.min, models::kContrastRange.max);
+      options.contrast = Clamp(number, labelimaging::kContrastRange.min, labelimaging::kContrastRange.max);
     } else if (name == kMarginAttr && ParseInt(value, &number)) {
-      margin_mm = Clamp(number, models::kMarginRange.min, models::kMarginRange.max);
+      margin_mm = Clamp(number, labelimaging::kMarginRange.min, labelimaging::kMarginRange.max);
     } else if (name == kMirrorAttr) {
       options.sheet.mirror = value == "true";
     } else if (name == kTrimTapeAttr) {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "filter/trim.h"
+#include "imaging/trim.h"
 
 namespace printerapp {
 
@@ -29,7 +29,7 @@ PagesResult LabelPages::EndPage() {
   const uint8_t* rows = page_.data();
   int lines = lines_;
   if (options_.trim_tape) {
-    const labelfilter::TrimRange range = labelfilter::FindTrimRange(page_.data(), width_, lines_, lines_);
+    const labelimaging::TrimRange range = labelimaging::FindTrimRange(page_.data(), width_, lines_, lines_);
     if (lines_ > 0) lines = range.rows;
     rows += static_cast<size_t>(range.first) * static_cast<size_t>(width_);
   }

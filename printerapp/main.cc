@@ -16,7 +16,7 @@
 #include <string>
 
 #include "printerapp/admin_access.h"
-#include "printerapp/pdf_filter.h"
+#include "printerapp/document_filters.h"
 #include "printerapp/printer_driver.h"
 #include "printerapp/state_save.h"
 #include "printerapp/tape_page.h"

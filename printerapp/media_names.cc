@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "imaging/page_label.h"
+
 namespace printerapp {
 namespace {
 
@@ -35,13 +37,13 @@ std::string MillimetreText(int hundredths) {
   return result;
 }
 
-int LinesOfLength(int length) { return length * kDotsPerInch / 2540; }
+int LinesOfLength(int length) { return labelimaging::LinesOfHundredths(length); }
 
-int MinCustomLength() { return static_cast<int>(std::ceil(models::kCustomLengthMm.min * 100)); }
-int MaxCustomLength() { return static_cast<int>(std::floor(models::kCustomLengthMm.max * 100)); }
+int MinCustomLength() { return labelimaging::MinCustomHundredths(); }
+int MaxCustomLength() { return labelimaging::MaxCustomHundredths(); }
 
 std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
-  const models::MediaSpec* media_item = models::FindMediaSpec(item);
+  const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(item);
   if (media_item == nullptr || length <= 0) return std::nullopt;
   MediaSize size;
   size.item = std::string(item);
@@ -60,12 +62,12 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item, int length) {
 }
 
 std::optional<MediaSize> MediaSizeOf(std::string_view item) {
-  const models::MediaSpec* media_item = models::FindMediaSpec(item);
+  const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(item);
   if (media_item == nullptr) return std::nullopt;
   return MediaSizeOf(item, media_item->length_mm * 100);
 }
 
-std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
+std::vector<MediaSize> ModelMedia(const labelimaging::ModelSpec& model) {
   std::vector<MediaSize> sizes;
   for (std::string_view item : model.media) {
     if (std::optional<MediaSize> size = MediaSizeOf(item)) sizes.push_back(*size);
@@ -73,7 +75,7 @@ std::vector<MediaSize> ModelMedia(const models::ModelSpec& model) {
   return sizes;
 }
 
-std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width,
+std::optional<std::string> ItemOfMedia(const labelimaging::ModelSpec& model, std::string_view pwg_name, int width,
                                        bool tube_loaded) {
   for (std::string_view item : model.media) {
     const std::string prefix = kMediaClass + NamePart(item) + '-';
@@ -86,7 +88,7 @@ std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::stri
   std::optional<std::string> best;
   int best_miss = kWidthTolerance + 1;
   for (std::string_view item : model.media) {
-    const models::MediaSpec* media_item = models::FindMediaSpec(item);
+    const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(item);
     if (media_item == nullptr || media_item->heat_shrink != tube_loaded) continue;
     const int miss = std::abs(static_cast<int>(std::lround(media_item->width_mm * 100)) - width);
     if (miss < best_miss) {
@@ -97,7 +99,7 @@ std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::stri
   return best;
 }
 
-int SmallestMargin(const models::ModelSpec& model) {
+int SmallestMargin(const labelimaging::ModelSpec& model) {
   int smallest = -1;
   for (const MediaSize& size : ModelMedia(model)) {
     if (smallest < 0 || size.margin < smallest) smallest = size.margin;
@@ -105,7 +107,7 @@ int SmallestMargin(const models::ModelSpec& model) {
   return smallest < 0 ? 0 : smallest;
 }
 
-bool OffersHighResolution(const models::ModelSpec& model) {
+bool OffersHighResolution(const labelimaging::ModelSpec& model) {
   for (std::string_view resolution : model.resolutions) {
     if (resolution == std::to_string(kHighDotsPerInch)) return true;
   }

@@ -10,11 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
+#include "imaging/page_units.h"
 
 namespace printerapp {
 
-inline constexpr int kDotsPerInch = 180;
+inline constexpr int kDotsPerInch = labelimaging::kResolutionDpi;
 // The resolution of the printers' high-resolution mode (the model table's
 // Resolution item "360"): the same pixels, printed finer.
 inline constexpr int kHighDotsPerInch = 360;
@@ -50,24 +51,24 @@ std::optional<MediaSize> MediaSizeOf(std::string_view item);
 std::optional<MediaSize> MediaSizeOf(std::string_view item, int length);
 
 // Every media item of the model, in the model table's order.
-std::vector<MediaSize> ModelMedia(const models::ModelSpec& model);
+std::vector<MediaSize> ModelMedia(const labelimaging::ModelSpec& model);
 
 // The item of a media size: the item its name carries, else the item of
 // the kind asked for (tube or tape) whose width as sold is nearest to
 // `width` and within kWidthTolerance; nullopt when the model has no such
 // media.
-std::optional<std::string> ItemOfMedia(const models::ModelSpec& model, std::string_view pwg_name, int width,
+std::optional<std::string> ItemOfMedia(const labelimaging::ModelSpec& model, std::string_view pwg_name, int width,
                                        bool tube_loaded);
 
 // The margin every size of the model has at least: PAPPL 1.3.1 publishes
 // one left and right margin for all sizes of a printer.
-int SmallestMargin(const models::ModelSpec& model);
+int SmallestMargin(const labelimaging::ModelSpec& model);
 
 // The media-type keyword of an item's kind.
 const char* MediaTypeOf(const MediaSize& size);
 
 // Whether the model prints at kHighDotsPerInch too.
-bool OffersHighResolution(const models::ModelSpec& model);
+bool OffersHighResolution(const labelimaging::ModelSpec& model);
 
 // Millimetres of a size in hundredths as a PWG size name writes them:
 // "9.88", "9.5", "4".

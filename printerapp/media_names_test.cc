@@ -57,10 +57,10 @@ TEST(MediaNames, MetricNamePatternCanFail) {
 }
 
 TEST(MediaNames, SizesAreTheTapesWidthAndMarginsLeaveItsDots) {
-  for (const models::ModelSpec& model : models::TapeModels()) {
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
     for (const MediaSize& size : ModelMedia(model)) {
       SCOPED_TRACE(size.pwg_name);
-      const models::MediaSpec* media_item = models::FindMediaSpec(size.item);
+      const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(size.item);
       ASSERT_NE(media_item, nullptr);
       EXPECT_EQ(size.width, std::lround(media_item->width_mm * 100));
       EXPECT_EQ(size.length, media_item->length_mm * 100);
@@ -88,7 +88,7 @@ TEST(MediaNames, SizesAreTheTapesWidthAndMarginsLeaveItsDots) {
 }
 
 TEST(MediaNames, EveryModelMediaItemIsASize) {
-  for (const models::ModelSpec& model : models::TapeModels()) {
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
     EXPECT_EQ(ModelMedia(model).size(), model.media.size()) << model.code;
   }
 }
@@ -110,7 +110,7 @@ TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {
 }
 
 TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheKind) {
-  const models::ModelSpec* model = models::FindModel("lw4100dx");
+  const labelimaging::ModelSpec* model = labelimaging::FindModel("lw4100dx");
   ASSERT_NE(model, nullptr);
   const std::optional<MediaSize> twelve = MediaSizeOf("tzS12mm", 12345);
   const std::optional<MediaSize> tube = MediaSizeOf("tzHS12mm");
@@ -137,11 +137,11 @@ TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheKind) {
 }
 
 TEST(MediaNames, SmallestMarginAndHighResolutionOfTheModels) {
-  EXPECT_EQ(SmallestMargin(*models::FindModel("lw4100dx")), MediaSizeOf("tzS3.5mm")->margin);
+  EXPECT_EQ(SmallestMargin(*labelimaging::FindModel("lw4100dx")), MediaSizeOf("tzS3.5mm")->margin);
   EXPECT_EQ(MediaSizeOf("tzS3.5mm")->margin, 5);
-  EXPECT_TRUE(OffersHighResolution(*models::FindModel("lw4100dx")));
-  EXPECT_TRUE(OffersHighResolution(*models::FindModel("lwe500")));
-  EXPECT_FALSE(OffersHighResolution(*models::FindModel("lw12s")));
+  EXPECT_TRUE(OffersHighResolution(*labelimaging::FindModel("lw4100dx")));
+  EXPECT_TRUE(OffersHighResolution(*labelimaging::FindModel("lwe500")));
+  EXPECT_FALSE(OffersHighResolution(*labelimaging::FindModel("lw12s")));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 #include "printerapp/media_names.h"
 #include "tests/cups_scheduler.h"
 #include "tests/printer_app_server.h"
@@ -274,7 +274,7 @@ TEST_F(PrinterAppIpp, CupsEverywhereAndIpp20Files) {
 // label_attributes.test for a printer of every model; media-supported is
 // the model's tapes and tubes, exactly, then the custom range.
 TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
-  for (const models::ModelSpec& model : models::TapeModels()) {
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
     const std::string code(model.code);
     SCOPED_TRACE(code);
     ASSERT_TRUE(server_->AddPrinter(code, code)) << server_->error();
@@ -283,7 +283,7 @@ TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
     std::string loaded = sizes.front().pwg_name;
     std::string expected_media;
     for (const printerapp::MediaSize& size : sizes) {
-      if (size.item == models::kDefaultMedia) loaded = size.pwg_name;
+      if (size.item == labelimaging::kDefaultMedia) loaded = size.pwg_name;
       expected_media += size.pwg_name + ",";
     }
     const testutil::RunResult r = IppTool({"-t", "-d", "LOADED=" + loaded, "-d",
@@ -302,11 +302,11 @@ TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
     };
     const Want wants[] = {
         {"label-brightness-supported",
-         std::to_string(models::kBrightnessRange.min) + "-" + std::to_string(models::kBrightnessRange.max)},
+         std::to_string(labelimaging::kBrightnessRange.min) + "-" + std::to_string(labelimaging::kBrightnessRange.max)},
         {"label-contrast-supported",
-         std::to_string(models::kContrastRange.min) + "-" + std::to_string(models::kContrastRange.max)},
+         std::to_string(labelimaging::kContrastRange.min) + "-" + std::to_string(labelimaging::kContrastRange.max)},
         {"label-margin-supported",
-         std::to_string(models::kMarginRange.min) + "-" + std::to_string(models::kMarginRange.max)},
+         std::to_string(labelimaging::kMarginRange.min) + "-" + std::to_string(labelimaging::kMarginRange.max)},
         {"finishings-supported", cutter ? "none,trim" : "none"},
         {"label-mode-supported", cutter ? "cutter,cutter-delayed,tear-off" : "tear-off"},
         {"printer-resolution-supported", printerapp::OffersHighResolution(model) ? "180dpi,360dpi" : "180dpi"},

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 #include "printerapp/media_names.h"
 #include "printerapp/tape_names.h"
 #include "tests/loopback_client.h"
@@ -79,11 +79,11 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
   ASSERT_FALSE(loaded.empty());
   const std::string base = "http://localhost:" + std::to_string(server.port()) + "/tape";
   // The loaded tape in words, from the tables (the lw4100dx's default tape).
-  const models::ModelSpec* model = models::FindModel("lw4100dx");
+  const labelimaging::ModelSpec* model = labelimaging::FindModel("lw4100dx");
   ASSERT_NE(model, nullptr);
   const std::optional<std::string> item = printerapp::ItemOfMedia(*model, loaded, 0, false);
   ASSERT_TRUE(item.has_value()) << loaded;
-  const std::string tape_name = printerapp::TapeName(*models::FindMediaSpec(*item));
+  const std::string tape_name = printerapp::TapeName(*labelimaging::FindMediaSpec(*item));
 
   struct Page {
     const char* file;

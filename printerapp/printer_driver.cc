@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "printerapp/document_filters.h"
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
-#include "printerapp/png_filter.h"
 #include "printerapp/printer_icons.h"
 #include "printerapp/raster_job.h"
 
@@ -24,7 +24,7 @@ struct ModelMediaNames {
 std::vector<ModelMediaNames>& AllModelMedia() {
   static std::vector<ModelMediaNames> all = [] {
     std::vector<ModelMediaNames> list;
-    for (const models::ModelSpec& model : models::TapeModels()) {
+    for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
       ModelMediaNames media;
       media.sizes = ModelMedia(model);
       int min_width = 0, max_width = 0;
@@ -47,9 +47,9 @@ std::vector<ModelMediaNames>& AllModelMedia() {
 std::vector<pappl_pr_driver_t>& DriverList() {
   static std::vector<pappl_pr_driver_t> list = [] {
     std::vector<pappl_pr_driver_t> drivers;
-    for (const models::ModelSpec& model : models::TapeModels()) {
+    for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
       static std::vector<std::string> texts;
-      texts.reserve(2 * models::TapeModels().size());
+      texts.reserve(2 * labelimaging::TapeModels().size());
       texts.emplace_back(model.code);
       const char* name = texts.back().c_str();
       texts.emplace_back(model.display_name);
@@ -88,7 +88,7 @@ pappl_media_col_t MediaCol(const MediaSize& size) {
   return col;
 }
 
-bool HasCutter(const models::ModelSpec& model) {
+bool HasCutter(const labelimaging::ModelSpec& model) {
   for (std::string_view item : model.auto_cut) {
     if (item == "ON") return true;
   }
@@ -101,18 +101,18 @@ std::span<pappl_pr_driver_t> Drivers() { return DriverList(); }
 
 void SetTestLabelPath(const char* path) { TestLabelPath() = path; }
 
-const models::ModelSpec* ModelOfDriver(const char* driver_name) {
-  return driver_name != nullptr ? models::FindModel(driver_name) : nullptr;
+const labelimaging::ModelSpec* ModelOfDriver(const char* driver_name) {
+  return driver_name != nullptr ? labelimaging::FindModel(driver_name) : nullptr;
 }
 
 bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*, const char*,
                     pappl_pr_driver_data_t* d, ipp_t** driver_attrs, void*) {
-  const models::ModelSpec* model = ModelOfDriver(driver_name);
+  const labelimaging::ModelSpec* model = ModelOfDriver(driver_name);
   if (model == nullptr) {
     papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver named \"%s\".", driver_name != nullptr ? driver_name : "");
     return false;
   }
-  const size_t index = static_cast<size_t>(model - models::TapeModels().data());
+  const size_t index = static_cast<size_t>(model - labelimaging::TapeModels().data());
   const ModelMediaNames& media = AllModelMedia()[index];
 
   d->rendjob_cb = EndJob;
@@ -195,7 +195,7 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   }
   const MediaSize* default_size = &media.sizes.front();
   for (const MediaSize& size : media.sizes) {
-    if (size.item == models::kDefaultMedia) default_size = &size;
+    if (size.item == labelimaging::kDefaultMedia) default_size = &size;
   }
   d->media_default = MediaCol(*default_size);
   d->media_ready[0] = d->media_default;
@@ -217,13 +217,13 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   for (size_t i = 0; i < 3; ++i) halftones[i] = kHalftoneKeywords[i].data();
   ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-supported", 3, nullptr, halftones);
   ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-default", nullptr, halftones[0]);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-brightness-supported", models::kBrightnessRange.min,
-              models::kBrightnessRange.max);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-brightness-supported", labelimaging::kBrightnessRange.min,
+              labelimaging::kBrightnessRange.max);
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-brightness-default", 0);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-contrast-supported", models::kContrastRange.min,
-              models::kContrastRange.max);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-contrast-supported", labelimaging::kContrastRange.min,
+              labelimaging::kContrastRange.max);
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-contrast-default", 0);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-margin-supported", models::kMarginRange.min, models::kMarginRange.max);
+  ippAddRange(attrs, IPP_TAG_PRINTER, "label-margin-supported", labelimaging::kMarginRange.min, labelimaging::kMarginRange.max);
   ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-margin-default", 0);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-supported", 1);
   ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-default", 0);

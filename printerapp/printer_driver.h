@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 
 namespace printerapp {
 
@@ -21,7 +21,7 @@ inline constexpr ipp_orient_t kOrientDefault = IPP_ORIENT_PORTRAIT;
 std::span<pappl_pr_driver_t> Drivers();
 
 // The model of a printer's driver, nullptr for a driver not in the list.
-const models::ModelSpec* ModelOfDriver(const char* driver_name);
+const labelimaging::ModelSpec* ModelOfDriver(const char* driver_name);
 
 // Fills a printer's driver data and attributes (pappl_pr_driver_cb_t).
 bool DriverCallback(pappl_system_t* system, const char* driver_name, const char* device_uri, const char* device_id,

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "filter/ppm_reader.h"
+#include "imaging/darkness.h"
+#include "imaging/stream_decoder.h"
 #include "imaging/tapes.h"
-#include "preview/stream_decoder.h"
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
 #include "printerapp/printer_driver.h"
@@ -28,7 +28,7 @@ const uint8_t* DarknessTable() {
     std::vector<uint8_t> t(256);
     for (int g = 0; g < 256; ++g) {
       const auto v = static_cast<uint8_t>(g);
-      t[static_cast<size_t>(g)] = labelfilter::DarknessOf(v, v, v);
+      t[static_cast<size_t>(g)] = labelimaging::DarknessOf(v, v, v);
     }
     return t;
   }();
@@ -71,7 +71,7 @@ bool JobNamesSize(pappl_job_t* job) {
   return papplJobGetAttribute(job, "media-col") != nullptr || papplJobGetAttribute(job, "media") != nullptr;
 }
 
-bool WantsHighResolution(pappl_job_t* job, const models::ModelSpec& model) {
+bool WantsHighResolution(pappl_job_t* job, const labelimaging::ModelSpec& model) {
   if (!OffersHighResolution(model)) return false;
   ipp_attribute_t* resolution = papplJobGetAttribute(job, "printer-resolution");
   if (resolution != nullptr && ippGetValueTag(resolution) == IPP_TAG_RESOLUTION) {
@@ -84,13 +84,13 @@ bool WantsHighResolution(pappl_job_t* job, const models::ModelSpec& model) {
   return quality != nullptr && ippGetValueTag(quality) == IPP_TAG_ENUM && ippGetInteger(quality, 0) == IPP_QUALITY_HIGH;
 }
 
-std::optional<std::string> LabelJob::ChooseMedia(const models::ModelSpec& model, const pappl_pr_driver_data_t& driver,
+std::optional<std::string> LabelJob::ChooseMedia(const labelimaging::ModelSpec& model, const pappl_pr_driver_data_t& driver,
                                                  const pappl_pr_options_t& options) const {
   // The kind loaded: its media-type, else the kind of the item its name
   // carries.
   const pappl_media_col_t& ready = driver.media_ready[0];
   const std::optional<std::string> loaded = ItemOfMedia(model, ready.size_name, ready.size_width, false);
-  const models::MediaSpec* loaded_item = loaded ? models::FindMediaSpec(*loaded) : nullptr;
+  const labelimaging::MediaSpec* loaded_item = loaded ? labelimaging::FindMediaSpec(*loaded) : nullptr;
   bool tube = std::strcmp(ready.type, kMediaTypeTube) == 0 || (loaded_item != nullptr && loaded_item->heat_shrink);
   // A job that names no size prints on what is loaded, at its pages' own
   // lengths.
@@ -105,7 +105,7 @@ std::optional<std::string> LabelJob::ChooseMedia(const models::ModelSpec& model,
   if (type != nullptr) {
     tube = std::strcmp(type, kMediaTypeTube) == 0;
     const std::optional<std::string> named_item = ItemOfMedia(model, name, -1, tube);
-    const models::MediaSpec* named_spec = named_item ? models::FindMediaSpec(*named_item) : nullptr;
+    const labelimaging::MediaSpec* named_spec = named_item ? labelimaging::FindMediaSpec(*named_item) : nullptr;
     if (named_spec != nullptr && named_spec->heat_shrink != tube) name.clear();
   }
   std::optional<std::string> item = ItemOfMedia(model, name, width, tube);
@@ -123,7 +123,7 @@ std::optional<std::string> LabelJob::ChooseMedia(const models::ModelSpec& model,
 std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   std::unique_ptr<LabelJob> label_job(new LabelJob(job, device));
   pappl_printer_t* printer = papplJobGetPrinter(job);
-  const models::ModelSpec* model = ModelOfDriver(papplPrinterGetDriverName(printer));
+  const labelimaging::ModelSpec* model = ModelOfDriver(papplPrinterGetDriverName(printer));
   if (model == nullptr) {
     label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
     return nullptr;
@@ -132,7 +132,7 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   papplPrinterGetDriverData(printer, &driver);
   const std::optional<std::string> item = label_job->ChooseMedia(*model, driver, *options);
   if (!item) return nullptr;
-  const models::MediaSpec* media_item = models::FindMediaSpec(*item);
+  const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(*item);
   label_job->tape_ =
       media_item != nullptr ? labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots) : nullptr;
   if (label_job->tape_ == nullptr) {
@@ -362,7 +362,7 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed)
   if (!ok) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document could not be sent to the printer.");
   // Each sheet of the stream is a label; PAPPL 1.3.1 counts one for the
   // whole document after this returns.
-  const int sheets = counting ? static_cast<int>(labelpreview::DecodeStream(document).sheets.size()) : 0;
+  const int sheets = counting ? static_cast<int>(labelimaging::DecodeStream(document).sheets.size()) : 0;
   if (ok && sheets > 1) {
     papplJobSetImpressions(job, sheets);
     papplJobSetImpressionsCompleted(job, sheets - 1);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 #include "printerapp/job_device.h"
 #include "printerapp/label_pages.h"
 
@@ -47,7 +47,7 @@ class LabelJob {
   LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(job, device) {}
   [[nodiscard]] bool Check(PagesResult result);
   // The media item the job prints on, or nullopt (logged, job reason set).
-  std::optional<std::string> ChooseMedia(const models::ModelSpec& model, const pappl_pr_driver_data_t& driver,
+  std::optional<std::string> ChooseMedia(const labelimaging::ModelSpec& model, const pappl_pr_driver_data_t& driver,
                                          const pappl_pr_options_t& options) const;
   // job-impressions (the document's pages) and job-impressions-completed
   // (the labels sent, copies included).
@@ -85,7 +85,7 @@ bool JobNamesSize(pappl_job_t* job);
 // PAPPL's own choice of a resolution for print-quality normal (the middle
 // one of the list) is not taken: a job that asks for nothing prints at
 // 180 dpi.
-bool WantsHighResolution(pappl_job_t* job, const models::ModelSpec& model);
+bool WantsHighResolution(pappl_job_t* job, const labelimaging::ModelSpec& model);
 
 // The orientation a job really asks for: its own orientation-requested,
 // else the printer's default when someone has set one other than the

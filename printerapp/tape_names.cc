@@ -5,7 +5,7 @@
 
 namespace printerapp {
 
-std::string TapeName(const models::MediaSpec& media) {
+std::string TapeName(const labelimaging::MediaSpec& media) {
   char width[32];
   std::snprintf(width, sizeof width, "%g", media.width_mm);
   return std::string(width) + (media.heat_shrink ? " mm heat-shrink tube" : " mm tape");

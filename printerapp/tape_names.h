@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 
 namespace printerapp {
 
-std::string TapeName(const models::MediaSpec& media);
+std::string TapeName(const labelimaging::MediaSpec& media);
 
 }  // namespace printerapp

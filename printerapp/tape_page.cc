@@ -20,7 +20,7 @@ struct Setting {
   std::string label;
 };
 
-std::string RangeText(const models::NumericRange& range) {
+std::string RangeText(const labelimaging::NumericRange& range) {
   return std::to_string(range.min) + " to " + std::to_string(range.max);
 }
 
@@ -41,13 +41,13 @@ std::string ValueText(ipp_t* attrs, std::string_view attribute) {
 bool ShowPage(pappl_client_t* client, void* data) {
   auto* printer = static_cast<pappl_printer_t*>(data);
   papplClientHTMLPrinterHeader(client, printer, kPageTitle, 0, nullptr, nullptr);
-  const models::ModelSpec* model = ModelOfDriver(papplPrinterGetDriverName(printer));
+  const labelimaging::ModelSpec* model = ModelOfDriver(papplPrinterGetDriverName(printer));
   pappl_pr_driver_data_t driver{};
   papplPrinterGetDriverData(printer, &driver);
   std::string loaded = driver.media_ready[0].size_name;
   if (model != nullptr) {
     const std::optional<std::string> item = ItemOfMedia(*model, driver.media_ready[0].size_name, 0, false);
-    const models::MediaSpec* media = item ? models::FindMediaSpec(*item) : nullptr;
+    const labelimaging::MediaSpec* media = item ? labelimaging::FindMediaSpec(*item) : nullptr;
     if (media != nullptr) loaded = TapeName(*media);
   }
   papplClientHTMLPrintf(client,
@@ -56,9 +56,9 @@ bool ShowPage(pappl_client_t* client, void* data) {
                         loaded.c_str());
   const Setting settings[] = {
       {kHalftoneAttr, "Halftone method"},
-      {kBrightnessAttr, "Brightness (" + RangeText(models::kBrightnessRange) + ", higher is lighter)"},
-      {kContrastAttr, "Contrast (" + RangeText(models::kContrastRange) + ")"},
-      {kMarginAttr, "Margin (mm, " + RangeText(models::kMarginRange) + ")"},
+      {kBrightnessAttr, "Brightness (" + RangeText(labelimaging::kBrightnessRange) + ", higher is lighter)"},
+      {kContrastAttr, "Contrast (" + RangeText(labelimaging::kContrastRange) + ")"},
+      {kMarginAttr, "Margin (mm, " + RangeText(labelimaging::kMarginRange) + ")"},
       {kMirrorAttr, "Mirror image"},
       {kTrimTapeAttr, "Trim tape"},
   };

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "common/file_util.h"
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 
 namespace settingstool {
 namespace {
@@ -104,7 +104,7 @@ StoreError WriteRcNameFile(const ToolPaths& paths, const char* printer, const ch
 
 const char* FindModelCode(std::string_view invocation) {
   // The table's codes are string literals, so their text ends with a NUL.
-  for (const models::ModelName& model : models::AllModelNames()) {
+  for (const labelimaging::ModelName& model : labelimaging::AllModelNames()) {
     if (invocation.find(model.code) != std::string_view::npos) return model.code.data();
   }
   return nullptr;

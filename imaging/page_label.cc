@@ -1,28 +1,34 @@
 // Labels of their page's own length.
-#include "printerapp/page_label.h"
+#include "imaging/page_label.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "printerapp/media_names.h"
+#include "imaging/model_table.h"
+#include "imaging/page_units.h"
+#include "imaging/placement_note.h"
 
-namespace printerapp {
+namespace labelimaging {
 namespace {
 
 // As the placement rule: a side within 1 mm of the tape's is the tape's.
 constexpr double kToleranceMm = 1.0;
 
-bool TapeWide(int px, const labelimaging::Tape& tape) {
-  const double mm = cupsfilter::PixelsToMm(px);
+bool TapeWide(int px, const Tape& tape) {
+  const double mm = PixelsToMm(px);
   return std::fabs(mm - tape.sold_width_mm) <= kToleranceMm ||
-         std::fabs(mm - cupsfilter::PixelsToMm(tape.printable_dots)) <= kToleranceMm;
+         std::fabs(mm - PixelsToMm(tape.printable_dots)) <= kToleranceMm;
 }
 
 }  // namespace
 
-PageLabel LabelForPage(int page_width, int page_height, const labelimaging::Tape& tape,
-                       const cupsfilter::PlacementOptions& options) {
+int LinesOfHundredths(int hundredths) { return hundredths * kResolutionDpi / 2540; }
+
+int MinCustomHundredths() { return static_cast<int>(std::ceil(kCustomLengthMm.min * 100)); }
+int MaxCustomHundredths() { return static_cast<int>(std::floor(kCustomLengthMm.max * 100)); }
+
+PageLabel LabelForPage(int page_width, int page_height, const Tape& tape, const PlacementOptions& options) {
   PageLabel result;
   result.options = options;
   const int w = std::max(page_width, 1), h = std::max(page_height, 1);
@@ -47,12 +53,12 @@ PageLabel LabelForPage(int page_width, int page_height, const labelimaging::Tape
   result.wider = !result.label_sized && across > tape.printable_dots;
 
   double scale = 1.0;
-  cupsfilter::Scaling scaling = options.scaling;
-  if (scaling == cupsfilter::Scaling::kAuto) {
-    scaling = result.wider ? cupsfilter::Scaling::kFit : cupsfilter::Scaling::kNone;
+  Scaling scaling = options.scaling;
+  if (scaling == Scaling::kAuto) {
+    scaling = result.wider ? Scaling::kFit : Scaling::kNone;
   }
   result.options.scaling = scaling;
-  if (!result.label_sized && (scaling == cupsfilter::Scaling::kFit || scaling == cupsfilter::Scaling::kFill)) {
+  if (!result.label_sized && (scaling == Scaling::kFit || scaling == Scaling::kFill)) {
     scale = static_cast<double>(tape.printable_dots) / across;
   }
   if (!result.label_sized && orientation == 0) {
@@ -60,30 +66,24 @@ PageLabel LabelForPage(int page_width, int page_height, const labelimaging::Tape
     result.options.orientation = landscape ? 4 : 3;
   }
   const int wanted = static_cast<int>(std::lround(along * scale));
-  const int lines = std::clamp(wanted, LinesOfLength(MinCustomLength()), LinesOfLength(MaxCustomLength()));
+  const int lines =
+      std::clamp(wanted, LinesOfHundredths(MinCustomHundredths()), LinesOfHundredths(MaxCustomHundredths()));
   // Longer than the longest label: cut to it, and the log says so.
   if (wanted > lines) result.label_sized = false;
   result.label.dots = tape.printable_dots;
   result.label.lines = lines;
   result.label.width_mm = tape.sold_width_mm;
-  result.label.length_mm = cupsfilter::PixelsToMm(lines);
+  result.label.length_mm = PixelsToMm(lines);
   return result;
 }
 
-std::string PageLabelNote(int page, int page_width, int page_height, const PageLabel& label,
-                          const labelimaging::Tape& tape) {
-  const cupsfilter::Placement placement = cupsfilter::PlacePage(page_width, page_height, label.label, label.options);
-  char how[64];
-  if (placement.scale == 1.0) {
-    std::snprintf(how, sizeof how, "printed at 1:1, centred and cut");
-  } else {
-    std::snprintf(how, sizeof how, "scaled to %.1f %%, centred", placement.scale * 100);
-  }
+std::string PageLabelNote(int page, int page_width, int page_height, const PageLabel& label, const Tape& tape) {
+  const Placement placement = PlacePage(page_width, page_height, label.label, label.options);
   char line[256];
   std::snprintf(line, sizeof line, "Page %d is %s, not the width of the %g mm tape (%s): %s, on a label %.1f mm long.",
-                page, cupsfilter::SizeText(cupsfilter::PixelsToMm(page_width), cupsfilter::PixelsToMm(page_height)).c_str(),
-                tape.sold_width_mm, tape.name, how, label.label.length_mm);
+                page, SizeText(PixelsToMm(page_width), PixelsToMm(page_height)).c_str(), tape.sold_width_mm, tape.name,
+                PlacementHow(placement).c_str(), label.label.length_mm);
   return line;
 }
 
-}  // namespace printerapp
+}  // namespace labelimaging

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace labelpreview {
+namespace labelimaging {
 
 // Media kind byte of the ESC i c command.
 enum class MediaKind : uint8_t {
@@ -27,4 +27,4 @@ struct TapeLayout {
 // tape's area is taken then, as it covers the tube's area of the same width.
 [[nodiscard]] bool FindTapeLayout(uint8_t kind, uint8_t tape_mm, TapeLayout* layout);
 
-}  // namespace labelpreview
+}  // namespace labelimaging

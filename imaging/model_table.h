@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace models {
+namespace labelimaging {
 
 // The kinds of model a program may be named for; the values are the label
 // format tools' model classes.
@@ -93,4 +93,4 @@ int LengthDotsMm(double length_mm);
 double LengthPoints(int length_mm);
 double DotsPoints(int dots);
 
-}  // namespace models
+}  // namespace labelimaging

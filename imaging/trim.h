@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace labelfilter {
+namespace labelimaging {
 
 inline constexpr int kTrimFloor = 150;
 
@@ -24,4 +24,4 @@ struct TrimRange {
 // blank.
 TrimRange FindTrimRange(const uint8_t* page, int width, int height, int rows_held);
 
-}  // namespace labelfilter
+}  // namespace labelimaging

@@ -1,9 +1,9 @@
 // The page placement rule, as a table of page sizes and options.
-#include "cupsfilter/page_placement.h"
+#include "imaging/page_placement.h"
 
 #include <gtest/gtest.h>
 
-namespace cupsfilter {
+namespace labelimaging {
 namespace {
 
 // tzS12mm: 12 x 50 mm, 70 printable dots, 353 lines.
@@ -114,4 +114,4 @@ TEST(ParsePageRanges, Table) {
 }
 
 }  // namespace
-}  // namespace cupsfilter
+}  // namespace labelimaging

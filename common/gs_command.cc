@@ -1,11 +1,13 @@
 // Ghostscript's argument vector.
-#include "cupsfilter/gs_command.h"
+#include "common/gs_command.h"
 
-namespace cupsfilter {
+#include "imaging/page_units.h"
+
+namespace process {
 
 std::vector<std::string> GhostscriptArgs(const GsRequest& request) {
   std::vector<std::string> args = {request.program, "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dNOINTERPOLATE"};
-  args.insert(args.end(), {"-sDEVICE=pgmraw", "-r180"});
+  args.insert(args.end(), {"-sDEVICE=pgmraw", "-r" + std::to_string(labelimaging::kResolutionDpi)});
   if (!request.page_list.empty()) args.push_back("-sPageList=" + request.page_list);
   args.insert(args.end(), {"-sstdout=%stderr", "-sOutputFile=%stdout"});
   // A name that begins with "-" would be read as a switch.
@@ -14,4 +16,4 @@ std::vector<std::string> GhostscriptArgs(const GsRequest& request) {
   return args;
 }
 
-}  // namespace cupsfilter
+}  // namespace process

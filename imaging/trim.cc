@@ -1,9 +1,9 @@
 // Finding the blank rows at the ends of a page.
-#include "filter/trim.h"
+#include "imaging/trim.h"
 
 #include <cstring>
 
-namespace labelfilter {
+namespace labelimaging {
 
 size_t CountLeadingBytes(const uint8_t* bytes, size_t count, uint8_t value) {
   size_t i = 0;
@@ -44,4 +44,4 @@ TrimRange FindTrimRange(const uint8_t* page, int width, int height, int rows_hel
   return range;
 }
 
-}  // namespace labelfilter
+}  // namespace labelimaging

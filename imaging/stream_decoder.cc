@@ -1,13 +1,13 @@
 // Decoding and strict checking of a printer job stream. Every read is
 // preceded by a check of the bytes left, so malformed input ends in an error
 // record, never in a read past the buffer.
-#include "preview/stream_decoder.h"
+#include "imaging/stream_decoder.h"
 
 #include <array>
 #include <cstdarg>
 #include <cstdio>
 
-namespace labelpreview {
+namespace labelimaging {
 namespace {
 
 std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -102,7 +102,7 @@ bool Decoder::CommandPart() {
                 Printf("the stream ends inside the command part (%zu of 81 bytes)", left));
   }
   const uint8_t* c = s_.data() + pos_;
-  SheetSettings& set = sheet_.settings;
+  DecodedSettings& set = sheet_.settings;
 
   const uint32_t block_length = Le32(c);
   if (block_length != kJobInfoBytes) {
@@ -357,4 +357,4 @@ std::string FormatDecodeError(const DecodeError& error) {
   return Printf("sheet %d, %s, byte %zu: ", error.sheet, where.c_str(), error.offset) + error.detail;
 }
 
-}  // namespace labelpreview
+}  // namespace labelimaging

@@ -1,11 +1,11 @@
 // Tests of the blank-row scan of tape trimming.
-#include "filter/trim.h"
+#include "imaging/trim.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace labelfilter {
+namespace labelimaging {
 namespace {
 
 TEST(CountLeadingBytesTest, Table) {
@@ -69,4 +69,4 @@ TEST(FindTrimRangeTest, RowsThatNeverArrivedAreBlank) {
 }
 
 }  // namespace
-}  // namespace labelfilter
+}  // namespace labelimaging

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "preview/tape_layout.h"
+#include "imaging/tape_layout.h"
 
-namespace labelpreview {
+namespace labelimaging {
 
 inline constexpr size_t kCommandPartBytes = 81;
 inline constexpr size_t kJobInfoBytes = 58;
@@ -47,7 +47,7 @@ struct DecodeLimits {
 };
 
 // The settings of one sheet as its command part states them.
-struct SheetSettings {
+struct DecodedSettings {
   uint8_t kind = 0;  // MediaKind value
   uint8_t tape_mm = 0;
   uint8_t mode = 0;
@@ -67,7 +67,7 @@ struct SheetSettings {
 struct Sheet {
   size_t offset = 0;  // of its first byte in the stream
   size_t size = 0;    // bytes from the command part to the page end byte
-  SheetSettings settings;
+  DecodedSettings settings;
   TapeLayout layout;
   uint32_t line_count = 0;
   uint32_t blank_lines = 0;          // sent as "Z"
@@ -132,4 +132,4 @@ struct DecodedStream {
 // "sheet 2, line 17, byte 1234: run-length data ..." (no line end).
 std::string FormatDecodeError(const DecodeError& error);
 
-}  // namespace labelpreview
+}  // namespace labelimaging

@@ -1,12 +1,12 @@
 // The page placement rule.
-#include "cupsfilter/page_placement.h"
+#include "imaging/page_placement.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-namespace cupsfilter {
+namespace labelimaging {
 namespace {
 
 // How far a page's side may miss the label's and still be the label's size.
@@ -214,4 +214,4 @@ std::string SizeText(double width_mm, double length_mm) {
   return buf;
 }
 
-}  // namespace cupsfilter
+}  // namespace labelimaging

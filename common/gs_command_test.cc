@@ -1,9 +1,9 @@
 // Tests of Ghostscript's argument vector.
-#include "cupsfilter/gs_command.h"
+#include "common/gs_command.h"
 
 #include <gtest/gtest.h>
 
-namespace cupsfilter {
+namespace process {
 namespace {
 
 std::string Join(const std::vector<std::string>& words) {
@@ -28,4 +28,4 @@ TEST(GhostscriptArgs, Table) {
 }
 
 }  // namespace
-}  // namespace cupsfilter
+}  // namespace process

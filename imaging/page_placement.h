@@ -24,7 +24,9 @@
 #include <string_view>
 #include <vector>
 
-namespace cupsfilter {
+#include "imaging/page_units.h"
+
+namespace labelimaging {
 
 enum class Scaling { kAuto, kFit, kFill, kNone };
 
@@ -53,10 +55,6 @@ struct Placement {
   double offset_y = 0;
 };
 
-// Millimetres of a length in pixels at 180 dpi.
-inline double PixelsToMm(double px) { return px * 25.4 / 180.0; }
-inline double MmToPixels(double mm) { return mm * 180.0 / 25.4; }
-
 // The placement of a page of page_width x page_height pixels (180 dpi).
 Placement PlacePage(int page_width, int page_height, const LabelGeometry& label, const PlacementOptions& options);
 
@@ -83,4 +81,4 @@ bool InPageRanges(const std::vector<std::pair<int, int>>& ranges, int page);
 // "12.0 x 50.0 mm".
 std::string SizeText(double width_mm, double length_mm);
 
-}  // namespace cupsfilter
+}  // namespace labelimaging

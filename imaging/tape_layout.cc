@@ -1,9 +1,9 @@
 // The printable areas of the tapes of the printer family.
-#include "preview/tape_layout.h"
+#include "imaging/tape_layout.h"
 
 #include <array>
 
-namespace labelpreview {
+namespace labelimaging {
 namespace {
 
 struct TapeRow {
@@ -41,4 +41,4 @@ bool FindTapeLayout(uint8_t kind, uint8_t tape_mm, TapeLayout* layout) {
   return false;
 }
 
-}  // namespace labelpreview
+}  // namespace labelimaging

@@ -2,15 +2,15 @@
 // only and have no automatic cutter; heat-shrink tubes and 360 dpi printing
 // belong to the larger ones. Every model can print on 12 mm tape, the
 // default media of a tape model.
-#include "models/model_table.h"
+#include "imaging/model_table.h"
 
 #include <array>
 #include <vector>
 
-#include "common/label_units.h"
 #include "imaging/label_imaging.h"
+#include "imaging/page_units.h"
 
-namespace models {
+namespace labelimaging {
 namespace {
 
 using std::string_view;
@@ -88,8 +88,6 @@ const std::array<ModelSpec, 8> kModels{{
     TapeModel(kLw12s, kMediaUpTo12, kAllHalftones, kRes180, kNoCutter),
 }};
 
-constexpr double kMmPerInch = labelunits::kLabelMmPerInch;
-
 }  // namespace
 
 std::span<const ModelName> AllModelNames() { return kModelNames; }
@@ -110,9 +108,9 @@ const MediaSpec* FindMediaSpec(string_view name) {
   return nullptr;
 }
 
-int LengthDots(int length_mm) { return static_cast<int>(length_mm / kMmPerInch * 180.0); }
-int LengthDotsMm(double length_mm) { return static_cast<int>(length_mm / kMmPerInch * 180.0 + 1e-9); }
-double LengthPoints(int length_mm) { return length_mm / kMmPerInch * 72.0; }
-double DotsPoints(int dots) { return 72.0 * (dots / 180.0); }
+int LengthDots(int length_mm) { return static_cast<int>(length_mm / kLabelMmPerInch * kDotsPerInch); }
+int LengthDotsMm(double length_mm) { return static_cast<int>(length_mm / kLabelMmPerInch * kDotsPerInch + 1e-9); }
+double LengthPoints(int length_mm) { return length_mm / kLabelMmPerInch * kPointsPerInch; }
+double DotsPoints(int dots) { return kPointsPerInch * (dots / kDotsPerInch); }
 
-}  // namespace models
+}  // namespace labelimaging

@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cupsfilter/paper_size.h"
-
-namespace cupsfilter {
+namespace process {
 
 struct GsRequest {
   std::string program = "gs";
@@ -21,4 +19,4 @@ struct GsRequest {
 // Pages go to standard output, Ghostscript's own messages to standard error.
 std::vector<std::string> GhostscriptArgs(const GsRequest& request);
 
-}  // namespace cupsfilter
+}  // namespace process

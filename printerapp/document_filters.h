@@ -1,0 +1,30 @@
+// The printer application's document filters. PDF and PostScript: Ghostscript
+// renders each page at 180 dpi, the page placement rule puts it on the label
+// and the label job prints it like any raster page. PNG: read with libpng's
+// checked reader (png_reader.h) before the pixels print: PAPPL 1.3.1's own
+// PNG filter never returns from a damaged file (it logs "PNG: Read Error"
+// without end), so a damaged PNG would hold its printer for good and fill
+// the log.
+#pragma once
+
+#include <pappl/pappl.h>
+
+namespace printerapp {
+
+// The printers' own command stream as a document format. PAPPL 1.3.1 looks
+// for a filter to the driver's format before its own ones to PWG raster, so
+// this is how the PNG filter here takes the place of PAPPL's. A document in
+// this format goes to the printer unchanged.
+inline constexpr const char* kPrinterFormat = "application/vnd.tape-label-commands";
+
+// Registers the filters for application/pdf and application/postscript,
+// and the checked PNG filter in place of PAPPL's own.
+void AddDocumentFilters(pappl_system_t* system);
+
+// The filter for PDF and PostScript (pappl_mime_filter_cb_t).
+bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void* data);
+
+// The filter for image/png (pappl_mime_filter_cb_t).
+bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+
+}  // namespace printerapp
