@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace labelimaging {
 namespace {
@@ -74,18 +75,16 @@ Placement PlacePage(int page_width, int page_height, const LabelGeometry& label,
   return p;
 }
 
-void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label, GrayImage* out) {
-  out->width = label.dots;
-  out->height = label.lines;
-  out->pixels.assign(static_cast<size_t>(label.dots) * label.lines, 255);
-  if (page.width <= 0 || page.height <= 0) return;
-  const double vw = placement.portrait ? page.height : page.width;
-  const double vh = placement.portrait ? page.width : page.height;
-  const double s = placement.scale;
+namespace {
 
-  // Page coordinates of a point of the view.
-  auto to_page = [&](double x, double y, double* px, double* py) {
-    double u = (x - placement.offset_x) / s, v = (y - placement.offset_y) / s;
+// Page coordinates of a point of the view, the inverse of the placement.
+struct ViewToPage {
+  const GrayImage& page;
+  const Placement& placement;
+  double vw, vh;  // the page's size in the view's orientation
+
+  void Map(double x, double y, double* px, double* py) const {
+    double u = (x - placement.offset_x) / placement.scale, v = (y - placement.offset_y) / placement.scale;
     if (placement.turned) {
       u = vw - u;
       v = vh - v;
@@ -97,34 +96,39 @@ void RenderPlacement(const GrayImage& page, const Placement& placement, const La
       *px = u;
       *py = v;
     }
-  };
-
-  if (s == 1.0) {
-    // 1:1 with whole-pixel offsets: copy pixels (the same as the general
-    // path below, in integers).
-    const int ox = static_cast<int>(placement.offset_x), oy = static_cast<int>(placement.offset_y);
-    const int iw = static_cast<int>(vw), ih = static_cast<int>(vh);
-    for (int x = 0; x < label.lines; ++x) {
-      int u = x - ox;
-      if (placement.turned) u = iw - 1 - u;
-      if (u < 0 || u >= iw) continue;
-      uint8_t* row = out->pixels.data() + static_cast<size_t>(x) * label.dots;
-      for (int j = 0; j < label.dots; ++j) {
-        int v = label.dots - 1 - j - oy;
-        if (placement.turned) v = ih - 1 - v;
-        if (v < 0 || v >= ih) continue;
-        const int px = placement.portrait ? page.width - 1 - v : u;
-        const int py = placement.portrait ? u : v;
-        row[j] = page.pixels[static_cast<size_t>(py) * page.width + px];
-      }
-    }
-    return;
   }
+};
 
-  const bool shrink = s < 0.999;
-  std::vector<uint64_t> sums;  // summed area table, (width + 1) x (height + 1)
-  const size_t stride = static_cast<size_t>(page.width) + 1;
-  if (shrink) {
+// 1:1 with whole-pixel offsets: the pixels copied, the same as sampling the
+// mapping in integers.
+void CopyOneToOne(const ViewToPage& view, const LabelGeometry& label, GrayImage* out) {
+  const GrayImage& page = view.page;
+  const Placement& placement = view.placement;
+  const int ox = static_cast<int>(placement.offset_x), oy = static_cast<int>(placement.offset_y);
+  const int iw = static_cast<int>(view.vw), ih = static_cast<int>(view.vh);
+  for (int x = 0; x < label.lines; ++x) {
+    int u = x - ox;
+    if (placement.turned) u = iw - 1 - u;
+    if (u < 0 || u >= iw) continue;
+    uint8_t* row = out->pixels.data() + static_cast<size_t>(x) * label.dots;
+    for (int j = 0; j < label.dots; ++j) {
+      int v = label.dots - 1 - j - oy;
+      if (placement.turned) v = ih - 1 - v;
+      if (v < 0 || v >= ih) continue;
+      const int px = placement.portrait ? page.width - 1 - v : u;
+      const int py = placement.portrait ? u : v;
+      row[j] = page.pixels[static_cast<size_t>(py) * page.width + px];
+    }
+  }
+}
+
+// Sums of the page's pixels above and left of each corner, (width + 1) x
+// (height + 1), so that a shrunk pixel is the mean of its area in four reads.
+struct AreaSums {
+  std::vector<uint64_t> sums;
+  size_t stride = 0;
+
+  explicit AreaSums(const GrayImage& page) : stride(static_cast<size_t>(page.width) + 1) {
     sums.assign(stride * (static_cast<size_t>(page.height) + 1), 0);
     for (int y = 0; y < page.height; ++y) {
       uint64_t row = 0;
@@ -134,31 +138,58 @@ void RenderPlacement(const GrayImage& page, const Placement& placement, const La
       }
     }
   }
-  const double half = 0.5 / s;
+  uint64_t Sum(int x0, int y0, int x1, int y1) const {
+    return sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] + sums[y0 * stride + x0];
+  }
+};
+
+// The page's value at page point (px, py): the nearest pixel when the page
+// is enlarged, the mean of the view pixel's area (half its size each way)
+// when it is shrunk; white outside the page.
+uint8_t SampleAt(const GrayImage& page, const AreaSums* area, double half, double px, double py) {
+  if (area == nullptr) {
+    const int ix = static_cast<int>(std::floor(px)), iy = static_cast<int>(std::floor(py));
+    if (ix >= 0 && iy >= 0 && ix < page.width && iy < page.height) {
+      return page.pixels[static_cast<size_t>(iy) * page.width + ix];
+    }
+    return 255;
+  }
+  const int x0 = std::clamp(static_cast<int>(std::lround(px - half)), 0, page.width);
+  const int x1 = std::clamp(static_cast<int>(std::lround(px + half)), 0, page.width);
+  const int y0 = std::clamp(static_cast<int>(std::lround(py - half)), 0, page.height);
+  const int y1 = std::clamp(static_cast<int>(std::lround(py + half)), 0, page.height);
+  if (x1 <= x0 || y1 <= y0) return 255;
+  return static_cast<uint8_t>(area->Sum(x0, y0, x1, y1) / (static_cast<uint64_t>(x1 - x0) * (y1 - y0)));
+}
+
+void SampleScaled(const ViewToPage& view, const LabelGeometry& label, GrayImage* out) {
+  const bool shrink = view.placement.scale < 0.999;
+  std::optional<AreaSums> area;
+  if (shrink) area.emplace(view.page);
+  const double half = 0.5 / view.placement.scale;
   for (int y = 0; y < label.dots; ++y) {
     uint8_t* out_col = out->pixels.data() + (label.dots - 1 - y);
     for (int x = 0; x < label.lines; ++x) {
       double px, py;
-      to_page(x + 0.5, y + 0.5, &px, &py);
-      uint8_t value = 255;
-      if (!shrink) {
-        const int ix = static_cast<int>(std::floor(px)), iy = static_cast<int>(std::floor(py));
-        if (ix >= 0 && iy >= 0 && ix < page.width && iy < page.height) {
-          value = page.pixels[static_cast<size_t>(iy) * page.width + ix];
-        }
-      } else {
-        const int x0 = std::clamp(static_cast<int>(std::lround(px - half)), 0, page.width);
-        const int x1 = std::clamp(static_cast<int>(std::lround(px + half)), 0, page.width);
-        const int y0 = std::clamp(static_cast<int>(std::lround(py - half)), 0, page.height);
-        const int y1 = std::clamp(static_cast<int>(std::lround(py + half)), 0, page.height);
-        if (x1 > x0 && y1 > y0) {
-          const uint64_t total = sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] +
-                                 sums[y0 * stride + x0];
-          value = static_cast<uint8_t>(total / (static_cast<uint64_t>(x1 - x0) * (y1 - y0)));
-        }
-      }
-      out_col[static_cast<size_t>(x) * label.dots] = value;
+      view.Map(x + 0.5, y + 0.5, &px, &py);
+      out_col[static_cast<size_t>(x) * label.dots] = SampleAt(view.page, area ? &*area : nullptr, half, px, py);
     }
+  }
+}
+
+}  // namespace
+
+void RenderPlacement(const GrayImage& page, const Placement& placement, const LabelGeometry& label, GrayImage* out) {
+  out->width = label.dots;
+  out->height = label.lines;
+  out->pixels.assign(static_cast<size_t>(label.dots) * label.lines, 255);
+  if (page.width <= 0 || page.height <= 0) return;
+  const ViewToPage view{page, placement, static_cast<double>(placement.portrait ? page.height : page.width),
+                        static_cast<double>(placement.portrait ? page.width : page.height)};
+  if (placement.scale == 1.0) {
+    CopyOneToOne(view, label, out);
+  } else {
+    SampleScaled(view, label, out);
   }
 }
 
