@@ -160,11 +160,11 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
 }
 
 TEST_F(InstallTest, EveryEnabledMediaPrintsThroughTheInstalledFilter) {
-  if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
   ASSERT_NO_FATAL_FAILURE(Install());
   testutil::MakeDirs(fixedpaths::kVarTmpDir);  // the filter's spool directory
   testutil::MakeDirs(fixedpaths::kTmpDir);
   const std::string filter = Staged(std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter");
+  ASSERT_EQ(Mode(filter), 0755) << "the install did not put the filter at " << filter;
   TempDir work;
   for (const ModelSpec& model : TapeModels()) {
     const std::string paperinf = InfFile(model, PaperInfFileName(model));
@@ -207,12 +207,12 @@ bool IsDirEmpty(const std::string& path) {
 // it is and a PostScript job through Ghostscript, and removes a job it
 // cannot render.
 TEST_F(InstallTest, LprngInputFilterPrintsPpmAndPostScriptJobs) {
-  if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
   ASSERT_NO_FATAL_FAILURE(Install());
   testutil::MakeDirs(fixedpaths::kVarTmpDir);
   testutil::MakeDirs(fixedpaths::kTmpDir);
   const ModelSpec& model = *FindModel("lw4100dx");
   const InstallPaths staged{Staged(fixedpaths::kVantrelDir), Staged(std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter")};
+  ASSERT_EQ(Mode(staged.label_filter), 0755) << "the install did not put the filter at " << staged.label_filter;
   TempDir work;
   const std::string script = work / "labelif";
   testutil::WriteFile(script, FillTemplate(testutil::ReadFile(LABEL_LPRNG_TEMPLATE_DIR "/labelif.in"), model, staged));
