@@ -793,8 +793,8 @@ std::string SocketUri(const std::string& socket, const std::string& resource) {
 
 // What IPP clients see. CUPS 2.4 names a PPD's sizes by their dimensions
 // and keeps one of each: every tape width is its own size (the tape's real
-// width, not the old anonymous 12.7 x 49.93 mm), and tape or heat-shrink
-// tube is the media-type. A media-col of 24 x 50 mm with media-type
+// width, so that no two tapes fall together into one size), and tape or
+// heat-shrink tube is the media-type. A media-col of 24 x 50 mm with media-type
 // heat-shrink-tube prints on the 24 mm tube; one of 12 x 80 mm prints 80 mm.
 TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
   server_->Stop();
