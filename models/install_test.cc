@@ -16,6 +16,7 @@
 #include "fixed_paths.h"
 #include "models/model_files.h"
 #include "tests/testutil.h"
+#include "tests/text_lines.h"
 
 namespace models {
 namespace {
@@ -42,12 +43,7 @@ int Mode(const std::string& path) {
   return static_cast<int>(st.st_mode & 07777);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testutil::Lines;
 
 class InstallTest : public ::testing::Test {
  protected:

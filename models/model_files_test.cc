@@ -19,18 +19,14 @@
 #include "common/tzfiletool.h"
 #include "filter/job_settings.h"
 #include "tests/testutil.h"
+#include "tests/text_lines.h"
 
 namespace models {
 namespace {
 
 using testutil::TempDir;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testutil::Lines;
 
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
