@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,17 +21,6 @@ namespace models {
 namespace {
 
 using testutil::TempDir;
-
-std::set<std::string> InstalledPrograms() {
-  std::set<std::string> programs;
-  std::istringstream in(LABEL_INSTALLED_PROGRAMS);
-  for (std::string name; std::getline(in, name, ',');) {
-    if (!name.empty()) programs.insert(name);
-  }
-  return programs;
-}
-
-bool Installed(const std::string& program) { return InstalledPrograms().count(program) != 0; }
 
 // Permission bits of a path, or -1 when it does not exist; symbolic links
 // are not followed.
@@ -107,31 +95,22 @@ TEST_F(InstallTest, InstallsEveryModelsFilesWithTheirModes) {
 
     // The program copies carry the model code the programs look for in
     // their own names: started by that name they accept the model.
-    struct Program {
-      std::string target;
-      std::string path;
+    const std::string programs[] = {
+        bin + "/labelsettings_" + code,
+        bin + "/lpd/tzpapertoolcups_" + code,
+        bin + "/lpd/tzpapertoollpr_" + code,
     };
-    const Program programs[] = {
-        {"labelsettings", bin + "/labelsettings_" + code},
-        {"tzpapertoolcups", bin + "/lpd/tzpapertoolcups_" + code},
-        {"tzpapertoollpr", bin + "/lpd/tzpapertoollpr_" + code},
-    };
-    for (const Program& program : programs) {
-      if (!Installed(program.target)) continue;
-      ASSERT_EQ(Mode(program.path), 0755) << program.path;
-      testutil::RunResult run = testutil::RunProgram(program.path, {program.path});
-      EXPECT_EQ(run.status, 0) << program.path;
-      EXPECT_EQ(run.out.find("is invalid."), std::string::npos) << program.path << "\n" << run.out;
+    for (const std::string& program : programs) {
+      ASSERT_EQ(Mode(program), 0755) << program;
+      testutil::RunResult run = testutil::RunProgram(program, {program});
+      EXPECT_EQ(run.status, 0) << program;
+      EXPECT_EQ(run.out.find("is invalid."), std::string::npos) << program << "\n" << run.out;
     }
   }
   // The CUPS tool sits exactly where the LPRng tool starts it.
-  if (Installed("tzpapertoolcups")) {
-    EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/lw4100dx/bin/lpd/tzpapertoolcups_lw4100dx")), 0755);
-  }
+  EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/lw4100dx/bin/lpd/tzpapertoolcups_lw4100dx")), 0755);
   for (const char* shared : {"labelfilter", "labelplace", "labelpreview"}) {
-    if (Installed(shared)) {
-      EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/bin/" + shared)), 0755) << shared;
-    }
+    EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/bin/" + shared)), 0755) << shared;
   }
 }
 
