@@ -17,14 +17,14 @@ ReplacementFile::~ReplacementFile() {
   // the copy.
   const int saved = errno;
   fd_.Reset();
-  if (pending_) ::unlink(copyPath_.c_str());
+  if (pending_) ::unlink(copy_path_.c_str());
   errno = saved;
 }
 
 bool ReplacementFile::Fail() {
   const int saved = errno;
   fd_.Reset();
-  if (pending_) ::unlink(copyPath_.c_str());
+  if (pending_) ::unlink(copy_path_.c_str());
   pending_ = false;
   errno = saved;
   return false;
@@ -33,14 +33,14 @@ bool ReplacementFile::Fail() {
 bool ReplacementFile::Create(const std::string& path, const std::string& copy_path) {
   path_ = path;
   if (!copy_path.empty()) {
-    copyPath_ = copy_path;
-    fd_.Reset(CreateFreshFile(copyPath_.c_str(), O_WRONLY, 0600));
+    copy_path_ = copy_path;
+    fd_.Reset(CreateFreshFile(copy_path_.c_str(), O_WRONLY, 0600));
   } else {
     std::vector<char> name(path.begin(), path.end());
     const char kPattern[] = ".XXXXXX";
     name.insert(name.end(), kPattern, kPattern + sizeof kPattern);
     fd_.Reset(::mkostemp(name.data(), O_CLOEXEC));
-    copyPath_ = name.data();
+    copy_path_ = name.data();
   }
   if (!fd_.valid()) return false;
   pending_ = true;
@@ -70,7 +70,7 @@ bool ReplacementFile::PutInPlace() {
     errno = EINVAL;
     return false;
   }
-  if (std::rename(copyPath_.c_str(), path_.c_str()) != 0) return Fail();
+  if (std::rename(copy_path_.c_str(), path_.c_str()) != 0) return Fail();
   pending_ = false;
   return true;
 }

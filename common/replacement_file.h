@@ -35,13 +35,13 @@ class ReplacementFile {
   // Finish and PutInPlace.
   [[nodiscard]] bool Commit(mode_t mode) { return Finish(mode) && PutInPlace(); }
 
-  const std::string& copy_path() const { return copyPath_; }
+  const std::string& copy_path() const { return copy_path_; }
 
  private:
   bool Fail();
 
   std::string path_;
-  std::string copyPath_;
+  std::string copy_path_;
   UniqueFd fd_;
   bool pending_ = false;  // a copy exists that is not in place
 };

@@ -20,14 +20,20 @@
 #include "common/gs_command.h"
 #include "common/model_paths.h"
 #include "imaging/page_placement.h"
+#include "tests/dir_search.h"
+#include "tests/free_port.h"
+#include "tests/ghostscript_pdf.h"
 #include "tests/label_features.h"
+#include "tests/pbm_reader.h"
 #include "tests/print_server.h"
+#include "tests/process_scan.h"
+#include "tests/sleep_ms.h"
 #include "fixed_paths.h"
 #include "tests/testutil.h"
 
 namespace {
 
-using cupsfiltertest::PrintServer;
+using testutil::PrintServer;
 namespace fs = std::filesystem;
 
 constexpr char kModel[] = "lw4100dx";
@@ -39,12 +45,8 @@ const std::string kWork = LABEL_CUPSFILTER_TEST_DIR;
 
 // Renders PostScript into a PDF with Ghostscript.
 std::string MakePdf(const std::string& name, const std::string& postscript) {
-  const std::string ps = kWork + "/" + name + ".ps";
   const std::string pdf = kWork + "/" + name + ".pdf";
-  testutil::WriteFile(ps, postscript);
-  testutil::RunResult r = testutil::RunProgram(
-      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, ps});
-  EXPECT_EQ(r.status, 0) << r.err;
+  testutil::PdfOfPostScript(postscript, kWork + "/" + name + ".ps", pdf);
   ::chmod(pdf.c_str(), 0644);
   return pdf;
 }
@@ -82,7 +84,7 @@ std::string LandscapePage() {
 
 // --- the expected pictures ---------------------------------------------------
 
-using labeltest::Picture;
+using testutil::Picture;
 
 // What labelfilter should get for each page: the document rendered by
 // Ghostscript at its own size and placed by the placement rule.
@@ -123,20 +125,7 @@ labelimaging::LabelGeometry Label(double width_mm, double length_mm, int dots, i
   return label;
 }
 
-// A sheet as labelpreview writes it: lines of 128 dots.
-Picture ReadPbm(const std::string& path) {
-  std::istringstream in(testutil::ReadFile(path));
-  std::string line, magic;
-  Picture p;
-  std::getline(in, magic);
-  while (std::getline(in, line) && line.starts_with("#")) {
-  }
-  std::istringstream dims(line);
-  dims >> p.width >> p.height;
-  char c;
-  while (in >> c) p.dark.push_back(c == '1');
-  return p;
-}
+using testutil::ReadPbm;
 
 struct Decoded {
   std::string summary;
@@ -237,26 +226,9 @@ class CupsPrintE2e : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(fixedpaths::kVarTmpDir, ec)) {
       if (entry.path().filename().string().starts_with("tzlw4100dxpagefile_")) fs::remove(entry.path(), ec);
     }
-    LetOthersPass(inf);
-    LetOthersPass(testutil::ParentDir(LABELFILTER_INSTALL_PATH));
-  }
-
-  // The user CUPS runs filters as must pass through `dir` and every directory
-  // above it. Inside the build tree that is mode 0755. Above it, directories
-  // the build does not own only gain the search bits they lack and never
-  // lose a bit (a tree under /tmp leaves /tmp as it is).
-  static void LetOthersPass(std::string dir) {
-    const std::string build = LABEL_BUILD_DIR;
-    for (; dir.size() > 1; dir = testutil::ParentDir(dir)) {
-      if (dir == build || dir.starts_with(build + "/")) {
-        ::chmod(dir.c_str(), 0755);
-        continue;
-      }
-      struct stat st;
-      if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 0011) != 0011) {
-        ::chmod(dir.c_str(), (st.st_mode & 07777) | 0011);
-      }
-    }
+    // The user CUPS runs filters as must reach the model's files and the filter.
+    testutil::LetOthersPass(inf, LABEL_BUILD_DIR);
+    testutil::LetOthersPass(testutil::ParentDir(LABELFILTER_INSTALL_PATH), LABEL_BUILD_DIR);
   }
 
   // Prints and waits for the job's end; gives its IPP state.
@@ -307,7 +279,7 @@ TEST_F(CupsPrintE2e, PpdNamesTheFilter) {
 
 TEST_F(CupsPrintE2e, PortraitPagesWithUncollatedCopies) {
   const std::string pdf = MakePdf("portrait", PortraitPage("A1", 0) + PortraitPage("B2", 3));
-  ASSERT_EQ(PrintAndWait(pdf, {"-n", "2"}), cupsfiltertest::kJobCompleted) << Log();
+  ASSERT_EQ(PrintAndWait(pdf, {"-n", "2"}), testutil::kJobCompleted) << Log();
   Decoded d = Decode(device_, kWork + "/portrait");
   ASSERT_EQ(d.status, 0) << d.summary;
   EXPECT_NE(d.summary.find("job: 4 sheets, well formed"), std::string::npos) << d.summary;
@@ -332,7 +304,7 @@ TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
   const std::string pdf = MakePdf("landscape", LandscapePage());
   ASSERT_EQ(PrintAndWait(pdf, {"-n", "3", "-o", "Collate=ON", "-o", "PageSize=tzS24mm", "-o", "Margin=10", "-o",
                                "Halftone=Binary", "-o", "AutoTypeCut=ON"}),
-            cupsfiltertest::kJobCompleted)
+            testutil::kJobCompleted)
       << Log();
   Decoded d = Decode(device_, kWork + "/landscape");
   ASSERT_EQ(d.status, 0) << d.summary;
@@ -400,7 +372,7 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
     page.replace(page.find("141.73"), 6, "85.04");
     page.replace(page.find("141.73"), 6, "85.04");
     const std::string pdf = MakePdf("custom", page);
-    ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), cupsfiltertest::kJobCompleted) << Log();
+    ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=" + id}), testutil::kJobCompleted) << Log();
     Decoded d = Decode(device_, kWork + "/custom");
     ASSERT_EQ(d.status, 0) << d.summary;
     // 12 mm wide: the 12 mm tape's 70 dots (from dot 29); 30 mm long: 212
@@ -422,7 +394,7 @@ TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {
   testutil::WriteFile(bad, "%PDF-1.4\nthis is not a PDF body\n%%EOF\n");
   ::chmod(bad.c_str(), 0644);
   int job = 0;
-  EXPECT_EQ(PrintAndWait(bad, {}, &job), cupsfiltertest::kJobStopped);
+  EXPECT_EQ(PrintAndWait(bad, {}, &job), testutil::kJobStopped);
   const std::string log = Log();
   EXPECT_NE(log.find("[Job " + std::to_string(job) + "] Ghostscript could not read the document"),
             std::string::npos)
@@ -433,20 +405,7 @@ TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {
 
 // Processes whose command line mentions the scheduler's directories: the
 // filter and its helpers while a job runs.
-std::vector<pid_t> JobProcesses(const std::string& needle) {
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmd = testutil::ReadFile(entry.path().string() + "/cmdline");
-    for (char& c : cmd) {
-      if (c == '\0') c = ' ';
-    }
-    if (cmd.find(needle) != std::string::npos && !cmd.starts_with("cupsd ")) pids.push_back(std::stoi(name));
-  }
-  return pids;
-}
+std::vector<pid_t> JobProcesses(const std::string& needle) { return testutil::ProcessesWith(needle, "cupsd "); }
 
 TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
   std::string many;
@@ -459,19 +418,19 @@ TEST_F(CupsPrintE2e, CancelledJobLeavesNothingBehind) {
   // must not hang the test).
   bool running = false;
   for (int i = 0; i < 2000 && !running; ++i) {
-    running = server_->JobState(job) == cupsfiltertest::kJobProcessing && !JobProcesses(server_->temp_dir()).empty() &&
+    running = server_->JobState(job) == testutil::kJobProcessing && !JobProcesses(server_->temp_dir()).empty() &&
               !Leftovers().empty();
-    if (!running) cupsfiltertest::SleepMs(10);
+    if (!running) testutil::SleepMs(10);
   }
   ASSERT_TRUE(running) << Log();
   ASSERT_EQ(server_->RunClient({"cancel", kQueue + std::string("-") + std::to_string(job)}).status, 0);
-  EXPECT_EQ(server_->WaitJobEnd(job), cupsfiltertest::kJobCanceled);
+  EXPECT_EQ(server_->WaitJobEnd(job), testutil::kJobCanceled);
 
   // Nothing may stay: the filter, Ghostscript and labelfilter end, their files go.
   bool gone = false;
   for (int i = 0; i < 2000 && !gone; ++i) {
     gone = JobProcesses(server_->temp_dir()).empty() && JobProcesses(server_->base() + "/spool").empty();
-    if (!gone) cupsfiltertest::SleepMs(10);
+    if (!gone) testutil::SleepMs(10);
   }
   EXPECT_TRUE(gone);
   const std::vector<std::string> left = Leftovers();
@@ -492,7 +451,7 @@ TEST_F(CupsPrintE2e, DISABLED_TimingSingleAnd100Labels) {
     std::vector<double> times;
     for (int run = 0; run < 5; ++run) {
       const auto start = std::chrono::steady_clock::now();
-      ASSERT_EQ(PrintAndWait(pdf, {}), cupsfiltertest::kJobCompleted) << Log();
+      ASSERT_EQ(PrintAndWait(pdf, {}), testutil::kJobCompleted) << Log();
       times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     std::sort(times.begin(), times.end());
@@ -504,11 +463,11 @@ namespace {
 
 // --- geometry: a label of known features, decoded --------------------------
 
-using labeltest::A4Square;
-using labeltest::FeaturePage;
-using labeltest::Features;
-using labeltest::FindFeatures;
-using labeltest::kDotsPerMm;
+using testutil::A4Square;
+using testutil::FeaturePage;
+using testutil::Features;
+using testutil::FindFeatures;
+using testutil::kDotsPerMm;
 
 // The same landscape label drawn by cairo (python3-cairo), as a PDF.
 std::string CairoFeaturePdf(const std::string& name, double width_mm, double length_mm) {
@@ -562,14 +521,14 @@ bool Window(const std::string& summary, int* first, int* last) {
 }
 
 // Checks a decoded sheet of a feature page against the rule
-// (labeltest::ExpectFeatures) on the printable dots labelpreview reports.
+// (testutil::ExpectFeatures) on the printable dots labelpreview reports.
 void ExpectFeatures(const Decoded& d, bool turned, const std::string& what) {
   SCOPED_TRACE(what);
   ASSERT_EQ(d.status, 0) << d.summary;
   ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
   int first = 0, last = 0;
   ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
-  labeltest::ExpectFeatures(d.sheets[0], first, last, turned, what);
+  testutil::ExpectFeatures(d.sheets[0], first, last, turned, what);
 }
 
 }  // namespace
@@ -620,7 +579,7 @@ TEST_F(CupsPrintE2e, PlacementTable) {
   int n = 0;
   for (const Case& c : cases) {
     int job = 0;
-    ASSERT_EQ(PrintAndWait(c.pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << c.what << Log();
+    ASSERT_EQ(PrintAndWait(c.pdf, c.lp, &job), testutil::kJobCompleted) << c.what << Log();
     Decoded d = Decode(device_, kWork + "/geo" + std::to_string(++n));
     EXPECT_NE(d.summary.find(c.kind), std::string::npos) << c.what << d.summary;
     ASSERT_FALSE(d.sheets.empty()) << c.what;
@@ -647,7 +606,7 @@ TEST_F(CupsPrintE2e, PlacementTable) {
     std::vector<std::string> lp;
     if (c.scaling != nullptr) lp = {"-o", std::string("print-scaling=") + c.scaling};
     int job = 0;
-    ASSERT_EQ(PrintAndWait(a4, lp, &job), cupsfiltertest::kJobCompleted) << Log();
+    ASSERT_EQ(PrintAndWait(a4, lp, &job), testutil::kJobCompleted) << Log();
     Decoded d = Decode(device_, kWork + "/geo" + std::to_string(++n));
     ASSERT_EQ(d.sheets.size(), 1u) << d.summary;
     const Features f = FindFeatures(d.sheets[0]);
@@ -664,7 +623,7 @@ TEST_F(CupsPrintE2e, PlacementTable) {
   // Sizes no tape of the model prints fail the job with an ERROR line.
   for (const char* size : {"media=Custom.50x50mm", "media=A4", "PageSize=Custom.30x50mm"}) {
     int job = 0;
-    EXPECT_EQ(PrintAndWait(landscape, {"-o", size}, &job), cupsfiltertest::kJobStopped) << size;
+    EXPECT_EQ(PrintAndWait(landscape, {"-o", size}, &job), testutil::kJobStopped) << size;
     const std::string name = std::string(size).substr(std::string(size).find('=') + 1);
     EXPECT_NE(Log().find("[Job " + std::to_string(job) + "] The label size "), std::string::npos) << Log();
     EXPECT_NE(Log().find(name), std::string::npos) << Log();
@@ -735,7 +694,7 @@ TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
       std::string what;
       for (const std::string& a : c.lp) what += a + " ";
       int job = 0;
-      ASSERT_EQ(PrintAndWait(pdf, c.lp, &job), cupsfiltertest::kJobCompleted) << what << Log();
+      ASSERT_EQ(PrintAndWait(pdf, c.lp, &job), testutil::kJobCompleted) << what << Log();
       Decoded d = Decode(device_, kWork + "/ranges" + std::to_string(with_pdftopdf) + std::to_string(++n));
       ASSERT_EQ(d.status, 0) << d.summary;
       std::vector<int> bars;
@@ -773,7 +732,7 @@ TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
         {portrait, {"-o", "orientation-requested=6"}, true},
     };
     for (const GeoCase& g : geo) {
-      ASSERT_EQ(PrintAndWait(g.pdf, g.lp), cupsfiltertest::kJobCompleted) << Log();
+      ASSERT_EQ(PrintAndWait(g.pdf, g.lp), testutil::kJobCompleted) << Log();
       Decoded d = Decode(device_, kWork + "/rgeo" + std::to_string(++n));
       ExpectFeatures(d, g.turned, g.pdf + (g.lp.empty() ? "" : " " + g.lp[1]));
     }
@@ -793,8 +752,8 @@ std::string SocketUri(const std::string& socket, const std::string& resource) {
 
 // What IPP clients see. CUPS 2.4 names a PPD's sizes by their dimensions
 // and keeps one of each: every tape width is its own size (the tape's real
-// width, not the old anonymous 12.7 x 49.93 mm), and tape or heat-shrink
-// tube is the media-type. A media-col of 24 x 50 mm with media-type
+// width, so that no two tapes fall together into one size), and tape or
+// heat-shrink tube is the media-type. A media-col of 24 x 50 mm with media-type
 // heat-shrink-tube prints on the 24 mm tube; one of 12 x 80 mm prints 80 mm.
 TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
   server_->Stop();
@@ -852,7 +811,7 @@ TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
     const size_t at = p.out.find("job-id (integer) = ");
     ASSERT_NE(at, std::string::npos) << p.out;
     const int id = std::atoi(p.out.c_str() + at + 19);
-    ASSERT_EQ(server_->WaitJobEnd(id), cupsfiltertest::kJobCompleted) << c.what << Log();
+    ASSERT_EQ(server_->WaitJobEnd(id), testutil::kJobCompleted) << c.what << Log();
     Decoded d = Decode(device_, kWork + "/ipp" + std::to_string(++n));
     EXPECT_NE(d.summary.find(c.kind), std::string::npos) << c.what << d.summary;
     ASSERT_EQ(d.sheets.size(), 1u) << c.what;
@@ -860,26 +819,6 @@ TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
     ExpectFeatures(d, false, c.what);
   }
 }
-
-namespace {
-
-// A free TCP port on the loopback interface.
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
-
-}  // namespace
 
 // An office's shared label printer: this scheduler shares the driver's queue
 // over IPP (with cups-filters' pdftopdf, rastertopdf and gstopdf for what
@@ -891,7 +830,7 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
   for (const char* f : {"pdftopdf", "rastertopdf", "gstopdf"}) {
     ASSERT_TRUE(testutil::FileExists(cf + f)) << "cups-filters is not installed (scripts/deps.sh installs it)";
   }
-  const int port = FreePort();
+  const int port = testutil::FreeLoopbackPort();
   ASSERT_GT(port, 0);
   server_->Stop();
   server_->SetLogLevel("debug");
@@ -915,17 +854,17 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
     ::unlink(device_.c_str());
     const int client_job = client.Print("Office", pdf, {});
     ASSERT_GT(client_job, 0) << client.error();
-    EXPECT_EQ(client.WaitJobEnd(client_job), cupsfiltertest::kJobCompleted)
+    EXPECT_EQ(client.WaitJobEnd(client_job), testutil::kJobCompleted)
         << testutil::ReadFile(client.error_log()).substr(0, 20000);
     // The server's job for it, printed on the label.
     std::vector<int> jobs;
     ++server_jobs;
     for (int i = 0; i < 200 && static_cast<int>(jobs.size()) < server_jobs; ++i) {
       jobs = server_->Jobs();
-      if (static_cast<int>(jobs.size()) < server_jobs) cupsfiltertest::SleepMs(50);
+      if (static_cast<int>(jobs.size()) < server_jobs) testutil::SleepMs(50);
     }
     ASSERT_EQ(static_cast<int>(jobs.size()), server_jobs) << Log();
-    ASSERT_EQ(server_->WaitJobEnd(jobs.back()), cupsfiltertest::kJobCompleted) << Log();
+    ASSERT_EQ(server_->WaitJobEnd(jobs.back()), testutil::kJobCompleted) << Log();
     Decoded d = Decode(device_, kWork + "/srv" + std::string(portrait ? "p" : "l"));
     EXPECT_NE(d.summary.find("tape, 12 mm"), std::string::npos) << d.summary;
     ExpectFeatures(d, false, portrait ? "portrait PDF from the driverless client" : "landscape PDF from the client");
@@ -947,7 +886,7 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
     ASSERT_EQ(r.status, 0) << r.err;
     ::chmod(raster.c_str(), 0644);
     int job = 0;
-    ASSERT_EQ(PrintAndWait(raster, {"-o", "document-format=" + format}, &job), cupsfiltertest::kJobCompleted)
+    ASSERT_EQ(PrintAndWait(raster, {"-o", "document-format=" + format}, &job), testutil::kJobCompleted)
         << format << Log();
     Decoded raw = Decode(device_, kWork + "/srv" + std::to_string(++n));
     ExpectFeatures(raw, false, format);

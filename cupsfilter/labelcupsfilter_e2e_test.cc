@@ -12,6 +12,8 @@
 
 #include "common/model_paths.h"
 #include "fixed_paths.h"
+#include "tests/ghostscript_pdf.h"
+#include "tests/process_scan.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -52,12 +54,8 @@ class FilterE2e : public ::testing::Test {
   }
 
   std::string MakePdf(const std::string& name, const std::string& postscript) {
-    const std::string ps = dir_ / (name + ".ps");
     const std::string pdf = dir_ / (name + ".pdf");
-    testutil::WriteFile(ps, postscript);
-    testutil::RunResult r = testutil::RunProgram(
-        "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, ps});
-    EXPECT_EQ(r.status, 0) << r.err;
+    testutil::PdfOfPostScript(postscript, dir_ / (name + ".ps"), pdf);
     return pdf;
   }
 
@@ -189,21 +187,7 @@ TEST_F(FilterE2e, FormatOnlyThePpdKnows) {
   EXPECT_NE(summary.find("lines:       212,"), std::string::npos) << summary;
 }
 
-// Processes whose command line mentions `needle`.
-std::vector<pid_t> ProcessesWith(const std::string& needle) {
-  std::vector<pid_t> pids;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string cmd = testutil::ReadFile(entry.path().string() + "/cmdline");
-    for (char& c : cmd) {
-      if (c == '\0') c = ' ';
-    }
-    if (cmd.find(needle) != std::string::npos) pids.push_back(std::stoi(name));
-  }
-  return pids;
-}
+using testutil::ProcessesWith;
 
 TEST_F(FilterE2e, SigtermStopsEverythingAndDeliversNothing) {
   std::string many;

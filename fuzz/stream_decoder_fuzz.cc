@@ -18,7 +18,7 @@
 
 namespace {
 
-using labelpreview::testkit::Line;
+using testutil::Line;
 
 [[noreturn]] void Fail(const std::string& what) { fuzzkit::Fail("stream_decoder_fuzz", what); }
 
@@ -58,7 +58,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
   const int sheets = 1 + in->Byte() % 3;
   for (int s = 0; s < sheets; ++s) {
     const labelimaging::Tape& media = labelimaging::Tapes()[in->Byte() % 11];
-    labelpreview::testkit::TestSheet sheet_plan;
+    testutil::TestSheet sheet_plan;
     sheet_plan.kind = static_cast<uint8_t>(media.kind);
     sheet_plan.tape_mm = media.width_mm;
     sheet_plan.mode = static_cast<uint8_t>(in->Byte() & 0xC0);
@@ -87,7 +87,7 @@ Generated Generate(fuzzkit::ByteReader* in) {
     }
     body.text.push_back(s + 1 == sheets ? '\x1A' : '\x0C');
     const uint32_t count = static_cast<uint32_t>(labelimaging::kCommandPartBytes + body.text.size());
-    g.stream += labelpreview::testkit::CommandPart(sheet_plan, count) + body.text;
+    g.stream += testutil::CommandPart(sheet_plan, count) + body.text;
     g.lines.push_back(std::move(lines));
   }
   return g;

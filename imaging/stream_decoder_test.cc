@@ -13,13 +13,13 @@
 namespace labelimaging {
 namespace {
 
-using labelpreview::testkit::Bytes;
-using labelpreview::testkit::LineWithDots;
-using labelpreview::testkit::MakeJob;
-using labelpreview::testkit::TestSheet;
+using testutil::Bytes;
+using testutil::LineWithDots;
+using testutil::MakeJob;
+using testutil::TestSheet;
 
-labelpreview::testkit::Line FullArea12mm() {
-  labelpreview::testkit::Line line{};
+testutil::Line FullArea12mm() {
+  testutil::Line line{};
   for (int d = 29; d <= 98; ++d) line[d / 8] |= static_cast<uint8_t>(0x80 >> (d % 8));
   return line;
 }
@@ -79,7 +79,7 @@ TEST(StreamDecoderTest, DecodesSettingsAndBitmapsOfEverySheet) {
   EXPECT_EQ(a.dots_outside_area, 0u);
   EXPECT_FALSE(a.last);
   std::string expected_bitmap;
-  for (const labelpreview::testkit::Line& line : plans[0].lines) expected_bitmap.append(line.begin(), line.end());
+  for (const testutil::Line& line : plans[0].lines) expected_bitmap.append(line.begin(), line.end());
   EXPECT_BYTES_EQ(expected_bitmap, std::string(a.bitmap.begin(), a.bitmap.end()));
   EXPECT_TRUE(a.Dot(0, 29));
   EXPECT_FALSE(a.Dot(0, 28));
@@ -110,11 +110,11 @@ TEST(StreamDecoderTest, DecodesTheWireExamplesOfTheLineFormat) {
   for (int i = 0; i <= 14; ++i) ramp.push_back(static_cast<char>(i));
   ramp += std::string("\x00\x0F", 2);
   const std::string body = line + ramp + "\x1A";
-  const std::string job = labelpreview::testkit::CommandPart(s, static_cast<uint32_t>(81 + body.size())) + body;
+  const std::string job = testutil::CommandPart(s, static_cast<uint32_t>(81 + body.size())) + body;
   const DecodedStream got = DecodeStream(Bytes(job));
   ASSERT_TRUE(got.ok()) << FormatDecodeError(got.error);
   ASSERT_EQ(got.sheets[0].line_count, 2u);
-  labelpreview::testkit::Line want{};
+  testutil::Line want{};
   want[6] = 0x08;
   EXPECT_BYTES_EQ(std::string(want.begin(), want.end()),
                   std::string(got.sheets[0].bitmap.begin(), got.sheets[0].bitmap.begin() + 16));
@@ -277,7 +277,7 @@ TEST(StreamDecoderTest, RefusesAnUncompressedLineOfTheWrongLength) {
   TestSheet s;
   s.compress = false;
   const std::string body = std::string("G\x0F\x00", 3) + std::string(15, '\x01') + "\x1A";
-  const std::string job = labelpreview::testkit::CommandPart(s, static_cast<uint32_t>(81 + body.size())) + body;
+  const std::string job = testutil::CommandPart(s, static_cast<uint32_t>(81 + body.size())) + body;
   const DecodedStream got = DecodeStream(Bytes(job));
   EXPECT_EQ(got.error.code, StreamError::kBadLineLength);
   EXPECT_EQ(FormatDecodeError(got.error),
@@ -352,7 +352,7 @@ TEST(StreamDecoderTest, SurvivesRandomRasterData) {
       for (int k = 0; k < n; ++k) body.push_back(static_cast<char>(rng() % 3 == 0 ? rng() : rng() % 4 + 0xFC));
     }
     body += rng() % 5 == 0 ? "\x0C" : "\x1A";
-    const std::string job = labelpreview::testkit::CommandPart(plan, static_cast<uint32_t>(81 + body.size())) + body;
+    const std::string job = testutil::CommandPart(plan, static_cast<uint32_t>(81 + body.size())) + body;
     const DecodedStream got = DecodeStream(Bytes(job));
     for (const Sheet& sheet : got.sheets) {
       ++decoded_sheets;

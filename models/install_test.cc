@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "fixed_paths.h"
 #include "models/model_files.h"
 #include "tests/testutil.h"
+#include "tests/text_lines.h"
 
 namespace models {
 using labelimaging::FindModel;
@@ -27,17 +27,6 @@ namespace {
 
 using testutil::TempDir;
 
-std::set<std::string> InstalledPrograms() {
-  std::set<std::string> programs;
-  std::istringstream in(LABEL_INSTALLED_PROGRAMS);
-  for (std::string name; std::getline(in, name, ',');) {
-    if (!name.empty()) programs.insert(name);
-  }
-  return programs;
-}
-
-bool Installed(const std::string& program) { return InstalledPrograms().count(program) != 0; }
-
 // Permission bits of a path, or -1 when it does not exist; symbolic links
 // are not followed.
 int Mode(const std::string& path) {
@@ -47,12 +36,7 @@ int Mode(const std::string& path) {
   return static_cast<int>(st.st_mode & 07777);
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testutil::Lines;
 
 class InstallTest : public ::testing::Test {
  protected:
@@ -116,31 +100,22 @@ TEST_F(InstallTest, InstallsEveryModelsFilesWithTheirModes) {
 
     // The program copies carry the model code the programs look for in
     // their own names: started by that name they accept the model.
-    struct Program {
-      std::string target;
-      std::string path;
+    const std::string programs[] = {
+        bin + "/labelsettings_" + code,
+        bin + "/lpd/tzpapertoolcups_" + code,
+        bin + "/lpd/tzpapertoollpr_" + code,
     };
-    const Program programs[] = {
-        {"labelsettings", bin + "/labelsettings_" + code},
-        {"tzpapertoolcups", bin + "/lpd/tzpapertoolcups_" + code},
-        {"tzpapertoollpr", bin + "/lpd/tzpapertoollpr_" + code},
-    };
-    for (const Program& program : programs) {
-      if (!Installed(program.target)) continue;
-      ASSERT_EQ(Mode(program.path), 0755) << program.path;
-      testutil::RunResult run = testutil::RunProgram(program.path, {program.path});
-      EXPECT_EQ(run.status, 0) << program.path;
-      EXPECT_EQ(run.out.find("is invalid."), std::string::npos) << program.path << "\n" << run.out;
+    for (const std::string& program : programs) {
+      ASSERT_EQ(Mode(program), 0755) << program;
+      testutil::RunResult run = testutil::RunProgram(program, {program});
+      EXPECT_EQ(run.status, 0) << program;
+      EXPECT_EQ(run.out.find("is invalid."), std::string::npos) << program << "\n" << run.out;
     }
   }
   // The CUPS tool sits exactly where the LPRng tool starts it.
-  if (Installed("tzpapertoolcups")) {
-    EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/lw4100dx/bin/lpd/tzpapertoolcups_lw4100dx")), 0755);
-  }
+  EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/lw4100dx/bin/lpd/tzpapertoolcups_lw4100dx")), 0755);
   for (const char* shared : {"labelfilter", "labelplace", "labelpreview"}) {
-    if (Installed(shared)) {
-      EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/bin/" + shared)), 0755) << shared;
-    }
+    EXPECT_EQ(Mode(Staged(std::string(fixedpaths::kVantrelDir) + "/bin/" + shared)), 0755) << shared;
   }
 }
 
@@ -165,11 +140,11 @@ TEST_F(InstallTest, InstalledSettingsFilesLoadWithTheSettingsStore) {
 }
 
 TEST_F(InstallTest, EveryEnabledMediaPrintsThroughTheInstalledFilter) {
-  if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
   ASSERT_NO_FATAL_FAILURE(Install());
   testutil::MakeDirs(fixedpaths::kVarTmpDir);  // the filter's spool directory
   testutil::MakeDirs(fixedpaths::kTmpDir);
   const std::string filter = Staged(std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter");
+  ASSERT_EQ(Mode(filter), 0755) << "the install did not put the filter at " << filter;
   TempDir work;
   for (const ModelSpec& model : TapeModels()) {
     const std::string paperinf = InfFile(model, PaperInfFileName(model));
@@ -212,12 +187,12 @@ bool IsDirEmpty(const std::string& path) {
 // it is and a PostScript job through Ghostscript, and removes a job it
 // cannot render.
 TEST_F(InstallTest, LprngInputFilterPrintsPpmAndPostScriptJobs) {
-  if (!Installed("labelfilter")) GTEST_SKIP() << "labelfilter is not part of this build yet";
   ASSERT_NO_FATAL_FAILURE(Install());
   testutil::MakeDirs(fixedpaths::kVarTmpDir);
   testutil::MakeDirs(fixedpaths::kTmpDir);
   const ModelSpec& model = *FindModel("lw4100dx");
   const InstallPaths staged{Staged(fixedpaths::kVantrelDir), Staged(std::string(fixedpaths::kVantrelDir) + "/bin/labelfilter")};
+  ASSERT_EQ(Mode(staged.label_filter), 0755) << "the install did not put the filter at " << staged.label_filter;
   TempDir work;
   const std::string script = work / "labelif";
   testutil::WriteFile(script, FillTemplate(testutil::ReadFile(LABEL_LPRNG_TEMPLATE_DIR "/labelif.in"), model, staged));

@@ -23,8 +23,11 @@
 #include "models/model_files.h"
 #include "imaging/stream_decoder.h"
 #include "tests/cups_scheduler.h"
+#include "tests/dir_search.h"
+#include "tests/ghostscript_pdf.h"
 #include "tests/label_features.h"
 #include "tests/private_lpd.h"
+#include "tests/stream_decode.h"
 #include "tests/testutil.h"
 
 namespace models {
@@ -44,10 +47,7 @@ std::string LpdDir(const ModelSpec& model) { return Vantrel("/" + std::string(mo
 std::string InfDir(const ModelSpec& model) { return Vantrel("/" + std::string(model.code) + "/bin/inf"); }
 std::string Device(const std::string& queue) { return std::string(fixedpaths::kTmpDir) + "/lpd-devices/" + queue; }
 
-labelimaging::DecodedStream Decode(const std::string& stream) {
-  return labelimaging::DecodeStream(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
-}
+using testutil::Decode;
 
 // Set dots of a decoded sheet: a label that printed blank has none.
 int SetDots(const labelimaging::Sheet& sheet) {
@@ -59,8 +59,8 @@ int SetDots(const labelimaging::Sheet& sheet) {
 }
 
 // A decoded sheet as a picture: its lines by the head's dots.
-labeltest::Picture SheetPicture(const labelimaging::Sheet& sheet) {
-  labeltest::Picture picture{labelimaging::kLineDots, static_cast<int>(sheet.line_count), {}};
+testutil::Picture SheetPicture(const labelimaging::Sheet& sheet) {
+  testutil::Picture picture{labelimaging::kLineDots, static_cast<int>(sheet.line_count), {}};
   for (uint32_t line = 0; line < sheet.line_count; ++line) {
     for (int dot = 0; dot < labelimaging::kLineDots; ++dot) picture.dark.push_back(sheet.Dot(line, dot));
   }
@@ -69,11 +69,7 @@ labeltest::Picture SheetPicture(const labelimaging::Sheet& sheet) {
 
 // Renders PostScript into a PDF with Ghostscript.
 std::string MakePdf(const std::string& postscript, const std::string& pdf) {
-  const std::string ps = pdf + ".ps";
-  testutil::WriteFile(ps, postscript);
-  RunResult made = RunProgram("/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite",
-                                              "-sOutputFile=" + pdf, ps});
-  EXPECT_EQ(made.status, 0) << made.err;
+  testutil::PdfOfPostScript(postscript, pdf + ".ps", pdf);
   return pdf;
 }
 
@@ -128,18 +124,18 @@ class LpdPrintE2e : public ::testing::Test {
     testutil::MakeDirs(fixedpaths::kTmpDir);
     for (const std::string& dir : {std::string(fixedpaths::kVarTmpDir), std::string(fixedpaths::kTmpDir),
                                    testutil::ParentDir(Device("x"))}) {
-      testutil::PrivateLpd::LetDaemonPass(dir, build);
+      testutil::LetOthersPass(dir, build);
       if (::chmod(dir.c_str(), 01777) != 0) {
         setup_error_ = "chmod " + dir + ": " + std::strerror(errno);
         return;
       }
     }
-    testutil::PrivateLpd::LetDaemonPass(std::string(LABEL_LPRNG_ROOT) + "/usr/sbin", build);
+    testutil::LetOthersPass(std::string(LABEL_LPRNG_ROOT) + "/usr/sbin", build);
     for (const ModelSpec& model : TapeModels()) {
-      testutil::PrivateLpd::LetDaemonPass(LpdDir(model), build);
-      testutil::PrivateLpd::LetDaemonPass(InfDir(model), build);
+      testutil::LetOthersPass(LpdDir(model), build);
+      testutil::LetOthersPass(InfDir(model), build);
     }
-    testutil::PrivateLpd::LetDaemonPass(Vantrel("/bin"), build);
+    testutil::LetOthersPass(Vantrel("/bin"), build);
   }
 
   void SetUp() override {
@@ -287,13 +283,13 @@ TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
   ASSERT_EQ(selected.status, 0) << selected.out << selected.err;
 
   const std::string landscape_ps = work_ / "landscape.ps";
-  testutil::WriteFile(landscape_ps, labeltest::FeaturePage(12, 50, false));
+  testutil::WriteFile(landscape_ps, testutil::FeaturePage(12, 50, false));
   struct Case {
     const char* what;
     std::string job;
   } cases[] = {
-      {"landscape 50 x 12 mm PDF", MakePdf(labeltest::FeaturePage(12, 50, false), work_ / "landscape.pdf")},
-      {"portrait 12 x 50 mm PDF", MakePdf(labeltest::FeaturePage(12, 50, true), work_ / "portrait.pdf")},
+      {"landscape 50 x 12 mm PDF", MakePdf(testutil::FeaturePage(12, 50, false), work_ / "landscape.pdf")},
+      {"portrait 12 x 50 mm PDF", MakePdf(testutil::FeaturePage(12, 50, true), work_ / "portrait.pdf")},
       {"landscape 50 x 12 mm PostScript", landscape_ps},
   };
   for (const Case& c : cases) {
@@ -311,8 +307,8 @@ TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
     const labelimaging::Sheet& sheet = decoded.sheets[0];
     EXPECT_EQ(sheet.line_count, 353u);
     EXPECT_EQ(sheet.settings.tape_mm, 12);
-    labeltest::ExpectFeatures(SheetPicture(sheet), sheet.layout.first_dot,
-                              sheet.layout.first_dot + sheet.layout.printable_dots - 1, false, c.what);
+    testutil::ExpectFeatures(SheetPicture(sheet), sheet.layout.first_dot,
+                             sheet.layout.first_dot + sheet.layout.printable_dots - 1, false, c.what);
   }
 
   // The sample label sets no page size: it is drawn on the label's page and
@@ -340,7 +336,7 @@ TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
   // A4 is fitted (the 100 mm square to 70 of 1488 pixels), centred, and
   // the job's status says so in one line.
   {
-    const std::string a4 = MakePdf(labeltest::A4Square(), work_ / "a4.pdf");
+    const std::string a4 = MakePdf(testutil::A4Square(), work_ / "a4.pdf");
     const std::string info =
         "labelif: Page 1 is 210.0 x 297.0 mm, not the label size 12.0 x 50.0 mm (tzS12mm): scaled to 4.7 %, centred\n";
     const RunResult by_hand = FilterByHand(model, a4);
@@ -356,8 +352,8 @@ TEST_F(LpdPrintE2e, PagesArePlacedByTheRuleOfTheCupsFilter) {
     ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
     ASSERT_EQ(decoded.sheets.size(), 1u);
     const labelimaging::Sheet& sheet = decoded.sheets[0];
-    const labeltest::Features f = labeltest::FindFeatures(SheetPicture(sheet));
-    const double side = 100 * labeltest::kDotsPerMm * 70 / 1488;
+    const testutil::Features f = testutil::FindFeatures(SheetPicture(sheet));
+    const double side = 100 * testutil::kDotsPerMm * 70 / 1488;
     EXPECT_NEAR(f.last_dark - f.first_dark + 1, side, 2.5);
     EXPECT_NEAR(f.last_dot - f.first_dot + 1, side, 2.5);
     EXPECT_NEAR((f.first_dark + f.last_dark) / 2.0, 176, 1.5) << "centred along";

@@ -334,6 +334,25 @@ std::string PpdHeader(const ModelSpec& model) {
   return ppd;
 }
 
+// The PostScript a page size or region choice runs: the media's paper size
+// without an imaging box.
+std::string SetPageDevice(const MediaSpec& media) {
+  return "<</PageSize[" + PaperSize(media) + "]/ImagingBBox null>>setpagedevice";
+}
+
+// One "*KEYWORD item/label: \"value\"" line per built-in medium of the model,
+// in the model's order; every media keyword of the PPD lists the same media.
+std::string MediaLines(const ModelSpec& model, std::string_view keyword, std::string (*value)(const MediaSpec&)) {
+  std::string lines;
+  for (std::string_view item : model.media) {
+    const MediaSpec* media = FindMediaSpec(item);
+    if (media == nullptr) continue;
+    lines += "*" + std::string(keyword) + " " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
+             value(*media) + "\"\n";
+  }
+  return lines;
+}
+
 // The page sizes: the built-in media, custom sizes, page regions, imageable
 // areas and paper dimensions.
 std::string PpdSizes(const ModelSpec& model) {
@@ -342,12 +361,7 @@ std::string PpdSizes(const ModelSpec& model) {
   ppd += "\n*OpenUI *PageSize/Media Size: PickOne\n";
   ppd += "*OrderDependency: 10 AnySetup *PageSize\n";
   ppd += "*DefaultPageSize: " + media_default + "\n";
-  for (std::string_view item : model.media) {
-    const MediaSpec* media = FindMediaSpec(item);
-    if (media == nullptr) continue;
-    ppd += "*PageSize " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"<</PageSize[" +
-           PaperSize(*media) + "]/ImagingBBox null>>setpagedevice\"\n";
-  }
+  ppd += MediaLines(model, "PageSize", SetPageDevice);
   ppd += "*CloseUI: *PageSize\n";
 
   // Custom sizes: any label length on a tape width of the model.
@@ -374,28 +388,13 @@ std::string PpdSizes(const ModelSpec& model) {
   ppd += "\n*OpenUI *PageRegion/Media Size: PickOne\n";
   ppd += "*OrderDependency: 10 AnySetup *PageRegion\n";
   ppd += "*DefaultPageRegion: " + media_default + "\n";
-  for (std::string_view item : model.media) {
-    const MediaSpec* media = FindMediaSpec(item);
-    if (media == nullptr) continue;
-    ppd += "*PageRegion " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"<</PageSize[" +
-           PaperSize(*media) + "]/ImagingBBox null>>setpagedevice\"\n";
-  }
+  ppd += MediaLines(model, "PageRegion", SetPageDevice);
   ppd += "*CloseUI: *PageRegion\n";
 
   ppd += "\n*DefaultImageableArea: " + media_default + "\n";
-  for (std::string_view item : model.media) {
-    const MediaSpec* media = FindMediaSpec(item);
-    if (media == nullptr) continue;
-    ppd += "*ImageableArea " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
-           ImageableArea(*media) + "\"\n";
-  }
+  ppd += MediaLines(model, "ImageableArea", ImageableArea);
   ppd += "\n*DefaultPaperDimension: " + media_default + "\n";
-  for (std::string_view item : model.media) {
-    const MediaSpec* media = FindMediaSpec(item);
-    if (media == nullptr) continue;
-    ppd += "*PaperDimension " + std::string(item) + "/" + std::string(MediaLabel(item)) + ": \"" +
-           PaperSize(*media) + "\"\n";
-  }
+  ppd += MediaLines(model, "PaperDimension", PaperSize);
   return ppd;
 }
 

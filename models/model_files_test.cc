@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "common/tzfiletool.h"
+#include "filter/job_settings.h"
 #include "tests/testutil.h"
+#include "tests/text_lines.h"
 
 namespace models {
 using labelimaging::FindMediaSpec;
@@ -36,12 +38,7 @@ namespace {
 
 using testutil::TempDir;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testutil::Lines;
 
 std::vector<std::string> Split(const std::string& text, char sep) {
   std::vector<std::string> parts;
@@ -93,16 +90,36 @@ TEST(ModelTableTest, HoldsEveryTapeModelCodeOnce) {
   EXPECT_EQ(FindModel("lw4100dx"), &TapeModels()[0]);
 }
 
+// The filter clamps the tone settings and caps the margin; a range that
+// reached past either would offer settings that print alike. Each end of a
+// range goes through the filter's own settings loader: it arrives as set
+// (Brightness negated, a higher setting prints lighter), and the margin's
+// top is the last millimetre before the cap.
 TEST(ModelTableTest, RangesStayInsideWhatTheFilterUsesUnclamped) {
-  // The filter clamps tone parameters to -50..50 and the margin to 1800 dots.
-  EXPECT_GE(kBrightnessRange.min, -50);
-  EXPECT_LE(kBrightnessRange.max, 50);
-  EXPECT_GE(kContrastRange.min, -50);
-  EXPECT_LE(kContrastRange.max, 50);
-  EXPECT_GE(kCopiesRange.min, 1);
-  EXPECT_GE(kMarginRange.min, 0);
-  EXPECT_EQ(static_cast<int>(180.0 * kMarginRange.max / 25.4 + 0.5), 1800);
-  EXPECT_GT(static_cast<int>(180.0 * (kMarginRange.max + 1) / 25.4 + 0.5), 1800);
+  TempDir dir;
+  testutil::WriteFile(dir / "pi", "tzS12mm:\t70\t353\n");
+  const auto load = [&dir](const std::string& setting) {
+    testutil::WriteFile(dir / "rc", "[lw]\nMedia=tzS12mm\n" + setting + "\n");
+    labelfilter::JobArgs args;
+    args.rc_path = dir / "rc";
+    args.paperinf_path = dir / "pi";
+    labelfilter::JobSettings settings;
+    tzstore::RcInfo rc{};
+    EXPECT_EQ(labelfilter::LoadJobSettings(args, &settings, &rc), tzstore::StoreError::kNone) << setting;
+    return settings;
+  };
+  const auto set = [](const NumericRange& range, int value) {
+    return std::string(range.name) + "=" + std::to_string(value);
+  };
+  for (const int value : {kBrightnessRange.min, kBrightnessRange.max}) {
+    EXPECT_EQ(load(set(kBrightnessRange, value)).brightness, -value) << value;
+  }
+  for (const int value : {kContrastRange.min, kContrastRange.max}) {
+    EXPECT_EQ(load(set(kContrastRange, value)).contrast, value) << value;
+  }
+  const int top = load(set(kMarginRange, kMarginRange.max)).sheet.margin_dots;
+  EXPECT_GT(top, load(set(kMarginRange, kMarginRange.max - 1)).sheet.margin_dots);
+  EXPECT_EQ(top, load(set(kMarginRange, kMarginRange.max + 1)).sheet.margin_dots);
 }
 
 TEST_P(ModelFilesTest, FunctionFileLoadsWithTheEnabledItemsAndRanges) {

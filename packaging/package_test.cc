@@ -24,7 +24,10 @@
 #include "common/file_util.h"
 #include "models/model_files.h"
 #include "imaging/stream_decoder.h"
+#include "tests/errno_text.h"
+#include "tests/stream_decode.h"
 #include "tests/testutil.h"
+#include "tests/text_lines.h"
 
 namespace {
 
@@ -37,12 +40,7 @@ const std::string kBuild = LABEL_BINARY_DIR "/packaging/deb-build";
 const std::string kScratch = LABEL_BINARY_DIR "/packaging/scratch-root";
 
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using testutil::Lines;
 
 // A cache entry of the package build ("NAME:TYPE=value"): the fixed roots
 // the package was built for.
@@ -54,7 +52,7 @@ std::string CacheValue(const std::string& name) {
   return "";
 }
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+using testutil::Errno;
 
 RunResult Dpkg(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"dpkg", "--root=" + kScratch, "--force-script-chrootless"};
@@ -62,10 +60,7 @@ RunResult Dpkg(const std::vector<std::string>& args) {
   return RunProgram("/usr/bin/dpkg", argv);
 }
 
-labelimaging::DecodedStream Decode(const std::string& stream) {
-  return labelimaging::DecodeStream(
-      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()));
-}
+using testutil::Decode;
 
 class PackageTest : public ::testing::Test {
  protected:

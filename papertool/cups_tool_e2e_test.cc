@@ -11,6 +11,7 @@
 #include "common/model_paths.h"
 #include "fixed_paths.h"
 #include "tests/cups_scheduler.h"
+#include "tests/find_on_path.h"
 #include "tests/testutil.h"
 
 namespace {

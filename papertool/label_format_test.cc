@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "tests/testutil.h"
 
@@ -38,11 +39,18 @@ TEST(LabelFormatId, FormsTheFieldsInUpperCaseHex) {
 TEST(LabelFormatId, ClockDigitsTellEqualFormatsApart) {
   EXPECT_NE(FormLabelFormatId("_tzS12mm__", 4, 10, 50, {1, 100}),
             FormLabelFormatId("_tzS12mm__", 4, 10, 50, {1, 101}));
+  // The reading is the wall clock to the microsecond: it falls between two
+  // readings of the system clock taken around it.
+  const auto micros = [](std::chrono::system_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+  };
+  const int64_t before = micros(std::chrono::system_clock::now());
   ClockReading clock;
   ASSERT_TRUE(ReadClock(&clock));
-  EXPECT_GT(clock.seconds, 1'600'000'000);
-  EXPECT_GE(clock.microseconds, 0);
+  const int64_t after = micros(std::chrono::system_clock::now());
   EXPECT_LT(clock.microseconds, 1'000'000);
+  EXPECT_LE(before, clock.seconds * 1'000'000 + clock.microseconds);
+  EXPECT_GE(after, clock.seconds * 1'000'000 + clock.microseconds);
 }
 
 TEST(TapeWidthTable, PicksTheFirstRowThatTakesTheWidth) {

@@ -53,21 +53,21 @@ CupsStep RunCupsStep(const LprLabelRequest& request, const LprModelFiles& files,
 // follows the last line kept, on a line of its own.
 class DropAndAppend {
  public:
-  DropAndAppend(std::string drop_id, std::string entry) : dropId_(std::move(drop_id)), entry_(std::move(entry)) {}
+  DropAndAppend(std::string drop_id, std::string entry) : drop_id_(std::move(drop_id)), entry_(std::move(entry)) {}
   void operator()(std::string_view line, bool at_end, std::string* out) {
     if (at_end) {
-      if (!entry_.empty()) AppendOnOwnLine(lastKept_, entry_, out);
+      if (!entry_.empty()) AppendOnOwnLine(last_kept_, entry_, out);
       return;
     }
-    if (!dropId_.empty() && Contains(line, dropId_)) return;
+    if (!drop_id_.empty() && Contains(line, drop_id_)) return;
     out->append(line);
-    lastKept_.assign(line);
+    last_kept_.assign(line);
   }
 
  private:
-  std::string dropId_;  // empty: drop nothing
+  std::string drop_id_;  // empty: drop nothing
   std::string entry_;   // empty: append nothing
-  std::string lastKept_;
+  std::string last_kept_;
 };
 
 // The function file without the format `drop_id`, with `entry` after every

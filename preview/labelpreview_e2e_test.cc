@@ -10,9 +10,9 @@
 
 namespace {
 
-using labelpreview::testkit::LineWithDots;
-using labelpreview::testkit::MakeJob;
-using labelpreview::testkit::TestSheet;
+using testutil::LineWithDots;
+using testutil::MakeJob;
+using testutil::TestSheet;
 using testutil::RunProgram;
 
 const std::string kProgram = LABELPREVIEW_PATH;

@@ -19,7 +19,7 @@ using labelimaging::kLineBytes;
 
 namespace {
 
-using testkit::LineWithDots;
+using testutil::LineWithDots;
 
 struct Image {
   uint32_t width = 0;
@@ -53,9 +53,9 @@ Image ReadPng(const std::string& bytes) {
 // 12 mm tape (printable dots 29 to 98): line 1 has dots 29 and 98, line 2
 // none, line 3 dot 0 (outside the printable area) and dot 64.
 Sheet KnownSheet() {
-  testkit::TestSheet plan;
+  testutil::TestSheet plan;
   plan.lines = {LineWithDots({29, 98}), {}, LineWithDots({0, 64})};
-  const DecodedStream decoded = DecodeStream(testkit::Bytes(testkit::MakeJob({plan})));
+  const DecodedStream decoded = DecodeStream(testutil::Bytes(testutil::MakeJob({plan})));
   EXPECT_TRUE(decoded.ok()) << FormatDecodeError(decoded.error);
   return decoded.sheets.at(0);
 }

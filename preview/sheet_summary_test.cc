@@ -12,19 +12,19 @@ using labelimaging::FormatDecodeError;
 
 namespace {
 
-using testkit::LineWithDots;
+using testutil::LineWithDots;
 
 TEST(SheetSummaryTest, DescribesEverySettingInWords) {
-  testkit::TestSheet a;
+  testutil::TestSheet a;
   a.lines = {LineWithDots({29}), {}, LineWithDots({40}), LineWithDots({0})};
-  testkit::TestSheet b;
+  testutil::TestSheet b;
   b.kind = 0x11;
   b.tape_mm = 9;
   b.mode = 0xC0;
   b.advanced_mode = 0x08;
   b.margin_dots = 100;
   b.lines = {LineWithDots({40, 87})};
-  const DecodedStream got = DecodeStream(testkit::Bytes(testkit::MakeJob({a, b})));
+  const DecodedStream got = DecodeStream(testutil::Bytes(testutil::MakeJob({a, b})));
   ASSERT_TRUE(got.ok()) << FormatDecodeError(got.error);
   EXPECT_EQ(SummarizeSheet(got.sheets[0], 1, 2),
             "sheet 1 of 2: bytes 0 to 107 (108 bytes), ends with 0x0C\n"
@@ -52,14 +52,14 @@ TEST(SheetSummaryTest, DescribesEverySettingInWords) {
 }
 
 TEST(SheetSummaryTest, SaysWhatHighResolutionLeavesOpen) {
-  testkit::TestSheet s;
+  testutil::TestSheet s;
   s.kind = 0x09;
   s.tape_mm = 4;
   s.advanced_mode = 0x50;
   s.margin_dots = 1800;
   s.compress = false;
   s.lines.assign(180, LineWithDots({60}));
-  const DecodedStream got = DecodeStream(testkit::Bytes(testkit::MakeJob({s})));
+  const DecodedStream got = DecodeStream(testutil::Bytes(testutil::MakeJob({s})));
   ASSERT_TRUE(got.ok()) << FormatDecodeError(got.error);
   EXPECT_EQ(SummarizeSheet(got.sheets[0], 1, 1),
             "sheet 1 of 1: bytes 0 to 3501 (3502 bytes), ends with 0x1A\n"

@@ -17,13 +17,14 @@
 #include <vector>
 
 #include "printerapp/media_names.h"
+#include "tests/pbm_reader.h"
 #include "tests/print_server.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
 
 namespace {
 
-using cupsfiltertest::PrintServer;
+using testutil::PrintServer;
 using testutil::PrinterAppServer;
 
 const std::string kApp = LABEL_PRINTER_APP_PATH;
@@ -62,24 +63,8 @@ std::string MakePdf(const std::string& path, double width, double length, int pa
 }
 
 // One sheet as labelpreview writes it: lines of 128 dots, dark or not.
-struct Sheet {
-  int width = 0, height = 0;
-  std::vector<bool> dark;
-};
-
-Sheet ReadPbm(const std::string& path) {
-  std::istringstream in(testutil::ReadFile(path));
-  std::string line;
-  Sheet sheet;
-  std::getline(in, line);  // P1
-  while (std::getline(in, line) && line.starts_with("#")) {
-  }
-  std::istringstream dims(line);
-  dims >> sheet.width >> sheet.height;
-  char c;
-  while (in >> c) sheet.dark.push_back(c == '1');
-  return sheet;
-}
+using Sheet = testutil::Picture;
+using testutil::ReadPbm;
 
 struct Box {
   int first_line = -1, last_line = -1, low_dot = 1 << 20, high_dot = -1, count = 0;
@@ -172,7 +157,7 @@ class PrinterAppCups : public ::testing::Test {
     const size_t before = testutil::ReadFile(app_->DevicePath("tape")).size();
     const int job = cups_->Print("Q", pdf, lp_args);
     EXPECT_GT(job, 0) << cups_->error();
-    EXPECT_EQ(cups_->WaitJobEnd(job), cupsfiltertest::kJobCompleted)
+    EXPECT_EQ(cups_->WaitJobEnd(job), testutil::kJobCompleted)
         << testutil::ReadFile(cups_->error_log()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
     return ReadSheet(before, name);
   }

@@ -22,6 +22,7 @@
 
 #include "fixed_paths.h"
 #include "printerapp/media_names.h"
+#include "tests/ghostscript_pdf.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
 
@@ -73,13 +74,9 @@ std::string Png(const testutil::TempDir& dir, const std::string& page, int lines
 
 // A PDF of one square page `points` wide, made by Ghostscript.
 std::string SquarePagePdf(const testutil::TempDir& dir, int points) {
-  testutil::WriteFile(dir / "square.ps", "0 0 moveto 72 72 lineto stroke showpage\n");
   const std::string size = std::to_string(points);
-  const testutil::RunResult made = testutil::RunProgram(
-      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=" + size,
-                      "-dDEVICEHEIGHTPOINTS=" + size, "-dFIXEDMEDIA", "-sOutputFile=" + (dir / "square.pdf"),
-                      dir / "square.ps"});
-  EXPECT_EQ(made.status, 0) << made.err;
+  testutil::PdfOfPostScript("0 0 moveto 72 72 lineto stroke showpage\n", dir / "square.ps", dir / "square.pdf",
+                            {"-dDEVICEWIDTHPOINTS=" + size, "-dDEVICEHEIGHTPOINTS=" + size, "-dFIXEDMEDIA"});
   return testutil::ReadFile(dir / "square.pdf");
 }
 
@@ -389,15 +386,12 @@ TEST_F(PrinterAppTest, SampleLabelThroughGhostscript) {
 // bytes as a job that asks for landscape, others than one that asks for
 // portrait.
 TEST_F(PrinterAppTest, UnaskedOrientationIsThePlacementsOwn) {
-  const std::string ps = dir_ / "wide.ps";
-  testutil::WriteFile(ps, "0 0 moveto 280 0 rlineto 0 20 rlineto -280 0 rlineto closepath fill\n"
-                          "20 40 moveto 60 10 rlineto 4 setlinewidth stroke showpage\n");
   const std::string pdf = dir_ / "wide.pdf";
   // 100 x 20 mm.
-  const testutil::RunResult made = testutil::RunProgram(
-      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dDEVICEWIDTHPOINTS=283",
-                      "-dDEVICEHEIGHTPOINTS=57", "-dFIXEDMEDIA", "-sOutputFile=" + pdf, ps});
-  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_TRUE(testutil::PdfOfPostScript("0 0 moveto 280 0 rlineto 0 20 rlineto -280 0 rlineto closepath fill\n"
+                                        "20 40 moveto 60 10 rlineto 4 setlinewidth stroke showpage\n",
+                                        dir_ / "wide.ps", pdf,
+                                        {"-dDEVICEWIDTHPOINTS=283", "-dDEVICEHEIGHTPOINTS=57", "-dFIXEDMEDIA"}));
   std::map<std::string, std::string> printed;
   for (const char* orientation : {"", "3", "4"}) {
     SCOPED_TRACE(orientation);

@@ -29,6 +29,7 @@
 #include "imaging/model_table.h"
 #include "printerapp/media_names.h"
 #include "tests/cups_scheduler.h"
+#include "tests/find_on_path.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/ghostscript_pdf.h"
 #include "tests/printer_app_load.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
@@ -36,18 +37,15 @@ const std::string kPreview = LABELPREVIEW_PATH;
 // A PDF of `labels` pages of 12 x 30 mm, each with its number and a few
 // strokes, made by Ghostscript.
 std::string LabelsPdf(const testutil::TempDir& dir, int labels) {
-  const std::string ps = dir / "labels.ps";
-  testutil::WriteFile(ps, "<< /PageSize [85 34] >> setpagedevice\n"
-                          "/Helvetica findfont 14 scalefont setfont\n"
-                          "1 1 " + std::to_string(labels) + " {\n"
-                          "  4 10 moveto 10 string cvs show\n"
-                          "  2 setlinewidth 2 2 moveto 80 30 lineto stroke 60 4 moveto 80 4 lineto stroke\n"
-                          "  showpage\n"
-                          "} for\n");
   const std::string pdf = dir / ("labels" + std::to_string(labels) + ".pdf");
-  const testutil::RunResult r = testutil::RunProgram(
-      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, ps});
-  EXPECT_EQ(r.status, 0) << r.err;
+  testutil::PdfOfPostScript("<< /PageSize [85 34] >> setpagedevice\n"
+                            "/Helvetica findfont 14 scalefont setfont\n"
+                            "1 1 " + std::to_string(labels) + " {\n"
+                            "  4 10 moveto 10 string cvs show\n"
+                            "  2 setlinewidth 2 2 moveto 80 30 lineto stroke 60 4 moveto 80 4 lineto stroke\n"
+                            "  showpage\n"
+                            "} for\n",
+                            dir / "labels.ps", pdf);
   return testutil::ReadFile(pdf);
 }
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,9 @@
 
 #include "common/child_process.h"
 #include "common/file_util.h"
+#include "tests/errno_text.h"
+#include "tests/find_on_path.h"
+#include "tests/sleep_ms.h"
 
 namespace testutil {
 namespace {
@@ -24,12 +26,6 @@ namespace {
 // Debian attaches its AppArmor profile for cupsd to /usr/sbin/cupsd; a copy
 // run from the private directory is not confined to the system's paths.
 constexpr char kSystemCupsd[] = "/usr/sbin/cupsd";
-
-void SleepMs(long ms) {
-  struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
 
 // A ServerBin whose filter/ holds copies of `filters`; the system's backend,
 // daemon and notifier programs are linked beside. The scheduler refuses
@@ -39,7 +35,7 @@ bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filte
   MakeDirs(bin + "/filter");
   for (const std::string& dir : {bin, bin + "/filter"}) {
     if (chmod(dir.c_str(), 0755) != 0) {
-      *error = "chmod " + dir + ": " + std::strerror(errno);
+      *error = Errno("chmod " + dir);
       return false;
     }
   }
@@ -63,26 +59,6 @@ bool MakeServerBin(const std::string& bin, const std::vector<std::string>& filte
 }
 
 }  // namespace
-
-std::string FindOnPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-  // Client programs such as lpadmin live in sbin, which a user's PATH may lack.
-  dirs += ":/usr/sbin:/sbin";
-  size_t pos = 0;
-  while (pos <= dirs.size()) {
-    size_t end = dirs.find(':', pos);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(pos, end - pos);
-    if (!candidate.empty()) {
-      candidate += "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    pos = end + 1;
-  }
-  return "";
-}
 
 CupsScheduler::CupsScheduler(std::string base_dir, std::string server_root)
     : base_(std::move(base_dir)), server_root_(std::move(server_root)), socket_(base_ + "/cups.sock") {}
@@ -150,13 +126,13 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   // As root the scheduler runs filters as user lp, who must pass through.
   for (const std::string& dir : {base_, server_root_, server_root_ + "/ppd"}) {
     if (chmod(dir.c_str(), 0755) != 0) {
-      error_ = "chmod " + dir + ": " + std::strerror(errno);
+      error_ = Errno("chmod " + dir);
       return false;
     }
   }
   // Filters run as lp write their temporary files into TempDir.
   if (chmod(temp_dir().c_str(), 01777) != 0) {
-    error_ = "chmod " + temp_dir() + ": " + std::strerror(errno);
+    error_ = Errno("chmod " + temp_dir());
     return false;
   }
   std::string server_bin;  // a line of cups-files.conf, or none for the system's
@@ -195,7 +171,7 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   const std::string out_path = base_ + "/log/cupsd.out";
   fileutil::UniqueFd out(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!out.valid()) {
-    error_ = "cannot create " + out_path + ": " + std::strerror(errno);
+    error_ = Errno("cannot create " + out_path);
     return false;
   }
   process::SpawnRequest request;
@@ -206,7 +182,7 @@ bool CupsScheduler::StartWith(const std::vector<std::string>* filters) {
   request.env = Env();
   const pid_t pid = process::Spawn(request);
   if (pid < 0) {
-    error_ = "cannot start " + cupsd + ": " + std::strerror(errno);
+    error_ = Errno("cannot start " + cupsd);
     return false;
   }
   pid_ = pid;

@@ -74,7 +74,4 @@ class CupsScheduler {
   pid_t pid_ = -1;
 };
 
-// The full path of a program found on PATH, or "" when there is none.
-std::string FindOnPath(const std::string& name);
-
 }  // namespace testutil

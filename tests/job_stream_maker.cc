@@ -2,7 +2,7 @@
 // that it checks the decoder rather than repeating it.
 #include "tests/job_stream_maker.h"
 
-namespace labelpreview::testkit {
+namespace testutil {
 namespace {
 
 void PutLe(std::string* out, uint32_t value, int bytes) {
@@ -107,4 +107,4 @@ std::span<const uint8_t> Bytes(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
 
-}  // namespace labelpreview::testkit
+}  // namespace testutil

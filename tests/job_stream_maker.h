@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace labelpreview::testkit {
+namespace testutil {
 
 using Line = std::array<uint8_t, 16>;
 
@@ -43,4 +43,4 @@ Line LineWithDots(std::initializer_list<int> dots);
 
 std::span<const uint8_t> Bytes(const std::string& s);
 
-}  // namespace labelpreview::testkit
+}  // namespace testutil

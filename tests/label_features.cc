@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace labeltest {
+namespace testutil {
 
 std::string FeaturePage(double width_mm, double length_mm, bool portrait) {
   char ps[512];
@@ -83,4 +83,4 @@ void ExpectFeatures(const Picture& sheet, int first, int last, bool turned, cons
   }
 }
 
-}  // namespace labeltest
+}  // namespace testutil

@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace labeltest {
+#include "tests/picture.h"
 
-// One page or sheet as dark (true) or light pixels, row by row; a sheet's
-// rows are its lines, its columns the head's dots.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<bool> dark;
-};
+namespace testutil {
 
 // A label page in PostScript, in millimetres, with two features placed in
 // the label's view (x along the tape from the end printed first, y across
@@ -45,4 +40,4 @@ inline constexpr double kDotsPerMm = 180 / 25.4;
 // degrees.
 void ExpectFeatures(const Picture& sheet, int first_dot, int last_dot, bool turned, const std::string& what);
 
-}  // namespace labeltest
+}  // namespace testutil

@@ -2,25 +2,19 @@
 #include "tests/print_server.h"
 
 #include <cups/cups.h>
-#include <time.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
-namespace cupsfiltertest {
+#include "tests/sleep_ms.h"
 
-void SleepMs(long ms) {
-  struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
+namespace testutil {
 
 int PrintServer::Print(const std::string& queue, const std::string& file, const std::vector<std::string>& lp_args) {
   std::vector<std::string> argv = {"lp", "-d", queue};
   argv.insert(argv.end(), lp_args.begin(), lp_args.end());
   argv.push_back(file);
-  testutil::RunResult r = RunClient(argv);
+  RunResult r = RunClient(argv);
   error_.clear();
   // "request id is q-12 (1 file(s))"
   const std::string marker = "request id is " + queue + "-";
@@ -35,7 +29,7 @@ int PrintServer::Print(const std::string& queue, const std::string& file, const 
 bool PrintServer::AddQueueWith(const std::string& name, const std::vector<std::string>& lpadmin_args) {
   std::vector<std::string> argv = {"lpadmin", "-p", name, "-E"};
   argv.insert(argv.end(), lpadmin_args.begin(), lpadmin_args.end());
-  testutil::RunResult r = RunClient(argv);
+  RunResult r = RunClient(argv);
   error_.clear();
   if (r.status != 0) error_ = "lpadmin -p " + name + ": " + r.out + r.err;
   return r.status == 0;
@@ -97,4 +91,4 @@ int PrintServer::WaitJobEnd(int job_id) const {
   return -1;
 }
 
-}  // namespace cupsfiltertest
+}  // namespace testutil

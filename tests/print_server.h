@@ -9,7 +9,7 @@
 #include "tests/cups_scheduler.h"
 #include "tests/testutil.h"
 
-namespace cupsfiltertest {
+namespace testutil {
 
 class PrintServer {
  public:
@@ -35,7 +35,7 @@ class PrintServer {
   std::string error_log() const { return sched_.error_log(); }
   const std::string& base() const { return sched_.base_dir(); }
 
-  testutil::RunResult RunClient(const std::vector<std::string>& argv) const { return sched_.RunClient(argv); }
+  RunResult RunClient(const std::vector<std::string>& argv) const { return sched_.RunClient(argv); }
 
   // Adds an enabled queue with lpadmin's arguments after "-p name -E".
   [[nodiscard]] bool AddQueueWith(const std::string& name, const std::vector<std::string>& lpadmin_args);
@@ -64,7 +64,7 @@ class PrintServer {
   int WaitJobEnd(int job_id) const;
 
  private:
-  testutil::CupsScheduler sched_;
+  CupsScheduler sched_;
   std::string error_;
 };
 
@@ -75,6 +75,4 @@ inline constexpr int kJobCanceled = 7;
 inline constexpr int kJobAborted = 8;
 inline constexpr int kJobCompleted = 9;
 
-void SleepMs(long ms);
-
-}  // namespace cupsfiltertest
+}  // namespace testutil

@@ -17,20 +17,12 @@
 #include "tests/printer_app_server.h"
 #include "tests/private_avahi.h"
 #include "tests/testutil.h"
+#include "tests/text_lines.h"
 
 namespace {
 
+using testutil::Lines;
 using testutil::RunResult;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
 
 std::vector<std::string> Fields(const std::string& line) {
   std::vector<std::string> fields;

@@ -17,26 +17,10 @@
 #include <thread>
 
 #include "common/child_process.h"
+#include "tests/free_port.h"
 
 namespace testutil {
 namespace {
-
-// A port nobody listens on right now (the kernel's pick).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
-}
 
 bool Accepts(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -86,7 +70,7 @@ PrinterAppServer::~PrinterAppServer() {
 
 bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
   if (pid_ > 0) return true;
-  if (port_ == 0) port_ = FreePort();
+  if (port_ == 0) port_ = FreeLoopbackPort();
   if (port_ == 0) {
     error_ = "no free port";
     return false;

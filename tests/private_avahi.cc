@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,17 +14,11 @@
 
 #include "common/child_process.h"
 #include "common/file_util.h"
+#include "tests/errno_text.h"
+#include "tests/sleep_ms.h"
 
 namespace testutil {
 namespace {
-
-void SleepMs(long ms) {
-  struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // The "LAN": both ends of the pair in this namespace, so what one sends the
 // other receives. 127.0.0.0/8 addresses on them need route_localnet, or the

@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,18 +18,13 @@
 
 #include "common/child_process.h"
 #include "common/file_util.h"
+#include "tests/dir_search.h"
+#include "tests/errno_text.h"
+#include "tests/free_port.h"
+#include "tests/sleep_ms.h"
 
 namespace testutil {
 namespace {
-
-void SleepMs(long ms) {
-  struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
-
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 sockaddr_in Loopback(int port) {
   sockaddr_in addr{};
@@ -38,22 +32,6 @@ sockaddr_in Loopback(int port) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return addr;
-}
-
-// A loopback port nobody listens on now: the kernel's choice for port 0.
-// Another program may take it before lpd does; Start() then fails clearly.
-int FreeLoopbackPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr = Loopback(0);
-  socklen_t size = sizeof addr;
-  int port = -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  ::close(fd);
-  return port;
 }
 
 }  // namespace
@@ -90,19 +68,6 @@ bool PrivateLpd::EnterPrivateEtc(const std::string& scratch_dir, std::string* er
   return true;
 }
 
-void PrivateLpd::LetDaemonPass(std::string dir, const std::string& owned) {
-  for (; dir.size() > 1; dir = testutil::ParentDir(dir)) {
-    if (dir == owned || dir.starts_with(owned + "/")) {
-      ::chmod(dir.c_str(), 0755);
-      continue;
-    }
-    struct stat st;
-    if (::stat(dir.c_str(), &st) == 0 && (st.st_mode & 0011) != 0011) {
-      ::chmod(dir.c_str(), (st.st_mode & 07777) | 0011);
-    }
-  }
-}
-
 bool PrivateLpd::Answers() const {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -135,7 +100,7 @@ bool PrivateLpd::Start(const std::string& printcap) {
   std::string text = printcap;
   for (size_t at; (at = text.find("%SPOOL%")) != std::string::npos;) text.replace(at, 7, spool_dir());
   WriteFile(base_ + "/printcap", text);
-  LetDaemonPass(spool_dir(), base_);
+  LetOthersPass(spool_dir(), base_);
 
   RunResult check = RunProgram(root_ + "/usr/sbin/checkpc", {"checkpc", "-f"});
   if (check.status != 0) {

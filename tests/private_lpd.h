@@ -47,11 +47,6 @@ class PrivateLpd {
   // active; false on timeout.
   [[nodiscard]] bool WaitIdle(const std::string& queue) const;
 
-  // Lets the user lpd and its filters run as pass through `dir` and every
-  // directory above it: inside `owned` (a tree the tests own) mode 0755,
-  // above it only the missing search bits are added.
-  static void LetDaemonPass(std::string dir, const std::string& owned);
-
  private:
   bool Answers() const;
 
