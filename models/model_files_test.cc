@@ -92,9 +92,8 @@ TEST(ModelTableTest, HoldsEveryTapeModelCodeOnce) {
 
 // The filter clamps the tone settings and caps the margin; a range that
 // reached past either would offer settings that print alike. Each end of a
-// range goes through the filter's own settings loader: it arrives as set
-// (Brightness negated, a higher setting prints lighter), and the margin's
-// top is the last millimetre before the cap.
+// range goes through the filter's own settings loader and arrives as set,
+// and the margin's top is the last millimetre before the cap.
 TEST(ModelTableTest, RangesStayInsideWhatTheFilterUsesUnclamped) {
   TempDir dir;
   testutil::WriteFile(dir / "pi", "tzS12mm:\t70\t353\n");
@@ -112,7 +111,7 @@ TEST(ModelTableTest, RangesStayInsideWhatTheFilterUsesUnclamped) {
     return std::string(range.name) + "=" + std::to_string(value);
   };
   for (const int value : {kBrightnessRange.min, kBrightnessRange.max}) {
-    EXPECT_EQ(load(set(kBrightnessRange, value)).brightness, -value) << value;
+    EXPECT_EQ(load(set(kBrightnessRange, value)).brightness, value) << value;
   }
   for (const int value : {kContrastRange.min, kContrastRange.max}) {
     EXPECT_EQ(load(set(kContrastRange, value)).contrast, value) << value;
