@@ -43,7 +43,7 @@ TEST(JobOptions, VendorAttributes) {
       {{{"label-margin", "x"}, {"mirror-image", "false"}}, HalftoneMethod::kErrorDiffusion, 0, 0, 0, false, false},
   };
   for (const Case& c : cases) {
-    const JobOptions o = MakeJobOptions(c.vendor, Cutting::kNoCut, 1, true);
+    const JobOptions o = MakeJobOptions(VendorValues(c.vendor), Cutting::kNoCut, 1, true);
     EXPECT_EQ(o.halftone, c.halftone);
     EXPECT_EQ(o.brightness, c.brightness);
     EXPECT_EQ(o.contrast, c.contrast);
