@@ -75,6 +75,7 @@ void SetTestLabelPath(const char* path) { TestLabelPath() = path; }
 
 namespace {
 
+// The job, identify and test page callbacks, and the icons.
 void SetCallbacks(pappl_pr_driver_data_t* d) {
   d->rendjob_cb = EndJob;
   d->rendpage_cb = EndPage;
@@ -94,6 +95,7 @@ void SetCallbacks(pappl_pr_driver_data_t* d) {
   d->icons[2] = {"", kIcon512, kIcon512Size};
 }
 
+// What the printer takes and prints: formats, colour, sides, resolutions.
 void SetPrinting(pappl_pr_driver_data_t* d, const models::ModelSpec& model) {
   std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model.display_name.size()),
                 model.display_name.data());
@@ -166,6 +168,7 @@ void SetMedia(pappl_pr_driver_data_t* d, const PrinterModel& model) {
   d->media_ready[0] = d->media_default;
 }
 
+// Tearing off on every model; cutting where the model has a cutter.
 void SetLabelModes(pappl_pr_driver_data_t* d, const models::ModelSpec& model) {
   d->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF;
   if (HasCutter(model)) d->mode_supported |= PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
@@ -198,7 +201,9 @@ void AddVendorAttribute(ipp_t* attrs, const VendorAttribute& attribute) {
   }
 }
 
-// multiple-document-handling is PAPPL's own attribute already.
+// The table's attributes by name in the driver data, their values in the
+// driver attributes. multiple-document-handling is PAPPL's own attribute
+// already.
 ipp_t* SetVendorAttributes(pappl_pr_driver_data_t* d) {
   ipp_t* attrs = ippNew();
   d->num_vendor = 0;

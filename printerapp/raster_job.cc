@@ -155,14 +155,12 @@ VendorValues JobVendorValues(pappl_printer_t* printer, const pappl_pr_options_t&
   for (size_t i = 0; i < kVendorCount; ++i) {
     const VendorAttribute& attribute = VendorAttributes()[i];
     const std::string name(attribute.keyword);
-    const char* text = cupsGetOption(name.c_str(), options.num_vendor, options.vendor);
-    ipp_attribute_t* attr =
-        text == nullptr ? ippFindAttribute(driver_attrs, (name + "-default").c_str(), IPP_TAG_ZERO) : nullptr;
-    if (text != nullptr) {
+    if (const char* text = cupsGetOption(name.c_str(), options.num_vendor, options.vendor)) {
       values.Set(static_cast<Vendor>(i), ParseVendorValue(attribute, text));
-    } else if (attr != nullptr) {
-      values.Set(static_cast<Vendor>(i), DefaultValueOf(attribute, attr));
+      continue;
     }
+    ipp_attribute_t* attr = ippFindAttribute(driver_attrs, (name + "-default").c_str(), IPP_TAG_ZERO);
+    if (attr != nullptr) values.Set(static_cast<Vendor>(i), DefaultValueOf(attribute, attr));
   }
   ippDelete(driver_attrs);
   return values;
