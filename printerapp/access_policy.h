@@ -16,8 +16,8 @@ enum class Access {
   kAdmin,     // changes of printers, defaults, media or the server
 };
 
-// The access an IPP operation needs. Operations not named here (and any
-// that come later) need an administrator.
+// The access an IPP operation needs. Operations not named here, whatever
+// they are, need an administrator.
 Access AccessOf(ipp_op_t operation);
 
 // "anyone", "job owner", "administrator": for log lines.

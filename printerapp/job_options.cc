@@ -1,19 +1,16 @@
 // IPP settings to the imaging core's settings.
 #include "printerapp/job_options.h"
 
-#include <charconv>
-
-#include "imaging/model_table.h"
+#include <iterator>
 
 namespace printerapp {
 namespace {
 
-bool ParseInt(std::string_view text, int* value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// The halftone methods of the halftone-method keywords, in their order.
+constexpr labelimaging::HalftoneMethod kHalftoneMethods[] = {labelimaging::HalftoneMethod::kErrorDiffusion,
+                                                             labelimaging::HalftoneMethod::kThreshold,
+                                                             labelimaging::HalftoneMethod::kOrderedDither};
+static_assert(std::size(kHalftoneMethods) == std::size(kHalftoneKeywords));
 
 }  // namespace
 
@@ -23,34 +20,14 @@ Cutting CuttingOfLabelMode(std::string_view label_mode) {
   return Cutting::kNoCut;
 }
 
-JobOptions MakeJobOptions(const std::vector<std::pair<std::string, std::string>>& vendor, Cutting cutting,
-                          int copies, bool collate) {
+JobOptions MakeJobOptions(const VendorValues& vendor, Cutting cutting, int copies, bool collate) {
   JobOptions options;
-  int brightness = 0;
-  int margin_mm = 0;
-  for (const auto& [name, value] : vendor) {
-    int number = 0;
-    if (name == kHalftoneAttr) {
-      if (value == kHalftoneKeywords[1]) {
-        options.halftone = labelimaging::HalftoneMethod::kThreshold;
-      } else if (value == kHalftoneKeywords[2]) {
-        options.halftone = labelimaging::HalftoneMethod::kOrderedDither;
-      } else {
-        options.halftone = labelimaging::HalftoneMethod::kErrorDiffusion;
-      }
-    } else if (name == kBrightnessAttr && ParseInt(value, &number)) {
-      brightness = number;
-    } else if (name == kContrastAttr && ParseInt(value, &number)) {
-      options.contrast = Clamp(number, labelimaging::kContrastRange.min, labelimaging::kContrastRange.max);
-    } else if (name == kMarginAttr && ParseInt(value, &number)) {
-      margin_mm = Clamp(number, labelimaging::kMarginRange.min, labelimaging::kMarginRange.max);
-    } else if (name == kMirrorAttr) {
-      options.sheet.mirror = value == "true";
-    } else if (name == kTrimTapeAttr) {
-      options.trim_tape = value == "true";
-    }
-  }
-  options.brightness = brightness;
+  options.halftone = kHalftoneMethods[vendor[Vendor::kHalftone]];
+  options.brightness = vendor[Vendor::kBrightness];
+  options.contrast = vendor[Vendor::kContrast];
+  const int margin_mm = vendor[Vendor::kMargin];
+  options.sheet.mirror = vendor[Vendor::kMirror] != 0;
+  options.trim_tape = vendor[Vendor::kTrimTape] != 0;
   options.sheet.margin_dots = labelimaging::MarginDots(margin_mm);
   options.sheet.cutting = cutting;
   options.copies = copies < 1 ? 1 : copies;

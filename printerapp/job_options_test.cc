@@ -34,14 +34,14 @@ TEST(JobOptions, VendorAttributes) {
       // Brightness as the attribute gives it: the tone curve negates it.
       {{{"label-brightness", "20"}, {"label-contrast", "-15"}}, HalftoneMethod::kErrorDiffusion, 20, -15, 0, false,
        false},
-      {{{"label-brightness", "-99"}, {"label-contrast", "99"}}, HalftoneMethod::kErrorDiffusion, -99, 50, 0, false,
+      {{{"label-brightness", "-99"}, {"label-contrast", "99"}}, HalftoneMethod::kErrorDiffusion, -50, 50, 0, false,
        false},
       {{{"label-margin", "12"}, {"mirror-image", "true"}, {"trim-tape", "true"}}, HalftoneMethod::kErrorDiffusion, 0,
        0, 12, true, true},
       {{{"label-margin", "x"}, {"mirror-image", "false"}}, HalftoneMethod::kErrorDiffusion, 0, 0, 0, false, false},
   };
   for (const Case& c : cases) {
-    const JobOptions o = MakeJobOptions(c.vendor, Cutting::kNoCut, 1, true);
+    const JobOptions o = MakeJobOptions(VendorValues(c.vendor), Cutting::kNoCut, 1, true);
     EXPECT_EQ(o.halftone, c.halftone);
     EXPECT_EQ(o.brightness, c.brightness);
     EXPECT_EQ(o.contrast, c.contrast);

@@ -94,7 +94,7 @@ TEST(LabelPages, TrimsEachPageBeforeItsCopies) {
   std::vector<uint8_t> page(static_cast<size_t>(width) * kLines, 0);
   const std::vector<uint8_t> content = Rows(250, 5);  // rows 50 .. 299; 100 blank rows after them
   std::copy(content.begin(), content.end(), page.begin() + 50L * width);
-  JobOptions options = MakeJobOptions({{"trim-tape", "true"}}, Cutting::kNoCut, 2, false);
+  JobOptions options = MakeJobOptions(VendorValues(std::vector<std::pair<std::string, std::string>>{{"trim-tape", "true"}}), Cutting::kNoCut, 2, false);
   testutil::TempDir temp;
   Recorder device;
   LabelPages job(options, &device, [] { return false; }, temp.path());

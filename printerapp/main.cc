@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,27 +92,27 @@ bool SaveState(pappl_system_t* system, void* data) {
   return printerapp::SaveServerState(system, *static_cast<const std::string*>(data));
 }
 
-pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
-  const std::string state_dir = DefaultStateDir();
-  if (cupsGetOption("state-file", num_options, options) == nullptr ||
-      cupsGetOption("spool-directory", num_options, options) == nullptr) {
-    const std::string parent = state_dir.substr(0, state_dir.rfind('/'));
-    if (getuid() != 0 && !MakeDir(parent)) return nullptr;
-    if (!MakeDir(state_dir)) return nullptr;
+// The state directory, unless both the state file and the spool are
+// placed elsewhere.
+bool MakeStateDir(const std::string& state_dir, int num_options, cups_option_t* options) {
+  if (cupsGetOption("state-file", num_options, options) != nullptr &&
+      cupsGetOption("spool-directory", num_options, options) != nullptr) {
+    return true;
   }
-  static std::string state_file;
-  state_file = Option("state-file", num_options, options, state_dir + "/" + kName + ".state");
-  const std::string spool = Option("spool-directory", num_options, options, state_dir + "/spool");
-  if (!MakeDir(spool)) return nullptr;
+  const std::string parent = state_dir.substr(0, state_dir.rfind('/'));
+  if (getuid() != 0 && !MakeDir(parent)) return false;
+  return MakeDir(state_dir);
+}
+
+// The system listening where the options say; `auth` is the PAM service
+// that checks the administrators' logins ("none": anyone who reaches the
+// server may change everything).
+pappl_system_t* CreateSystem(int num_options, cups_option_t* options, const std::string& spool,
+                             const std::string& auth) {
   const std::string log_file = Option("log-file", num_options, options, "syslog");
   const std::string port_text = Option("server-port", num_options, options, "0");
   const int port = std::atoi(port_text.c_str());
   const std::string listen = Option("listen-hostname", num_options, options, "localhost");
-  // PAM service that checks the administrators' logins; "none" lets
-  // anyone who reaches the server change everything.
-  static std::string auth;
-  auth = Option("auth-service", num_options, options, "login");
-
   pappl_system_t* system = papplSystemCreate(
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG | PAPPL_SOPTIONS_WEB_SECURITY,
       kName, port, "_print,_universal", spool.c_str(), log_file.c_str(),
@@ -122,7 +123,12 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
     papplSystemDelete(system);
     return nullptr;
   }
-  if (auth != "none") printerapp::SetAdminAccess(system, &auth);
+  return system;
+}
+
+// Access rules, drivers, filters, web footer, test label and version.
+void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options, std::string* auth) {
+  if (*auth != "none") printerapp::SetAdminAccess(system, auth);
   static std::string socket_path;
   socket_path = printerapp::LocalSocketPath(BaseName().c_str());
   printerapp::KeepSocketPrivate(system, &socket_path);
@@ -139,6 +145,20 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   std::snprintf(version.sversion, sizeof version.sversion, "%s", kVersion);
   version.version[0] = 1;
   papplSystemSetVersions(system, 1, &version);
+}
+
+pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
+  const std::string state_dir = DefaultStateDir();
+  if (!MakeStateDir(state_dir, num_options, options)) return nullptr;
+  static std::string state_file;
+  state_file = Option("state-file", num_options, options, state_dir + "/" + kName + ".state");
+  const std::string spool = Option("spool-directory", num_options, options, state_dir + "/spool");
+  if (!MakeDir(spool)) return nullptr;
+  static std::string auth;
+  auth = Option("auth-service", num_options, options, "login");
+  pappl_system_t* system = CreateSystem(num_options, options, spool, auth);
+  if (system == nullptr) return nullptr;
+  SetUpSystem(system, num_options, options, &auth);
   // The printers, their loaded tapes and defaults as the last run left them.
   (void)papplSystemLoadState(system, state_file.c_str());
   papplSystemSetSaveCallback(system, SaveState, &state_file);

@@ -7,42 +7,14 @@
 #include <vector>
 
 #include "printerapp/document_filters.h"
-#include "printerapp/job_options.h"
+#include "printerapp/driver_data.h"
 #include "printerapp/media_names.h"
 #include "printerapp/printer_icons.h"
 #include "printerapp/raster_job.h"
+#include "printerapp/vendor_attributes.h"
 
 namespace printerapp {
 namespace {
-
-// PAPPL keeps pointers to these names for the life of the program.
-struct ModelMediaNames {
-  std::vector<MediaSize> sizes;
-  std::vector<std::string> names;  // the sizes' names, then the custom range
-};
-
-std::vector<ModelMediaNames>& AllModelMedia() {
-  static std::vector<ModelMediaNames> all = [] {
-    std::vector<ModelMediaNames> list;
-    for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
-      ModelMediaNames media;
-      media.sizes = ModelMedia(model);
-      int min_width = 0, max_width = 0;
-      for (const MediaSize& size : media.sizes) {
-        media.names.push_back(size.pwg_name);
-        if (min_width == 0 || size.width < min_width) min_width = size.width;
-        if (size.width > max_width) max_width = size.width;
-      }
-      media.names.push_back("custom_min_" + MillimetreText(min_width) + "x" + MillimetreText(MinCustomLength()) +
-                            "mm");
-      media.names.push_back("custom_max_" + MillimetreText(max_width) + "x" + MillimetreText(MaxCustomLength()) +
-                            "mm");
-      list.push_back(std::move(media));
-    }
-    return list;
-  }();
-  return all;
-}
 
 std::vector<pappl_pr_driver_t>& DriverList() {
   static std::vector<pappl_pr_driver_t> list = [] {
@@ -101,20 +73,10 @@ std::span<pappl_pr_driver_t> Drivers() { return DriverList(); }
 
 void SetTestLabelPath(const char* path) { TestLabelPath() = path; }
 
-const labelimaging::ModelSpec* ModelOfDriver(const char* driver_name) {
-  return driver_name != nullptr ? labelimaging::FindModel(driver_name) : nullptr;
-}
+namespace {
 
-bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*, const char*,
-                    pappl_pr_driver_data_t* d, ipp_t** driver_attrs, void*) {
-  const labelimaging::ModelSpec* model = ModelOfDriver(driver_name);
-  if (model == nullptr) {
-    papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver named \"%s\".", driver_name != nullptr ? driver_name : "");
-    return false;
-  }
-  const size_t index = static_cast<size_t>(model - labelimaging::TapeModels().data());
-  const ModelMediaNames& media = AllModelMedia()[index];
-
+// The job, identify and test page callbacks, and the icons.
+void SetCallbacks(pappl_pr_driver_data_t* d) {
   d->rendjob_cb = EndJob;
   d->rendpage_cb = EndPage;
   d->rstartjob_cb = StartJob;
@@ -122,6 +84,7 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->rwriteline_cb = WriteLine;
   d->identify_cb = Identify;
   d->testpage_cb = TestPage;
+  d->printfile_cb = PrintRawFile;
   // PAPPL 1.3.1 drops a driver's whole setup when its default identify
   // action is one it does not support: both are "display".
   d->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
@@ -130,10 +93,12 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->icons[0] = {"", kIcon48, kIcon48Size};
   d->icons[1] = {"", kIcon128, kIcon128Size};
   d->icons[2] = {"", kIcon512, kIcon512Size};
+}
 
-  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model->display_name.size()),
-                model->display_name.data());
-  d->printfile_cb = PrintRawFile;
+// What the printer takes and prints: formats, colour, sides, resolutions.
+void SetPrinting(pappl_pr_driver_data_t* d, const labelimaging::ModelSpec& model) {
+  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model.display_name.size()),
+                model.display_name.data());
   d->format = kPrinterFormat;
   d->ppm = 10;
   d->kind = PAPPL_KIND_LABEL;
@@ -153,14 +118,17 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->num_resolution = 0;
   d->x_resolution[d->num_resolution] = d->y_resolution[d->num_resolution] = kDotsPerInch;
   ++d->num_resolution;
-  if (OffersHighResolution(*model)) {
+  if (OffersHighResolution(model)) {
     d->x_resolution[d->num_resolution] = d->y_resolution[d->num_resolution] = kHighDotsPerInch;
     ++d->num_resolution;
   }
   d->x_default = d->y_default = kDotsPerInch;
+}
+
+void SetMedia(pappl_pr_driver_data_t* d, const PrinterModel& model) {
   // A size is the tape's width as sold and its printable area the tape's
   // dots, so its left and right margins are the tape's own, which differ
-  // from tape to tape (0.05 mm on 3.5 mm tape, 2.97 mm on 24 mm). PAPPL
+  // from tape to tape (0.05 mm on 3.5 mm tape, 2.96 mm on 24 mm). PAPPL
   // 1.3.1 publishes one margin for all sizes (media-col-database, the
   // margins supported): that one is the smallest of the model's tapes, so
   // no size claims less printable width than it has and CUPS never shrinks
@@ -170,11 +138,10 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   // printing, and CUPS's IPP Everywhere PPD would list each size twice.
   // Along the tape there is no margin: the label is as long as its page.
   d->borderless = false;
-  d->left_right = SmallestMargin(*model);
+  d->left_right = SmallestMargin(*model.spec);
   d->bottom_top = 0;
-
   d->num_media = 0;
-  for (const std::string& name : media.names) {
+  for (const std::string& name : model.media_names) {
     if (d->num_media >= PAPPL_MAX_MEDIA) break;
     d->media[d->num_media++] = name.c_str();
   }
@@ -187,49 +154,81 @@ bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*
   d->bin_default = 0;
   d->num_type = 0;
   d->type[d->num_type++] = kMediaTypeTape;
-  for (const MediaSize& size : media.sizes) {
+  for (const MediaSize& size : model.sizes) {
     if (size.tube) {
       d->type[d->num_type++] = kMediaTypeTube;
       break;
     }
   }
-  const MediaSize* default_size = &media.sizes.front();
-  for (const MediaSize& size : media.sizes) {
+  const MediaSize* default_size = &model.sizes.front();
+  for (const MediaSize& size : model.sizes) {
     if (size.item == labelimaging::kDefaultMedia) default_size = &size;
   }
   d->media_default = MediaCol(*default_size);
   d->media_ready[0] = d->media_default;
+}
 
+// Tearing off on every model; cutting where the model has a cutter.
+void SetLabelModes(pappl_pr_driver_data_t* d, const labelimaging::ModelSpec& model) {
   d->mode_supported = PAPPL_LABEL_MODE_TEAR_OFF;
-  if (HasCutter(*model)) d->mode_supported |= PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
+  if (HasCutter(model)) d->mode_supported |= PAPPL_LABEL_MODE_CUTTER | PAPPL_LABEL_MODE_CUTTER_DELAYED;
   d->mode_configured = PAPPL_LABEL_MODE_TEAR_OFF;
-  d->finishings = HasCutter(*model) ? PAPPL_FINISHINGS_TRIM : PAPPL_FINISHINGS_NONE;
+  d->finishings = HasCutter(model) ? PAPPL_FINISHINGS_TRIM : PAPPL_FINISHINGS_NONE;
+}
 
-  // multiple-document-handling is PAPPL's own attribute already.
-  static const char* const kVendor[] = {kHalftoneAttr.data(), kBrightnessAttr.data(),
-                                        kContrastAttr.data(), kMarginAttr.data(), kMirrorAttr.data(),
-                                        kTrimTapeAttr.data()};
-  d->num_vendor = 0;
-  for (const char* name : kVendor) d->vendor[d->num_vendor++] = name;
+// xxx-supported and xxx-default of a vendor attribute.
+void AddVendorAttribute(ipp_t* attrs, const VendorAttribute& attribute) {
+  const std::string supported = std::string(attribute.keyword) + "-supported";
+  const std::string default_name = std::string(attribute.keyword) + "-default";
+  switch (attribute.type) {
+    case VendorType::kKeyword: {
+      std::vector<const char*> keywords;
+      for (std::string_view keyword : attribute.keywords) keywords.push_back(keyword.data());
+      ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, supported.c_str(), static_cast<int>(keywords.size()),
+                    nullptr, keywords.data());
+      ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, default_name.c_str(), nullptr,
+                   keywords[static_cast<size_t>(attribute.default_value)]);
+      break;
+    }
+    case VendorType::kInteger:
+      ippAddRange(attrs, IPP_TAG_PRINTER, supported.c_str(), attribute.range.min, attribute.range.max);
+      ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, default_name.c_str(), attribute.default_value);
+      break;
+    case VendorType::kBoolean:
+      ippAddBoolean(attrs, IPP_TAG_PRINTER, supported.c_str(), 1);
+      ippAddBoolean(attrs, IPP_TAG_PRINTER, default_name.c_str(), static_cast<char>(attribute.default_value));
+      break;
+  }
+}
 
+// The table's attributes by name in the driver data, their values in the
+// driver attributes. multiple-document-handling is PAPPL's own attribute
+// already.
+ipp_t* SetVendorAttributes(pappl_pr_driver_data_t* d) {
   ipp_t* attrs = ippNew();
-  const char* halftones[3];
-  for (size_t i = 0; i < 3; ++i) halftones[i] = kHalftoneKeywords[i].data();
-  ippAddStrings(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-supported", 3, nullptr, halftones);
-  ippAddString(attrs, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "halftone-method-default", nullptr, halftones[0]);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-brightness-supported", labelimaging::kBrightnessRange.min,
-              labelimaging::kBrightnessRange.max);
-  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-brightness-default", 0);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-contrast-supported", labelimaging::kContrastRange.min,
-              labelimaging::kContrastRange.max);
-  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-contrast-default", 0);
-  ippAddRange(attrs, IPP_TAG_PRINTER, "label-margin-supported", labelimaging::kMarginRange.min, labelimaging::kMarginRange.max);
-  ippAddInteger(attrs, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "label-margin-default", 0);
-  ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-supported", 1);
-  ippAddBoolean(attrs, IPP_TAG_PRINTER, "mirror-image-default", 0);
-  ippAddBoolean(attrs, IPP_TAG_PRINTER, "trim-tape-supported", 1);
-  ippAddBoolean(attrs, IPP_TAG_PRINTER, "trim-tape-default", 0);
-  *driver_attrs = attrs;
+  d->num_vendor = 0;
+  for (const VendorAttribute& attribute : VendorAttributes()) {
+    d->vendor[d->num_vendor++] = attribute.keyword.data();
+    AddVendorAttribute(attrs, attribute);
+  }
+  return attrs;
+}
+
+}  // namespace
+
+bool DriverCallback(pappl_system_t* system, const char* driver_name, const char*, const char*,
+                    pappl_pr_driver_data_t* d, ipp_t** driver_attrs, void*) {
+  const labelimaging::ModelSpec* model = driver_name != nullptr ? labelimaging::FindModel(driver_name) : nullptr;
+  if (model == nullptr) {
+    papplLog(system, PAPPL_LOGLEVEL_ERROR, "No driver named \"%s\".", driver_name != nullptr ? driver_name : "");
+    return false;
+  }
+  AttachPrinterModel(d, *model);
+  SetCallbacks(d);
+  SetPrinting(d, *model);
+  SetMedia(d, *PrinterModelOf(*d));
+  SetLabelModes(d, *model);
+  *driver_attrs = SetVendorAttributes(d);
   return true;
 }
 

@@ -7,23 +7,14 @@
 
 #include <span>
 
-#include "imaging/model_table.h"
-
 namespace printerapp {
-
-// orientation-requested-default of every driver: IPP clients want a real
-// orientation there; jobs that do not ask for one are placed as before
-// (see RequestedOrientation).
-inline constexpr ipp_orient_t kOrientDefault = IPP_ORIENT_PORTRAIT;
 
 // The driver list for papplMainloop: name = model code, description = the
 // model's display name.
 std::span<pappl_pr_driver_t> Drivers();
 
-// The model of a printer's driver, nullptr for a driver not in the list.
-const labelimaging::ModelSpec* ModelOfDriver(const char* driver_name);
-
-// Fills a printer's driver data and attributes (pappl_pr_driver_cb_t).
+// Fills a printer's driver data and attributes (pappl_pr_driver_cb_t); the
+// driver data's extension is the printer's model (driver_data.h).
 bool DriverCallback(pappl_system_t* system, const char* driver_name, const char* device_uri, const char* device_id,
                     pappl_pr_driver_data_t* driver_data, ipp_t** driver_attrs, void* data);
 

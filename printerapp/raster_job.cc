@@ -14,9 +14,10 @@
 #include "imaging/darkness.h"
 #include "imaging/stream_decoder.h"
 #include "imaging/tapes.h"
+#include "printerapp/driver_data.h"
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
-#include "printerapp/printer_driver.h"
+#include "printerapp/vendor_attributes.h"
 
 namespace printerapp {
 namespace {
@@ -120,78 +121,110 @@ std::optional<std::string> LabelJob::ChooseMedia(const labelimaging::ModelSpec& 
   return item;
 }
 
-std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  std::unique_ptr<LabelJob> label_job(new LabelJob(job, device));
-  pappl_printer_t* printer = papplJobGetPrinter(job);
-  const labelimaging::ModelSpec* model = ModelOfDriver(papplPrinterGetDriverName(printer));
-  if (model == nullptr) {
-    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
-    return nullptr;
-  }
-  pappl_pr_driver_data_t driver{};
-  papplPrinterGetDriverData(printer, &driver);
-  const std::optional<std::string> item = label_job->ChooseMedia(*model, driver, *options);
-  if (!item) return nullptr;
-  const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(*item);
-  label_job->tape_ =
-      media_item != nullptr ? labelimaging::FindTapeForPage(item->c_str(), media_item->printable_dots) : nullptr;
-  if (label_job->tape_ == nullptr) {
-    const std::string message = "The media \"" + *item + "\" has no tape geometry.";
-    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message.c_str());
-    return nullptr;
-  }
+namespace {
 
-  Cutting cutting = driver.mode_configured == PAPPL_LABEL_MODE_CUTTER           ? Cutting::kAutoCut
-                    : driver.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED ? Cutting::kChain
-                                                                                : Cutting::kNoCut;
-  if (options->finishings & PAPPL_FINISHINGS_TRIM) cutting = Cutting::kAutoCut;
+Cutting CuttingOf(const pappl_pr_driver_data_t& driver, const pappl_pr_options_t& options) {
+  if (options.finishings & PAPPL_FINISHINGS_TRIM) return Cutting::kAutoCut;
+  return driver.mode_configured == PAPPL_LABEL_MODE_CUTTER           ? Cutting::kAutoCut
+         : driver.mode_configured == PAPPL_LABEL_MODE_CUTTER_DELAYED ? Cutting::kChain
+                                                                     : Cutting::kNoCut;
+}
 
-  std::vector<std::pair<std::string, std::string>> vendor;
-  for (int i = 0; i < options->num_vendor; ++i) {
-    // An attribute without a value as text (a collection, say) has none.
-    if (options->vendor[i].name == nullptr || options->vendor[i].value == nullptr) continue;
-    vendor.emplace_back(options->vendor[i].name, options->vendor[i].value);
+// A printer default as the driver attributes hold it: of the IPP type
+// the table gives the attribute, as PAPPL stores it.
+int DefaultValueOf(const VendorAttribute& attribute, ipp_attribute_t* attr) {
+  switch (attribute.type) {
+    case VendorType::kKeyword: {
+      const char* keyword = ippGetString(attr, 0, nullptr);
+      return ParseVendorValue(attribute, keyword != nullptr ? keyword : "");
+    }
+    case VendorType::kInteger:
+      return ClampVendorValue(attribute, ippGetInteger(attr, 0));
+    case VendorType::kBoolean:
+      return ippGetBoolean(attr, 0) ? 1 : 0;
   }
-  // PAPPL 1.3.1 hands a job only the vendor attributes the job itself
-  // carries: the printer's defaults for the others come from its driver
-  // attributes here.
+  return attribute.default_value;
+}
+
+// PAPPL 1.3.1 hands a job only the vendor attributes the job itself
+// carries, as text: the printer's defaults for the others come from its
+// driver attributes here.
+VendorValues JobVendorValues(pappl_printer_t* printer, const pappl_pr_options_t& options) {
+  VendorValues values;
   ipp_t* driver_attrs = papplPrinterGetDriverAttributes(printer);
-  for (int i = 0; i < driver.num_vendor; ++i) {
-    const char* name = driver.vendor[i];
-    if (name == nullptr || cupsGetOption(name, options->num_vendor, options->vendor) != nullptr) continue;
-    const std::string default_name = std::string(name) + "-default";
-    ipp_attribute_t* attr = ippFindAttribute(driver_attrs, default_name.c_str(), IPP_TAG_ZERO);
-    if (attr == nullptr) continue;
-    char value[256];
-    ippAttributeString(attr, value, sizeof value);
-    vendor.emplace_back(name, value);
+  for (size_t i = 0; i < kVendorCount; ++i) {
+    const VendorAttribute& attribute = VendorAttributes()[i];
+    const std::string name(attribute.keyword);
+    if (const char* text = cupsGetOption(name.c_str(), options.num_vendor, options.vendor)) {
+      values.Set(static_cast<Vendor>(i), ParseVendorValue(attribute, text));
+      continue;
+    }
+    ipp_attribute_t* attr = ippFindAttribute(driver_attrs, (name + "-default").c_str(), IPP_TAG_ZERO);
+    if (attr != nullptr) values.Set(static_cast<Vendor>(i), DefaultValueOf(attribute, attr));
   }
   ippDelete(driver_attrs);
+  return values;
+}
+
+bool Collates(pappl_job_t* job) {
   ipp_attribute_t* handling = papplJobGetAttribute(job, "multiple-document-handling");
   const char* handling_value = handling != nullptr ? ippGetString(handling, 0, nullptr) : nullptr;
-  const bool collate =
-      handling_value == nullptr || std::strcmp(handling_value, "separate-documents-uncollated-copies") != 0;
-  // PAPPL's own image filters (PNG, JPEG) print a document's copies
-  // themselves, one page after the other: the same sheets as uncollated
-  // copies of a one-page document.
-  const char* format = papplJobGetFormat(job);
-  const bool copies_by_pappl =
-      format != nullptr && (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0);
-  JobOptions job_options = MakeJobOptions(vendor, cutting, copies_by_pappl ? 1 : options->copies, collate);
-  job_options.sheet.high_resolution = WantsHighResolution(job, *model);
+  return handling_value == nullptr || std::strcmp(handling_value, "separate-documents-uncollated-copies") != 0;
+}
 
+// PAPPL's own image filters (PNG, JPEG) print a document's copies
+// themselves, one page after the other: the same sheets as uncollated
+// copies of a one-page document.
+bool PapplPrintsCopies(pappl_job_t* job) {
+  const char* format = papplJobGetFormat(job);
+  return format != nullptr && (std::strcmp(format, "image/png") == 0 || std::strcmp(format, "image/jpeg") == 0);
+}
+
+}  // namespace
+
+bool LabelJob::FindTape(const std::string& item) {
+  const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(item);
+  tape_ = media_item != nullptr ? labelimaging::FindTapeForPage(item.c_str(), media_item->printable_dots) : nullptr;
+  if (tape_ != nullptr) return true;
+  const std::string message = "The media \"" + item + "\" has no tape geometry.";
+  Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message.c_str());
+  return false;
+}
+
+bool LabelJob::OpenPages(const JobOptions& job_options) {
+  if (device_.get() == nullptr) {
+    Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's device cannot be opened.");
+    return false;
+  }
   // The kept document has no name at all, so the shared temporary
   // directory is safe for it.
   const char* temp_dir = papplGetTempDir();
   const std::string spool = temp_dir != nullptr ? temp_dir : "/tmp";
-  if (label_job->device_.get() == nullptr) {
-    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's device cannot be opened.");
+  pappl_job_t* job = job_;
+  sink_ = std::make_unique<DeviceSink>(job, &device_);
+  pages_ = std::make_unique<LabelPages>(
+      job_options, sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
+  max_lines_ = MaxPageLines();
+  return true;
+}
+
+std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  std::unique_ptr<LabelJob> label_job(new LabelJob(job, device));
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(printer, &driver);
+  const PrinterModel* model = PrinterModelOf(driver);
+  if (model == nullptr) {
+    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
     return nullptr;
   }
-  label_job->sink_ = std::make_unique<DeviceSink>(job, &label_job->device_);
-  label_job->pages_ = std::make_unique<LabelPages>(
-      job_options, label_job->sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
-  label_job->max_lines_ = MaxPageLines();
+  const std::optional<std::string> item = label_job->ChooseMedia(*model->spec, driver, *options);
+  if (!item || !label_job->FindTape(*item)) return nullptr;
+
+  JobOptions job_options = MakeJobOptions(JobVendorValues(printer, *options), CuttingOf(driver, *options),
+                                          PapplPrintsCopies(job) ? 1 : options->copies, Collates(job));
+  job_options.sheet.high_resolution = WantsHighResolution(job, *model->spec);
+  if (!label_job->OpenPages(job_options)) return nullptr;
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s at %d dpi, %d copies (%s).", item->c_str(),
               job_options.sheet.high_resolution ? kHighDotsPerInch : kDotsPerInch, job_options.copies,
               job_options.collate ? "collated" : "uncollated");
@@ -319,6 +352,34 @@ bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   return label_job != nullptr && label_job->EndJob();
 }
 
+namespace {
+
+// Copies the document to the device until it ends or the job is
+// cancelled. The document is kept in `counted` to count its labels, up to
+// a size no label job reaches; a longer one leaves `counted` empty and
+// `*counting` false.
+bool CopyDocument(pappl_job_t* job, int fd, JobDevice& device, std::vector<uint8_t>* counted, bool* counting) {
+  constexpr size_t kMaxCounted = size_t{64} << 20;
+  uint8_t buffer[65536];
+  for (;;) {
+    if (papplJobIsCanceled(job)) return true;
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    if (!device.Write(buffer, static_cast<size_t>(got))) return false;
+    if (*counting && counted->size() + static_cast<size_t>(got) <= kMaxCounted) {
+      counted->insert(counted->end(), buffer, buffer + got);
+    } else if (*counting) {
+      // Too long to count: PAPPL's one impression stands.
+      *counting = false;
+      counted->clear();
+      counted->shrink_to_fit();
+    }
+  }
+}
+
+}  // namespace
+
 bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed) {
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
@@ -331,33 +392,9 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed)
     return false;
   }
   JobDevice device(job, handed);
-  uint8_t buffer[65536];
-  bool ok = true;
-  // Kept to count its labels, up to a size no label job reaches.
-  constexpr size_t kMaxCounted = size_t{64} << 20;
   std::vector<uint8_t> document;
   bool counting = true;
-  for (;;) {
-    if (papplJobIsCanceled(job)) break;
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    if (!device.Write(buffer, static_cast<size_t>(got))) {
-      ok = false;
-      break;
-    }
-    if (counting && document.size() + static_cast<size_t>(got) <= kMaxCounted) {
-      document.insert(document.end(), buffer, buffer + got);
-    } else if (counting) {
-      // Too long to count: PAPPL's one impression stands.
-      counting = false;
-      document.clear();
-      document.shrink_to_fit();
-    }
-  }
+  const bool ok = CopyDocument(job, fd, device, &document, &counting);
   close(fd);
   if (!ok) papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document could not be sent to the printer.");
   // Each sheet of the stream is a label; PAPPL 1.3.1 counts one for the

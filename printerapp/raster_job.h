@@ -46,6 +46,11 @@ class LabelJob {
  private:
   LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(job, device) {}
   [[nodiscard]] bool Check(PagesResult result);
+  // Sets the tape of the media item, or fails the job (logged, reason set).
+  [[nodiscard]] bool FindTape(const std::string& item);
+  // The device's sink and the pages, or fails the job when the device
+  // cannot be opened.
+  [[nodiscard]] bool OpenPages(const JobOptions& job_options);
   // The media item the job prints on, or nullopt (logged, job reason set).
   std::optional<std::string> ChooseMedia(const labelimaging::ModelSpec& model, const pappl_pr_driver_data_t& driver,
                                          const pappl_pr_options_t& options) const;

@@ -158,7 +158,8 @@ void WriteJob(pappl_job_t* job, void* data) {
   out.Options("Job", n, options);
 }
 
-void WritePrinter(pappl_printer_t* printer, StateWriter& out) {
+// The "<Printer ...>" line and the printer's own settings.
+void WritePrinterSettings(pappl_printer_t* printer, StateWriter& out) {
   cups_option_t* options = nullptr;
   int n = 0;
   n = cupsAddIntegerOption("id", papplPrinterGetID(printer), n, &options);
@@ -183,7 +184,11 @@ void WritePrinter(pappl_printer_t* printer, StateWriter& out) {
   out.Line("MaxCompletedJobs " + std::to_string(papplPrinterGetMaxCompletedJobs(printer)) + "\n");
   out.Line("NextJobId " + std::to_string(papplPrinterGetNextJobID(printer)) + "\n");
   out.Line("ImpressionsCompleted " + std::to_string(papplPrinterGetImpressionsCompleted(printer)) + "\n");
+}
 
+// The defaults and loaded media of the driver data, the vendor defaults of
+// the driver attributes.
+void WriteDriverDefaults(pappl_printer_t* printer, StateWriter& out) {
   pappl_pr_driver_data_t d{};
   papplPrinterGetDriverData(printer, &d);
   if (d.identify_default) out.Conf("identify-actions-default", Keyword(d.identify_default, kIdentifyActions));
@@ -220,7 +225,11 @@ void WritePrinter(pappl_printer_t* printer, StateWriter& out) {
     out.Conf(name.c_str(), value);
   }
   ippDelete(attrs);
+}
 
+void WritePrinter(pappl_printer_t* printer, StateWriter& out) {
+  WritePrinterSettings(printer, out);
+  WriteDriverDefaults(printer, out);
   papplPrinterIterateAllJobs(printer, WriteJob, &out, 1, 0);
   out.Line("</Printer>\n");
 }
