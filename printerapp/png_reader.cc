@@ -42,7 +42,10 @@ PngImage Finish(png_image* image, bool begun, PngPixels pixels, uint32_t max_sid
     result.message = "The PNG image does not fit in memory.";
     return result;
   }
-  if (!png_image_finish_read(image, nullptr, result.pixels.get(), 0, nullptr)) {
+  // Transparent pixels are white tape. Without a background libpng composes
+  // them onto whatever the buffer holds, which is not yet initialised.
+  const png_color white{255, 255, 255};
+  if (!png_image_finish_read(image, &white, result.pixels.get(), 0, nullptr)) {
     std::snprintf(message, sizeof message, "The PNG document is damaged: %s.", image->message);
     png_image_free(image);
     result.status = PngStatus::kDamaged;

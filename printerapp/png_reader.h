@@ -42,8 +42,8 @@ struct PngImage {
 };
 
 // Reads the PNG at `path`, or `size` bytes at `data`; a colour image as
-// RGB unless grey is asked for, any other as grey (alpha composed onto
-// white by libpng's defaults).
+// RGB unless grey is asked for, any other as grey; an alpha channel is
+// composed onto white.
 // `max_side` is the limit of each side.
 PngImage ReadPngFile(const char* path, PngPixels pixels = PngPixels::kAsStored, uint32_t max_side = kPngMaxSide);
 PngImage ReadPngBuffer(const void* data, size_t size, PngPixels pixels = PngPixels::kAsStored,

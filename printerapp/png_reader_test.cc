@@ -58,6 +58,32 @@ TEST(PngReaderTest, ReadsGreyAndColourFromMemoryAndFiles) {
   }
 }
 
+// An image with alpha prints on white tape: transparent pixels are white,
+// opaque ones as they are, the same every time the image is read.
+TEST(PngReaderTest, ComposesAlphaOntoWhite) {
+  struct Case {
+    const char* what;
+    uint32_t format;
+    PngPixels asked;
+    std::vector<uint8_t> pixels;  // 2 x 1: opaque, then transparent
+    std::vector<uint8_t> want;
+  } cases[] = {
+      {"grey and alpha", PNG_FORMAT_GA, PngPixels::kAsStored, {40, 255, 0, 0}, {40, 255}},
+      {"colour and alpha", PNG_FORMAT_RGBA, PngPixels::kAsStored, {10, 20, 30, 255, 0, 0, 0, 0},
+       {10, 20, 30, 255, 255, 255}},
+      {"colour and alpha as grey", PNG_FORMAT_RGBA, PngPixels::kGrey, {0, 0, 0, 255, 0, 0, 0, 0}, {0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string png = WritePng(2, 1, c.format, c.pixels);
+    for (int read = 0; read < 3; ++read) {
+      const PngImage image = ReadPngBuffer(png.data(), png.size(), c.asked);
+      ASSERT_EQ(image.status, PngStatus::kOk) << image.message;
+      EXPECT_EQ(Pixels(image), c.want);
+    }
+  }
+}
+
 TEST(PngReaderTest, GreyAskedForTurnsColourGrey) {
   // Black, white and a grey stay what they are; a colour becomes one grey.
   const std::string png = WritePng(4, 1, PNG_FORMAT_RGB, {0, 0, 0, 255, 255, 255, 128, 128, 128, 255, 0, 0});
