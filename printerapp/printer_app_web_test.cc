@@ -84,6 +84,9 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
   const std::optional<std::string> item = printerapp::ItemOfMedia(*model, loaded, 0, false);
   ASSERT_TRUE(item.has_value()) << loaded;
   const std::string tape_name = printerapp::TapeName(*labelimaging::FindMediaSpec(*item));
+  // A negative default keeps its sign on the Tape page.
+  const testutil::RunResult modify = server.Run({"modify", "-d", "tape", "-o", "label-brightness-default=-20"});
+  ASSERT_EQ(modify.status, 0) << modify.out << modify.err;
 
   struct Page {
     const char* file;
@@ -94,8 +97,8 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
       {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}},
       {"media.png", "/media", {"Media", loaded, "Labels Continuous", "Save Changes"}},
       {"printing.png", "/printing", {"Printing Defaults", "halftone", "Save Changes"}},
-      {"tape.png", "/tape", {"Loaded tape", tape_name, "Margin (mm, ", "Brightness (-50 to 50", "Halftone method",
-                             "Trim tape"}},
+      {"tape.png", "/tape", {"Loaded tape", tape_name, "Margin (mm, ", "Brightness (-50 to 50", "<td>-20</td>",
+                             "Halftone method", "error diffusion", "Trim tape"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.file);

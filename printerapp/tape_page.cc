@@ -24,8 +24,11 @@ std::string ValueText(ipp_t* attrs, std::string_view attribute) {
   char text[256];
   ippAttributeString(attr, text, sizeof text);
   std::string value = text;
-  for (char& c : value) {
-    if (c == '-') c = ' ';
+  // Keywords read as words ("error diffusion"); a number keeps its sign.
+  if (ippGetValueTag(attr) == IPP_TAG_KEYWORD) {
+    for (char& c : value) {
+      if (c == '-') c = ' ';
+    }
   }
   return value;
 }
