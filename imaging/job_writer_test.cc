@@ -7,20 +7,13 @@
 
 #include "imaging/label_imaging.h"
 #include "imaging/label_job.h"
+#include "tests/recording_sink.h"
 #include "tests/testutil.h"
 
 namespace labelimaging {
 namespace {
 
-struct Recorder final : ByteSink {
-  std::vector<std::string> writes;
-  bool fail = false;
-  bool Write(const uint8_t* data, size_t size) override {
-    if (fail) return false;
-    writes.emplace_back(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-};
+using Recorder = testutil::RecordingSink;
 
 JobSettings Settings() {
   JobSettings settings;

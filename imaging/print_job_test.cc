@@ -7,6 +7,7 @@
 
 #include "imaging/label_imaging.h"
 #include "imaging/label_job.h"
+#include "tests/recording_sink.h"
 #include "tests/testutil.h"
 
 namespace labelimaging {
@@ -14,20 +15,7 @@ namespace {
 
 const Tape* Tape12() { return FindTape("tzS12mm"); }
 
-struct Recorder final : ByteSink {
-  std::vector<std::string> writes;
-  bool fail = false;
-  bool Write(const uint8_t* data, size_t size) override {
-    if (fail) return false;
-    writes.emplace_back(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& w : writes) all += w;
-    return all;
-  }
-};
+using Recorder = testutil::RecordingSink;
 
 std::vector<uint8_t> Rows(int lines, int seed) {
   std::vector<uint8_t> rows(static_cast<size_t>(Tape12()->printable_dots) * static_cast<size_t>(lines));

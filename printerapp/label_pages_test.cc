@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/label_imaging.h"
+#include "tests/recording_sink.h"
 #include "tests/testutil.h"
 
 namespace printerapp {
@@ -17,20 +18,7 @@ namespace {
 
 const labelimaging::Tape* Tape12() { return labelimaging::FindTape("tzS12mm"); }
 
-struct Recorder final : labelimaging::ByteSink {
-  std::vector<std::string> writes;
-  bool fail = false;
-  bool Write(const uint8_t* data, size_t size) override {
-    if (fail) return false;
-    writes.emplace_back(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-  std::string All() const {
-    std::string all;
-    for (const std::string& w : writes) all += w;
-    return all;
-  }
-};
+using Recorder = testutil::RecordingSink;
 
 std::vector<uint8_t> Rows(int lines, int seed) {
   std::vector<uint8_t> rows(static_cast<size_t>(Tape12()->printable_dots) * lines);
