@@ -94,7 +94,12 @@ bool PrivateLpd::Start(const std::string& printcap) {
             "perms_path=/etc/lprng/lpd.perms\n"
             "unix_socket_path=off\n"
             "lpd_listen_port=127.0.0.1%" + port + "\n"
-            "lpd_port=" + port + "\n");
+            "lpd_port=" + port + "\n"
+            // lpd answers lpq from a cache that it refreshes only when the
+            // status files change more than two seconds after the cached
+            // answer: a server that finished just after it would stay
+            // "active" in every later answer.
+            "lpq_status_cached=0\n");
   // The package's own permissions: jobs from this host only.
   WriteFile("/etc/lprng/lpd.perms", ReadFile(root_ + "/etc/lprng/lpd.perms"));
   std::string text = printcap;
@@ -168,8 +173,11 @@ RunResult PrivateLpd::Client(const std::string& name, const std::vector<std::str
 bool PrivateLpd::WaitIdle(const std::string& queue) const {
   for (int i = 0; i < 600; ++i) {
     RunResult q = Client("lpq", {"-P" + queue});
+    // lpq names a running server or unspooler by its pid; with no job file
+    // left in the spool it prints no server line at all, so the absence of
+    // an active one is what counts, not the words "no server active".
     if (q.status == 0 && q.out.find("no printable jobs in queue") != std::string::npos &&
-        q.out.find("no server active") != std::string::npos) {
+        q.out.find("Server: pid") == std::string::npos && q.out.find("Unspooler: pid") == std::string::npos) {
       return true;
     }
     SleepMs(100);
