@@ -198,6 +198,28 @@ TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
   ExpectNextJobPrints(pdf, 1);
 }
 
+// Jobs cancelled the moment they are accepted, while two processes keep the
+// cores busy: a cancel that takes a job just as it starts must still end it
+// as cancelled (or let it complete), never as aborted.
+TEST_F(PrinterAppStress, CancelAsTheJobStarts) {
+  testutil::CpuBurners busy(2);
+  const std::string two = LabelsPdf(dir_, 2);
+  int canceled = 0, completed = 0;
+  for (int i = 0; i < 200; ++i) {
+    SCOPED_TRACE("job " + std::to_string(i + 1));
+    const int job = server_->PrintBytes("lw", "application/pdf", two);
+    ASSERT_GT(job, 0) << server_->error();
+    (void)testutil::CancelJob(*server_, "lw", job);
+    const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
+    ASSERT_NE(end.state, IPP_JSTATE_ABORTED) << end.message << "\n" << JobLog(job);
+    canceled += end.state == IPP_JSTATE_CANCELED;
+    completed += end.state == IPP_JSTATE_COMPLETED;
+  }
+  std::printf("%d cancelled, %d completed before the cancel\n", canceled, completed);
+  EXPECT_EQ(canceled + completed, 200);
+  ExpectNextJobPrints(two, 2);
+}
+
 // 50 jobs of 100 labels, each cancelled at a random (seeded) moment of its
 // printing while two processes keep the cores busy: after each, the device
 // holds whole sheets only and the next job prints completely.
@@ -241,7 +263,7 @@ TEST_F(PrinterAppStress, CancelWhilePrinting) {
       ++completed;
       EXPECT_EQ(sheets, 100u);
     } else {
-      EXPECT_EQ(end.state, IPP_JSTATE_CANCELED) << end.message;
+      EXPECT_EQ(end.state, IPP_JSTATE_CANCELED) << end.message << "\n" << JobLog(job);
       ++canceled;
       fewest = std::min(fewest, sheets);
       most = std::max(most, sheets);

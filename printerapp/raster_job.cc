@@ -68,6 +68,13 @@ void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
   papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
 }
 
+bool CanceledBeforeStart(pappl_job_t* job) {
+  if (papplJobGetFilename(job) != nullptr || papplJobGetTimeCompleted(job) == 0) return false;
+  papplJobCancel(job);
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Canceled before it started.");
+  return true;
+}
+
 bool JobNamesSize(pappl_job_t* job) {
   return papplJobGetAttribute(job, "media-col") != nullptr || papplJobGetAttribute(job, "media") != nullptr;
 }
@@ -381,6 +388,7 @@ bool CopyDocument(pappl_job_t* job, int fd, JobDevice& device, std::vector<uint8
 }  // namespace
 
 bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed) {
+  if (CanceledBeforeStart(job)) return true;
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");

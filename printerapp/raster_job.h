@@ -85,6 +85,13 @@ class LabelJob {
 // prints each page at its own length on the loaded tape.
 bool JobNamesSize(pappl_job_t* job);
 
+// Whether a Cancel-Job took the job just before it started. PAPPL 1.3.1
+// then marks the pending job cancelled and removes its file, and starting
+// it marks it processing again: it reaches the document filter without a
+// file and would end as aborted. Such a job is cancelled once more, now
+// that it is processing, so that it ends as the cancelled job it is.
+bool CanceledBeforeStart(pappl_job_t* job);
+
 // Whether the job asks for the high-resolution mode: printer-resolution
 // above 180 dpi, else print-quality high, on a model that has the mode.
 // PAPPL's own choice of a resolution for print-quality normal (the middle
