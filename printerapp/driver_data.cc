@@ -27,7 +27,7 @@ std::vector<std::string> MediaNames(const std::vector<MediaSize>& sizes) {
 
 void AttachPrinterModel(pappl_pr_driver_data_t* driver_data, const labelimaging::ModelSpec& model) {
   auto* printer_model = new PrinterModel;
-  printer_model->spec = &model;
+  printer_model->entry = &model;
   printer_model->sizes = ModelMedia(model);
   printer_model->media_names = MediaNames(printer_model->sizes);
   driver_data->extension = printer_model;

@@ -21,7 +21,7 @@ inline constexpr ipp_orient_t kOrientDefault = IPP_ORIENT_PORTRAIT;
 // A printer's model and the media names its driver data points at: PAPPL
 // keeps those pointers for the life of the printer.
 struct PrinterModel {
-  const labelimaging::ModelSpec* spec = nullptr;
+  const labelimaging::ModelSpec* entry = nullptr;  // the model table's row
   std::vector<MediaSize> sizes;           // the model's media, in the model table's order
   std::vector<std::string> media_names;  // the sizes' names, then the custom range
 };

@@ -138,7 +138,7 @@ void SetMedia(pappl_pr_driver_data_t* d, const PrinterModel& model) {
   // printing, and CUPS's IPP Everywhere PPD would list each size twice.
   // Along the tape there is no margin: the label is as long as its page.
   d->borderless = false;
-  d->left_right = SmallestMargin(*model.spec);
+  d->left_right = SmallestMargin(*model.entry);
   d->bottom_top = 0;
   d->num_media = 0;
   for (const std::string& name : model.media_names) {

@@ -225,12 +225,12 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
     label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "The printer's driver is not a tape model of this program.");
     return nullptr;
   }
-  const std::optional<std::string> item = label_job->ChooseMedia(*model->spec, driver, *options);
+  const std::optional<std::string> item = label_job->ChooseMedia(*model->entry, driver, *options);
   if (!item || !label_job->FindTape(*item)) return nullptr;
 
   JobOptions job_options = MakeJobOptions(JobVendorValues(printer, *options), CuttingOf(driver, *options),
                                           PapplPrintsCopies(job) ? 1 : options->copies, Collates(job));
-  job_options.sheet.high_resolution = WantsHighResolution(job, *model->spec);
+  job_options.sheet.high_resolution = WantsHighResolution(job, *model->entry);
   if (!label_job->OpenPages(job_options)) return nullptr;
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s at %d dpi, %d copies (%s).", item->c_str(),
               job_options.sheet.high_resolution ? kHighDotsPerInch : kDotsPerInch, job_options.copies,

@@ -37,7 +37,7 @@ std::string ValueText(ipp_t* attrs, std::string_view attribute) {
 std::string LoadedTape(const pappl_pr_driver_data_t& driver) {
   const PrinterModel* model = PrinterModelOf(driver);
   if (model == nullptr) return driver.media_ready[0].size_name;
-  const std::optional<std::string> item = ItemOfMedia(*model->spec, driver.media_ready[0].size_name, 0, false);
+  const std::optional<std::string> item = ItemOfMedia(*model->entry, driver.media_ready[0].size_name, 0, false);
   const labelimaging::MediaSpec* media = item ? labelimaging::FindMediaSpec(*item) : nullptr;
   return media != nullptr ? TapeName(*media) : driver.media_ready[0].size_name;
 }
