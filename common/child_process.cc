@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -122,6 +123,36 @@ pid_t Spawn(const SpawnRequest& request) {
   }
   const char* program = request.program.empty() ? argv[0] : request.program.c_str();
   return setup.Spawn(program, request.search_path, argv.data(), env.data());
+}
+
+namespace {
+
+// In the forked copy: a descriptor of ours, /dev/null or ours unchanged as
+// `target`. False when it cannot be set.
+bool SetDescriptor(int chosen, int target, int open_flags) {
+  if (chosen == kInherit) return true;
+  int fd = chosen;
+  if (chosen == kDevNull) {
+    fd = ::open("/dev/null", open_flags);
+    if (fd < 0) return false;
+  }
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+}  // namespace
+
+pid_t ForkAndRun(const std::function<int()>& body, int stdin_fd, int stdout_fd, int stderr_fd) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  for (int sig : {SIGTERM, SIGCHLD, SIGPIPE}) ::signal(sig, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || !SetDescriptor(stdin_fd, 0, O_RDONLY) ||
+      !SetDescriptor(stdout_fd, 1, O_WRONLY) || !SetDescriptor(stderr_fd, 2, O_WRONLY)) {
+    ::_exit(127);
+  }
+  ::_exit(body());
 }
 
 int WaitFor(pid_t pid, int* signal) {

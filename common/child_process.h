@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct SpawnRequest {
 
 // Starts the program. Gives its process id, or -1 with errno set.
 [[nodiscard]] pid_t Spawn(const SpawnRequest& request);
+
+// Runs `body` in a forked copy of this process, with the chosen standard
+// descriptors and SIGTERM, SIGCHLD and SIGPIPE at their defaults; what it
+// gives is the copy's exit status. Only for a program with one thread: the
+// copy must find no lock held. Gives the copy's process id, or -1 with errno
+// set.
+[[nodiscard]] pid_t ForkAndRun(const std::function<int()>& body, int stdin_fd, int stdout_fd, int stderr_fd);
 
 // How a waited-for child ended: its exit status, or one of these.
 inline constexpr int kNotRun = -1;  // not started, or could not be waited for (errno says why)

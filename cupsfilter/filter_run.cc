@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/file_util.h"
@@ -21,6 +22,7 @@
 #include "cupsfilter/job_rc.h"
 #include "cupsfilter/page_stage.h"
 #include "cupsfilter/paper_size.h"
+#include "cupsfilter/pdf_render.h"
 #include "cupsfilter/ppd_info.h"
 #include "imaging/model_table.h"
 #include "imaging/page_placement.h"
@@ -260,7 +262,7 @@ void ReadPlacementOptions(const std::vector<CupsOption>& options, PlacementOptio
 }
 
 // The job's end as CUPS is told it; gives the exit status.
-int ReportOutcome(const PipelineResult& result) {
+int ReportOutcome(const PipelineResult& result, const std::string& renderer) {
   switch (result.outcome) {
     case PipelineOutcome::kOk:
       return 0;
@@ -269,12 +271,12 @@ int ReportOutcome(const PipelineResult& result) {
       return 0;
     case PipelineOutcome::kGsFailed:
       Message(
-          "ERROR: Ghostscript could not read the document" +
+          "ERROR: " + renderer + " could not read the document" +
           (result.gs_error.empty() ? " (status " + std::to_string(result.gs_status) + ")" : ": " + result.gs_error));
       return 1;
     case PipelineOutcome::kFilterFailed:
       if (!result.gs_error.empty()) {
-        Message("ERROR: Ghostscript could not read the document: " + result.gs_error);
+        Message("ERROR: " + renderer + " could not read the document: " + result.gs_error);
       } else {
         Message("ERROR: labelfilter ended with status " + std::to_string(result.filter_status));
       }
@@ -282,7 +284,7 @@ int ReportOutcome(const PipelineResult& result) {
     case PipelineOutcome::kStartFailed:
       return 1;
     case PipelineOutcome::kStageFailed:
-      Message("ERROR: Ghostscript's pages could not be read");
+      Message("ERROR: " + renderer + "'s pages could not be read");
       return 1;
   }
   return 1;
@@ -360,6 +362,10 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
           (choices.collate ? " collated" : " uncollated") + " copies");
   Message("INFO: Printing the label");
 
+  std::unique_ptr<labelimaging::PdfDocument> pdf;
+  const Renderer renderer = ChooseRenderer(document, page_list, Message, &pdf);
+  if (renderer == Renderer::kRefused) return 1;
+
   process::GsRequest gs;
   gs.program = config.ghostscript;
   gs.document = document;
@@ -373,6 +379,9 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   PageStage stage(stage_config, [](const std::string& line) { Message(line); });
   PipelineRequest request;
   request.gs_args = process::GhostscriptArgs(gs);
+  if (renderer == Renderer::kPoppler) {
+    request.render = [&pdf, &gs] { return WritePdfPages(*pdf, gs.page_list, gs.passes, 1); };
+  }
   request.stage = [&stage](const char* data, size_t size, std::string* out) { return stage.Feed(data, size, out); };
   request.filter_args = {config.labelfilter,
                          "-P",
@@ -386,7 +395,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   request.tmp_dir = dir->path;
   const PipelineResult result = RunPipeline(request);
   if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
-  return ReportOutcome(result);
+  return ReportOutcome(result, renderer == Renderer::kPoppler ? "Poppler" : "Ghostscript");
 }
 
 }  // namespace

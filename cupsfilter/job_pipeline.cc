@@ -54,9 +54,10 @@ void WriteStderr(const std::string& text) {
   [[maybe_unused]] bool ok = fileutil::WriteAll(2, text);
 }
 
-// Passes Ghostscript's messages on line by line as debug lines.
+// Passes the renderer's messages on line by line as debug lines.
 class MessageRelay {
  public:
+  explicit MessageRelay(std::string prefix) : prefix_(std::move(prefix)) {}
   void Add(const char* data, size_t size) {
     pending_.append(data, size);
     size_t end;
@@ -74,9 +75,10 @@ class MessageRelay {
 
  private:
   void Line(const std::string& line) {
-    WriteStderr("DEBUG: gs: " + line + "\n");
+    WriteStderr(prefix_ + line + "\n");
     if (first_error_.empty()) first_error_ = GsErrorText(line);
   }
+  std::string prefix_;
   std::string pending_;
   std::string first_error_;
 };
@@ -102,7 +104,10 @@ constexpr size_t kPendingLimit = 1 << 20;
 // Finish.
 class Pipeline {
  public:
-  explicit Pipeline(const PipelineRequest& request) : request_(request), staged_(static_cast<bool>(request.stage)) {}
+  explicit Pipeline(const PipelineRequest& request)
+      : request_(request),
+        staged_(static_cast<bool>(request.stage)),
+        relay_(request.render ? "DEBUG: poppler: " : "DEBUG: gs: ") {}
 
   // Makes the pipes and starts both children. False when that failed (a
   // child that could not start is reported); the result then says what ran.
@@ -131,13 +136,13 @@ class Pipeline {
 
   const PipelineRequest& request_;
   const bool staged_;
+  MessageRelay relay_;
   // labelfilter's input; with a stage, Ghostscript writes into `rendered`,
   // the filter reads it and writes labelfilter's pages without blocking.
   fileutil::UniqueFd page_read_, page_write_, err_read_, err_write_, gs_out_read_, gs_out_write_;
   std::string pending_;  // labelfilter's input; its first `written_` bytes are written
   size_t written_ = 0;
   Child filter_, gs_;
-  MessageRelay relay_;
   StopReason stop_reason_ = StopReason::kNone;
   bool gs_end_seen_ = false;
   int quiet_seconds_ = 0;
@@ -181,19 +186,26 @@ bool Pipeline::Start(PipelineResult* result) {
   result->filter_pid = filter_.pid;
   page_read_.Reset();
 
-  process::SpawnRequest gs_spawn;
-  gs_spawn.args = request_.gs_args;
-  gs_spawn.search_path = request_.gs_args[0].find('/') == std::string::npos;
-  gs_spawn.stdin_fd = process::kDevNull;
-  gs_spawn.stdout_fd = staged_ ? gs_out_write_.get() : page_write_.get();
-  gs_spawn.stderr_fd = err_write_.get();
-  gs_spawn.env = env;
-  gs_spawn.default_signals = true;
-  gs_.pid = process::Spawn(gs_spawn);
+  const int render_out = staged_ ? gs_out_write_.get() : page_write_.get();
+  if (request_.render) {
+    gs_.pid = process::ForkAndRun(request_.render, process::kDevNull, render_out, err_write_.get());
+  } else {
+    process::SpawnRequest gs_spawn;
+    gs_spawn.args = request_.gs_args;
+    gs_spawn.search_path = request_.gs_args[0].find('/') == std::string::npos;
+    gs_spawn.stdin_fd = process::kDevNull;
+    gs_spawn.stdout_fd = render_out;
+    gs_spawn.stderr_fd = err_write_.get();
+    gs_spawn.env = env;
+    gs_spawn.default_signals = true;
+    gs_.pid = process::Spawn(gs_spawn);
+  }
   err_write_.Reset();
   gs_out_write_.Reset();
   if (gs_.pid < 0) {
-    WriteStderr("ERROR: Cannot start Ghostscript (" + request_.gs_args[0] + "): " + std::strerror(errno) + "\n");
+    WriteStderr(request_.render ? "ERROR: Cannot start the page renderer: " + std::string(std::strerror(errno)) + "\n"
+                                : "ERROR: Cannot start Ghostscript (" + request_.gs_args[0] +
+                                      "): " + std::strerror(errno) + "\n");
     Signal(filter_, SIGKILL);
     WaitFor(&filter_);
     result->filter_status = filter_.status;

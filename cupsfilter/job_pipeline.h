@@ -1,9 +1,9 @@
-// One job's pipeline: Ghostscript renders the document into a pipe that
-// labelfilter reads, labelfilter writes the printer stream to our standard
+// One job's pipeline: Ghostscript (or Poppler, in a copy of this filter)
+// renders the document into a pipe that labelfilter reads, labelfilter writes the printer stream to our standard
 // output. The filter holds a copy of the pipe's write end until Ghostscript
 // has ended well, so labelfilter never sees the end of its input (and
 // delivers a job) after a failed rendering or a cancellation; it is stopped
-// instead. Ghostscript's messages are passed on as "DEBUG: " lines.
+// instead. The renderer's messages are passed on as "DEBUG: " lines.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +16,10 @@ namespace cupsfilter {
 
 struct PipelineRequest {
   std::vector<std::string> gs_args;      // Ghostscript, argv[0] first
+  // When set, a copy of this filter runs `render` in Ghostscript's place:
+  // it writes the same raw PGM pages to its standard output and gives its
+  // exit status. The filter must have one thread.
+  std::function<int()> render;
   std::vector<std::string> filter_args;  // labelfilter, argv[0] first
   std::string tmp_dir;                   // TMPDIR of both helpers
   // When set, Ghostscript's output passes through the filter: each piece

@@ -1,5 +1,5 @@
-// The stage between Ghostscript and labelfilter: reads the document's pages
-// as Ghostscript renders them (raw PGM at 180 dpi, each at its own size),
+// The stage between the renderer and labelfilter: reads the document's pages
+// as Ghostscript or Poppler renders them (raw PGM at 180 dpi, each at its own size),
 // places each on the label by the placement
 // rule and writes labelfilter's page images (raw PPM). Tells CUPS of every
 // sheet and of a page that had to be scaled.
@@ -30,6 +30,10 @@ class PageStage {
   // Takes bytes of Ghostscript's output; appends labelfilter's input to
   // *out. False when the stream is not what Ghostscript writes.
   bool Feed(const char* data, size_t size, std::string* out);
+
+  // Takes one page drawn at 180 dpi (Poppler's, in labelplace); appends
+  // labelfilter's input to *out.
+  void PlaceImage(const labelimaging::GrayImage& page, std::string* out);
 
   // Pages read and sheets announced so far.
   int pages_read() const { return pages_read_; }

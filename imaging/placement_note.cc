@@ -1,7 +1,9 @@
-// The note about a page that is not its label's size.
+// The notes about a page that is not its label's size.
 #include "imaging/placement_note.h"
 
 #include <cstdio>
+
+#include "imaging/model_table.h"
 
 namespace labelimaging {
 
@@ -22,6 +24,13 @@ std::string NotLabelSizeNote(int page, int page_width, int page_height, const La
   return "Page " + std::to_string(page) + " is " + SizeText(PixelsToMm(page_width), PixelsToMm(page_height)) +
          ", not the label size " + SizeText(label.width_mm, label.length_mm) + " (" + std::string(label_name) +
          "): " + PlacementHow(placement);
+}
+
+std::string TooLargeNote(int page, double width_mm, double height_mm) {
+  char note[256];
+  std::snprintf(note, sizeof note, "Page %d is %s mm: larger than any label (at most %g mm a side).", page,
+                SizeText(width_mm, height_mm).c_str(), kCustomLengthMm.max);
+  return note;
 }
 
 }  // namespace labelimaging

@@ -18,4 +18,8 @@ std::string PlacementHow(const Placement& placement);
 std::string NotLabelSizeNote(int page, int page_width, int page_height, const LabelGeometry& label,
                              std::string_view label_name, const Placement& placement);
 
+// "Page 3 is 300.0 x 300.0 mm: larger than any label (at most 1000 mm a
+// side)." The job of such a page fails before it is drawn.
+std::string TooLargeNote(int page, double width_mm, double height_mm);
+
 }  // namespace labelimaging

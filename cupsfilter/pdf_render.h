@@ -1,0 +1,34 @@
+// The job's PDF drawn by Poppler instead of Ghostscript: whether Poppler
+// takes the document, and its pages written as Ghostscript writes them (raw
+// PGM at 180 dpi, each at its own size) by the copy of the filter that
+// stands in Ghostscript's place in the pipeline.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "imaging/pdf_pages.h"
+
+namespace cupsfilter {
+
+enum class Renderer {
+  kPoppler,      // *document is open
+  kGhostscript,  // PostScript, or a PDF Poppler cannot open
+  kRefused,      // the job fails; an ERROR line said why
+};
+
+// Opens a PDF with Poppler. A PDF it cannot open goes to Ghostscript, with
+// one WARNING line saying so; one that needs a password, or has a page in
+// `page_list` larger than any label, is refused. `message` takes the lines
+// for CUPS.
+Renderer ChooseRenderer(const std::string& path, const std::string& page_list,
+                        const std::function<void(const std::string&)>& message,
+                        std::unique_ptr<labelimaging::PdfDocument>* document);
+
+// Writes the pages of `page_list` (every page when empty), the whole list
+// `passes` times, as raw PGM to `fd`. 0 when every page was written; 1
+// after a line on standard error.
+int WritePdfPages(const labelimaging::PdfDocument& document, const std::string& page_list, int passes, int fd);
+
+}  // namespace cupsfilter
