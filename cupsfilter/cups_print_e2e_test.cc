@@ -170,6 +170,19 @@ int Differences(const Picture& page, const Picture& sheet, int offset) {
   return count;
 }
 
+// The filter draws a PDF with Poppler; Ghostscript, which draws the
+// expected pages, inks a few more pixels at the edges of shapes. At most
+// 2 % of the sheet's dots (the head's 128 on every line) may differ; the
+// share of the sheet and of the printable window are printed.
+void ExpectLikeGhostscript(const Picture& page, const Picture& sheet, int offset, const std::string& what) {
+  const int differ = Differences(page, sheet, offset);
+  const int dots = sheet.width * sheet.height;
+  std::printf("%-36s %4d dots differ from Ghostscript's: %.2f %% of the sheet, %.2f %% of the printable dots\n",
+              what.c_str(), differ, 100.0 * differ / dots, 100.0 * differ / (page.width * page.height));
+  EXPECT_GE(differ, 0) << what << ": the sheet has " << sheet.height << " lines, the page " << page.height;
+  EXPECT_LE(differ, dots / 50) << what;
+}
+
 int DarkCount(const Picture& p) {
   int n = 0;
   for (bool b : p.dark) n += b;
@@ -294,9 +307,10 @@ TEST_F(CupsPrintE2e, PortraitPagesWithUncollatedCopies) {
   for (int s = 0; s < 4; ++s) {
     EXPECT_GT(DarkCount(pages[order[s]]), 500);
     EXPECT_EQ(DotsOutside(d.sheets[s], 29, 70), 0) << "sheet " << s;
-    EXPECT_EQ(Differences(pages[order[s]], d.sheets[s], 29), 0) << "sheet " << s;
+    ExpectLikeGhostscript(pages[order[s]], d.sheets[s], 29, "portrait, sheet " + std::to_string(s + 1));
   }
-  EXPECT_NE(Differences(pages[0], d.sheets[2], 29), 0);  // the pages do differ
+  // The pages do differ, by far more than Poppler and Ghostscript do.
+  EXPECT_GT(Differences(pages[0], d.sheets[2], 29), pages[0].width * pages[0].height / 50);
   EXPECT_TRUE(Leftovers().empty());
 }
 
@@ -316,7 +330,7 @@ TEST_F(CupsPrintE2e, LandscapeLabelWithOptionsAndCollatedCopies) {
   const std::vector<Picture> pages = RenderDirect(pdf, Label(24, 50, 128, 353));
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_EQ(d.sheets.size(), 3u);
-  for (const Picture& sheet : d.sheets) EXPECT_EQ(Differences(pages[0], sheet, 0), 0);
+  for (const Picture& sheet : d.sheets) ExpectLikeGhostscript(pages[0], sheet, 0, "landscape 24 mm");
 
   // The label's text runs along the tape: its ink spreads over far more
   // lines than dots across.
@@ -383,7 +397,7 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
     EXPECT_EQ(d.sheets[0].height, 212);
     const std::vector<Picture> pages = RenderDirect(pdf, Label(12, 30, 70, 212));
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(Differences(pages[0], d.sheets[0], 29), 0);
+    ExpectLikeGhostscript(pages[0], d.sheets[0], 29, "custom format 12 x 30 mm");
     EXPECT_EQ(DotsOutside(d.sheets[0], 29, 70), 0);
   }
   ::unlink(cups_tool.c_str());
@@ -586,6 +600,14 @@ TEST_F(CupsPrintE2e, PlacementTable) {
     EXPECT_EQ(d.sheets[0].height, c.lines) << c.what;
     ExpectFeatures(d, c.turned, c.what);
     EXPECT_EQ(Log().find("[Job " + std::to_string(job) + "] Page 1 is"), std::string::npos) << c.what << Log();
+    if (c.lp.empty()) {
+      // Ghostscript's rendering of the same page, placed on the 12 mm label.
+      int first = 0, last = 0;
+      ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
+      const std::vector<Picture> pages = RenderDirect(c.pdf, Label(12, 50, last - first + 1, c.lines));
+      ASSERT_EQ(pages.size(), 1u) << c.what;
+      ExpectLikeGhostscript(pages[0], d.sheets[0], first, c.what);
+    }
   }
 
   // A4: scaled by print-scaling, with one INFO line naming both sizes. The

@@ -40,6 +40,14 @@ TEST(InkReduceTest, TheBlocksBeyondThePageEdgeArePaper) {
   ReduceInkRow(fine, 3, 3, 1, 3, 2, out);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 255) << "a pixel with no fine pixels is paper";
+
+  // Drawn at the resolution itself: the row as it is, paper beyond it.
+  const uint8_t row[2] = {7, 200};
+  uint8_t three[3] = {0, 0, 0};
+  ReduceInkRow(row, 2, 2, 1, 1, 3, three);
+  EXPECT_EQ(three[0], 7);
+  EXPECT_EQ(three[1], 200);
+  EXPECT_EQ(three[2], 255);
 }
 
 }  // namespace

@@ -61,6 +61,18 @@ struct FineDrawing {
   int first_row = 0;          // the fine row where the page's first row begins
 };
 
+// Poppler turns the white of calibrated grey (/CalGray, as the PDFs that
+// cups-filters makes of a client's raster) into 250, not 255: halftoned,
+// the whole label would be sprinkled with dots. Tones that close to white
+// are the paper; the printers cannot show them anyway.
+constexpr uint8_t kPaperFrom = 250;
+
+void WhitenPaper(uint8_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    if (row[x] >= kPaperFrom) row[x] = 255;
+  }
+}
+
 // Draws the page's rows [row, row + rows) finely and reduces them into *page.
 bool DrawBand(const poppler::page& source, const FineDrawing& fine, int row, int rows, GrayImage* page) {
   const int top = std::max(0, row * fine.factor + fine.first_row);
@@ -85,8 +97,10 @@ bool DrawBand(const poppler::page& source, const FineDrawing& fine, int row, int
     const int first = (row + y) * fine.factor + fine.first_row;
     const int from = std::clamp(first, top, bottom);
     const int to = std::clamp(first + fine.factor, top, bottom);
+    uint8_t* row_out = out + static_cast<size_t>(y) * static_cast<size_t>(page->width);
     ReduceInkRow(pixels + static_cast<size_t>(from - top) * stride, stride, drawn.width(), to - from, fine.factor,
-                 page->width, out + static_cast<size_t>(y) * static_cast<size_t>(page->width));
+                 page->width, row_out);
+    WhitenPaper(row_out, page->width);
   }
   return true;
 }

@@ -126,6 +126,18 @@ TEST_F(PdfPagesTest, ImagesKeepTheirTones) {
   }
 }
 
+TEST_F(PdfPagesTest, CalibratedWhiteIsPaper) {
+  // cups-filters makes a client's raster into a PDF in calibrated grey;
+  // its white must print as blank tape, its black as black.
+  testutil::MinimalPdfPage page{57.6, 14.4, 0,
+                                "/CG cs 1 sc 0 0 57.6 14.4 re f /CG cs 0 sc 20 4 10 4 re f",
+                                "<< /ColorSpace << /CG [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>] >> >>"};
+  const GrayImage got = PopplerPage(Write("calgray.pdf", testutil::MinimalPdf(page)));
+  ASSERT_EQ(got.width, 144);
+  EXPECT_EQ(got.pixels[0], 255);
+  EXPECT_EQ(got.pixels[static_cast<size_t>(got.width) * 20 + 60], 0);
+}
+
 TEST_F(PdfPagesTest, RefusesWhatItCannotDraw) {
   std::unique_ptr<PdfDocument> document;
   EXPECT_EQ(PdfDocument::OpenFile(Write("damaged.pdf", "%PDF-1.4\n1 0 obj\n<< /Type /Cat"), &document),

@@ -1,5 +1,5 @@
-// Ghostscript, the PNG reader and the page placement rule behind PAPPL MIME
-// filters.
+// Poppler (PDF), Ghostscript (PostScript, and a PDF Poppler cannot open),
+// the PNG reader and the page placement rule behind PAPPL MIME filters.
 #include "printerapp/document_filters.h"
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include "imaging/page_label.h"
 #include "imaging/page_placement.h"
 #include "imaging/page_units.h"
+#include "imaging/pdf_pages.h"
 #include "imaging/placement_note.h"
 #include "imaging/pnm_header.h"
 #include "printerapp/media_names.h"
@@ -110,6 +111,16 @@ class PagePlacer {
       if (!PrintPage(page)) return false;
     }
   }
+  // Takes a page Poppler drew; false when the job cannot go on.
+  bool PrintImage(const GrayImage& page) {
+    ++pages_;
+    return PrintPage(page);
+  }
+  // Fails the job for a page larger than any label.
+  void RefuseTooLarge(double width_mm, double height_mm) const {
+    label_job_->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR,
+                     labelimaging::TooLargeNote(pages_ + 1, width_mm, height_mm).c_str());
+  }
   int pages() const { return pages_; }
 
  private:
@@ -120,10 +131,7 @@ class PagePlacer {
     const double max_mm = labelimaging::kCustomLengthMm.max;
     const double width_mm = labelimaging::PixelsToMm(width), height_mm = labelimaging::PixelsToMm(height);
     if (width_mm <= max_mm + 1 && height_mm <= max_mm + 1) return true;
-    char message[256];
-    std::snprintf(message, sizeof message, "Page %d is %s mm: larger than any label (at most %g mm a side).",
-                  pages_ + 1, labelimaging::SizeText(width_mm, height_mm).c_str(), max_mm);
-    label_job_->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message);
+    RefuseTooLarge(width_mm, height_mm);
     return false;
   }
 
@@ -276,6 +284,44 @@ bool RenderDocument(pappl_job_t* job, LabelJob* label_job, const std::vector<std
   return label_job->EndJob();
 }
 
+// Draws the PDF's pages with Poppler one at a time, each printed before the
+// next is drawn. kGhostscript when Poppler cannot open the document.
+enum class PopplerEnd { kPrinted, kFailed, kGhostscript };
+
+PopplerEnd DrawWithPoppler(pappl_job_t* job, LabelJob* label_job, const char* filename, PagePlacer* placer) {
+  std::unique_ptr<labelimaging::PdfDocument> document;
+  switch (labelimaging::PdfDocument::OpenFile(filename, &document)) {
+    case labelimaging::PdfOpen::kOk:
+      break;
+    case labelimaging::PdfOpen::kLocked:
+      label_job->Fail(PAPPL_JREASON_DOCUMENT_PASSWORD_ERROR,
+                      "The PDF document is encrypted and cannot be opened without its password.");
+      return PopplerEnd::kFailed;
+    case labelimaging::PdfOpen::kUnreadable:
+    case labelimaging::PdfOpen::kNoPages:
+      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Poppler cannot open the PDF document; Ghostscript renders it instead.");
+      return PopplerEnd::kGhostscript;
+  }
+  for (int i = 0; i < document->page_count() && !papplJobIsCanceled(job); ++i) {
+    GrayImage page;
+    double width_mm = 0, height_mm = 0;
+    switch (document->Render(i, labelimaging::kResolutionDpi, &page)) {
+      case labelimaging::PdfPage::kOk:
+        break;
+      case labelimaging::PdfPage::kTooLarge:
+        document->PageSizeMm(i, &width_mm, &height_mm);
+        placer->RefuseTooLarge(width_mm, height_mm);
+        return PopplerEnd::kFailed;
+      case labelimaging::PdfPage::kFailed:
+        label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR,
+                        ("Poppler cannot draw page " + std::to_string(i + 1) + " of the PDF document.").c_str());
+        return PopplerEnd::kFailed;
+    }
+    if (!placer->PrintImage(page)) return PopplerEnd::kFailed;
+  }
+  return label_job->EndJob() ? PopplerEnd::kPrinted : PopplerEnd::kFailed;
+}
+
 // ---------------------------------------------------------------------------
 // PNG
 
@@ -371,6 +417,10 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   // A PDF names its pages' sizes: without a size of the job's own each
   // prints at its length. PostScript may name none and keeps the label's.
   PagePlacer placer(job, label_job.get(), label, placement, !JobNamesSize(job) && !postscript);
+  if (!postscript) {
+    const PopplerEnd end = DrawWithPoppler(job, label_job.get(), filename, &placer);
+    if (end != PopplerEnd::kGhostscript) return end == PopplerEnd::kPrinted;
+  }
   return RenderDocument(job, label_job.get(), GhostscriptCommand(filename, postscript, label), &placer);
 }
 

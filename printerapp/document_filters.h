@@ -1,6 +1,8 @@
-// The printer application's document filters. PDF and PostScript: Ghostscript
-// renders each page at 180 dpi, the page placement rule puts it on the label
-// and the label job prints it like any raster page. PNG: read with libpng's
+// The printer application's document filters. PDF: Poppler draws each page
+// at 180 dpi in this process (Ghostscript, when Poppler cannot open the
+// document); PostScript: Ghostscript renders it. The page placement rule
+// puts each page on the label and the label job prints it like any raster
+// page, page by page. PNG: read with libpng's
 // checked reader (png_reader.h) before the pixels print: PAPPL 1.3.1's own
 // PNG filter never returns from a damaged file (it logs "PNG: Read Error"
 // without end), so a damaged PNG would hold its printer for good and fill

@@ -18,7 +18,7 @@ std::string MinimalPdf(const MinimalPdfPage& page, int pages) {
   std::snprintf(box, sizeof box, "[0 0 %.3f %.3f]", page.width_pt, page.height_pt);
   for (int i = 0; i < pages; ++i) {
     objects.push_back(std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + box +
-                      " /Rotate " + std::to_string(page.rotate) + " /Contents 3 0 R /Resources << >> >>");
+                      " /Rotate " + std::to_string(page.rotate) + " /Contents 3 0 R /Resources " + page.resources + " >>");
   }
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;

@@ -11,6 +11,7 @@ struct MinimalPdfPage {
   double width_pt = 0, height_pt = 0;  // the media box
   int rotate = 0;                      // /Rotate, 0 for none
   std::string content;                 // e.g. "0 g 10 10 20 5 re f"
+  std::string resources = "<< >>";     // the page's resource dictionary
 };
 
 // A well-formed PDF of `pages` copies of the page, with its cross-reference
