@@ -24,6 +24,7 @@
 #include "tests/free_port.h"
 #include "tests/ghostscript_pdf.h"
 #include "tests/label_features.h"
+#include "tests/minimal_pdf.h"
 #include "tests/pbm_reader.h"
 #include "tests/print_server.h"
 #include "tests/process_scan.h"
@@ -404,17 +405,40 @@ TEST_F(CupsPrintE2e, CustomLabelFormatFromEitherTool) {
 }
 
 TEST_F(CupsPrintE2e, UnreadableDocumentFailsTheJob) {
-  const std::string bad = kWork + "/broken.pdf";
-  testutil::WriteFile(bad, "%PDF-1.4\nthis is not a PDF body\n%%EOF\n");
-  ::chmod(bad.c_str(), 0644);
-  int job = 0;
-  EXPECT_EQ(PrintAndWait(bad, {}, &job), testutil::kJobStopped);
-  const std::string log = Log();
-  EXPECT_NE(log.find("[Job " + std::to_string(job) + "] Ghostscript could not read the document"),
-            std::string::npos)
-      << log;
-  EXPECT_FALSE(testutil::FileExists(device_) && !testutil::ReadFile(device_).empty());
-  EXPECT_TRUE(Leftovers().empty());
+  const std::string broken = kWork + "/broken.pdf";
+  testutil::WriteFile(broken, "%PDF-1.4\nthis is not a PDF body\n%%EOF\n");
+  const std::string huge = kWork + "/huge.pdf";
+  testutil::WriteFile(huge, testutil::MinimalPdf({14400, 14400, 0, "0 g 0 0 100 100 re f"}));
+  const std::string locked = kWork + "/locked.pdf";
+  testutil::PdfOfPostScript(LandscapePage(), kWork + "/locked.ps", locked,
+                            {"-sOwnerPassword=owner", "-sUserPassword=user"});
+  struct Case {
+    const char* what;
+    std::string pdf;
+    std::vector<std::string> lines;  // in the job's log, in this order
+  } cases[] = {
+      {"neither Poppler nor Ghostscript can read it", broken,
+       {"Poppler cannot open the PDF document; Ghostscript renders it instead",
+        "Ghostscript could not read the document"}},
+      {"a page of 200 inches", huge, {"Page 1 is 5080.0 x 5080.0 mm: larger than any label (at most 1000 mm a side)."}},
+      {"encrypted with a password to open it", locked,
+       {"The PDF document is encrypted and cannot be opened without its password"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::chmod(c.pdf.c_str(), 0644);
+    ::unlink(device_.c_str());
+    int job = 0;
+    EXPECT_EQ(PrintAndWait(c.pdf, {}, &job), testutil::kJobStopped);
+    const std::string log = Log();
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = log.find("[Job " + std::to_string(job) + "] " + line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_FALSE(testutil::FileExists(device_) && !testutil::ReadFile(device_).empty());
+    EXPECT_TRUE(Leftovers().empty());
+  }
 }
 
 // Processes whose command line mentions the scheduler's directories: the
@@ -912,5 +936,82 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
         << format << Log();
     Decoded raw = Decode(device_, kWork + "/srv" + std::to_string(++n));
     ExpectFeatures(raw, false, format);
+  }
+}
+
+namespace {
+
+// The words tesseract reads on a picture, blanks folded to one space.
+std::string ReadText(const std::string& png) {
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/tesseract", {"tesseract", png, "stdout", "--psm", "7"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string words;
+  for (char c : r.out) {
+    const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f';
+    if (blank && (words.empty() || words.back() == ' ')) continue;
+    words += blank ? ' ' : c;
+  }
+  while (!words.empty() && words.back() == ' ') words.pop_back();
+  return words;
+}
+
+// Ghostscript's page placed on the label (RenderDirect), drawn as
+// labelpreview draws a sheet: lines along, dot 0 at the top, 4 pixels a
+// dot, in a white frame (tesseract misreads letters at a picture's edge);
+// written as PGM.
+void WritePreviewOf(const Picture& page, int first_dot, int head_dots, const std::string& path) {
+  constexpr int kScale = 4, kFrame = 40;
+  const int width = page.height * kScale + 2 * kFrame, height = head_dots * kScale + 2 * kFrame;
+  std::string pgm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    const int dot = (y - kFrame) / kScale, j = first_dot + page.width - 1 - dot;
+    for (int x = 0; x < width; ++x) {
+      const int line = (x - kFrame) / kScale;
+      const bool inside = x >= kFrame && y >= kFrame && line < page.height && dot < head_dots;
+      const bool dark = inside && j >= 0 && j < page.width && page.dark[static_cast<size_t>(line) * page.width + j];
+      pgm += dark ? '\0' : '\xff';
+    }
+  }
+  testutil::WriteFile(path, pgm);
+}
+
+}  // namespace
+
+// The text on labels drawn by Poppler reads back as on the same labels
+// rendered by Ghostscript, in labelpreview's pictures (text alone: bars
+// beside it would be read as letters).
+TEST_F(CupsPrintE2e, TextReadsAsGhostscriptsDoes) {
+  ASSERT_TRUE(testutil::FileExists("/usr/bin/tesseract")) << "tesseract is not installed (scripts/deps.sh installs it)";
+  struct Case {
+    const char* name;
+    std::string postscript;
+    std::vector<std::string> lp;
+    double width_mm;
+    const char* text;
+  } cases[] = {
+      {"ocr_shelf", "<< /PageSize [141.73 68.03] >> setpagedevice 141.73 360 div dup scale /Helvetica findfont 36 "
+                    "scalefont setfont 20 30 moveto (SHELF 42) show showpage\n", {"-o", "PageSize=tzS24mm"}, 24,
+       "SHELF 42"},
+      {"ocr_port", "<< /PageSize [141.73 34.02] >> setpagedevice 2.8346 dup scale /Helvetica-Bold findfont 6 "
+                   "scalefont setfont 4 3 moveto (PORT 17) show showpage\n", {}, 12, "PORT 17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = MakePdf(c.name, c.postscript);
+    ASSERT_EQ(PrintAndWait(pdf, c.lp), testutil::kJobCompleted) << Log();
+    const Decoded d = Decode(device_, kWork + "/" + c.name);
+    ASSERT_EQ(d.status, 0) << d.summary;
+    ASSERT_EQ(d.sheets.size(), 1u);
+    int first = 0, last = 0;
+    ASSERT_TRUE(Window(d.summary, &first, &last)) << d.summary;
+    const std::vector<Picture> pages = RenderDirect(pdf, Label(c.width_mm, 50, last - first + 1, d.sheets[0].height));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string ghostscript = kWork + "/" + c.name + "_gs.pgm";
+    WritePreviewOf(pages[0], first, d.sheets[0].width, ghostscript);
+    const std::string poppler = ReadText(kWork + "/" + c.name + "-1.png");
+    std::printf("%-10s Poppler: \"%s\", Ghostscript: \"%s\"\n", c.name, poppler.c_str(),
+                ReadText(ghostscript).c_str());
+    EXPECT_EQ(poppler, c.text);
+    EXPECT_EQ(poppler, ReadText(ghostscript));
   }
 }

@@ -146,8 +146,8 @@ bool PdfDocument::PageSizeMm(int index, double* width_mm, double* height_mm) con
 bool PdfDocument::PageSize(int index, int dpi, int* width, int* height) const {
   double w = 0, h = 0;
   if (!ViewedSize(*poppler_->document, index, &w, &h)) return false;
-  *width = PointsToPixels(w, dpi);
-  *height = PointsToPixels(h, dpi);
+  *width = std::max(1, PointsToPixels(w, dpi));
+  *height = std::max(1, PointsToPixels(h, dpi));
   return true;
 }
 
@@ -159,14 +159,14 @@ PdfPage PdfDocument::Render(int index, int dpi, GrayImage* page) const {
   const std::unique_ptr<poppler::page> source(poppler_->document->create_page(index));
   if (!source) return PdfPage::kFailed;
 
-  page->width = PointsToPixels(width, dpi);
-  page->height = PointsToPixels(height, dpi);
+  page->width = std::max(1, PointsToPixels(width, dpi));
+  page->height = std::max(1, PointsToPixels(height, dpi));
   page->pixels.assign(static_cast<size_t>(page->width) * static_cast<size_t>(page->height), 0);
   FineDrawing fine;
   fine.factor = FineFactor(*page);
   fine.dpi = dpi * fine.factor;
-  fine.width = PointsToPixels(width, fine.dpi);
-  fine.height = PointsToPixels(height, fine.dpi);
+  fine.width = std::max(1, PointsToPixels(width, fine.dpi));
+  fine.height = std::max(1, PointsToPixels(height, fine.dpi));
   // Ghostscript puts the page's lower edge on a whole pixel and cuts the
   // fraction of a pixel off the top; so do we, to the finer grid.
   fine.first_row = static_cast<int>(std::lround((height * dpi / kPointsPerInch - page->height) * fine.factor));

@@ -46,7 +46,8 @@ class PdfDocument {
   int page_count() const;
 
   // The size of page `index` (from 0) in pixels at `dpi`, turned as its
-  // /Rotate says; false when the page cannot be read.
+  // /Rotate says (at least one pixel a side); false when the page cannot be
+  // read.
   bool PageSize(int index, int dpi, int* width, int* height) const;
   // The size of page `index` in mm (width by height as it is viewed).
   bool PageSizeMm(int index, double* width_mm, double* height_mm) const;

@@ -28,7 +28,7 @@ std::string NotLabelSizeNote(int page, int page_width, int page_height, const La
 
 std::string TooLargeNote(int page, double width_mm, double height_mm) {
   char note[256];
-  std::snprintf(note, sizeof note, "Page %d is %s mm: larger than any label (at most %g mm a side).", page,
+  std::snprintf(note, sizeof note, "Page %d is %s: larger than any label (at most %g mm a side).", page,
                 SizeText(width_mm, height_mm).c_str(), kCustomLengthMm.max);
   return note;
 }

@@ -35,5 +35,9 @@ TEST(PlacementNote, NamesPageLabelAndHow) {
             "Page 3 is 101.6 x 50.8 mm, not the label size 12.0 x 50.0 mm (tzS12mm): scaled to 50.0 %, centred");
 }
 
+TEST(PlacementNote, TooLargeNamesThePageAndTheLimit) {
+  EXPECT_EQ(TooLargeNote(2, 5080, 297), "Page 2 is 5080.0 x 297.0 mm: larger than any label (at most 1000 mm a side).");
+}
+
 }  // namespace
 }  // namespace labelimaging

@@ -25,6 +25,7 @@
 #include "tests/cups_scheduler.h"
 #include "tests/dir_search.h"
 #include "tests/ghostscript_pdf.h"
+#include "tests/minimal_pdf.h"
 #include "tests/label_features.h"
 #include "tests/private_lpd.h"
 #include "tests/stream_decode.h"
@@ -226,6 +227,44 @@ TEST_F(LpdPrintE2e, JobTheFilterRefusesEndsAsFailedAndTheQueueGoesOn) {
   testutil::WriteFile(ppm, testutil::BarPageImage(70, 353));
   ASSERT_NO_FATAL_FAILURE(Print(queue, ppm));
   EXPECT_BYTES_EQ(FilterByHand(model, ppm).out, ReadFile(Device(queue)));
+}
+
+// A PDF is drawn by labelplace with Poppler; what Poppler cannot open goes
+// to Ghostscript, with a line saying so; a PDF that needs a password or
+// has a page larger than any label is refused with the reason.
+TEST_F(LpdPrintE2e, PdfsPopplerCannotDrawAreRefusedWithTheirReason) {
+  const ModelSpec& model = *FindModel("lw4100dx");
+  const std::string broken = work_ / "broken.pdf";
+  testutil::WriteFile(broken, "%PDF-1.4\nthis is not a PDF body\n%%EOF\n");
+  const std::string huge = work_ / "huge.pdf";
+  testutil::WriteFile(huge, testutil::MinimalPdf({14400, 14400, 0, "0 g 0 0 100 100 re f"}));
+  const std::string locked = work_ / "locked.pdf";
+  testutil::PdfOfPostScript(testutil::FeaturePage(12, 50, false), work_ / "locked.ps", locked,
+                            {"-sOwnerPassword=owner", "-sUserPassword=user"});
+  struct Case {
+    const char* what;
+    std::string pdf;
+    std::vector<std::string> lines;  // on standard error, in this order
+  } cases[] = {
+      {"neither Poppler nor Ghostscript can read it", broken,
+       {"labelif: Poppler cannot open the PDF document; Ghostscript renders it instead\n",
+        "labelif: the rendered pages cannot be placed on the label\n"}},
+      {"a page of 200 inches", huge,
+       {"labelif: Page 1 is 5080.0 x 5080.0 mm: larger than any label (at most 1000 mm a side).\n"}},
+      {"encrypted with a password to open it", locked,
+       {"labelif: the PDF document is encrypted and cannot be opened without its password\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RunResult by_hand = FilterByHand(model, c.pdf);
+    EXPECT_EQ(by_hand.status, 2) << by_hand.err;
+    EXPECT_EQ(by_hand.out, "");
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = by_hand.err.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\n" << by_hand.err;
+    }
+  }
 }
 
 // tzpapertoollpr also has the model's CUPS tool record the format in a CUPS

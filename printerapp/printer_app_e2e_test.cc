@@ -80,6 +80,13 @@ std::string SquarePagePdf(const testutil::TempDir& dir, int points) {
   return testutil::ReadFile(dir / "square.pdf");
 }
 
+// A PDF encrypted with a password to open it.
+std::string LockedPdf(const testutil::TempDir& dir) {
+  testutil::PdfOfPostScript("0 0 moveto 72 72 lineto stroke showpage\n", dir / "locked.ps", dir / "locked.pdf",
+                            {"-sOwnerPassword=owner", "-sUserPassword=user"});
+  return testutil::ReadFile(dir / "locked.pdf");
+}
+
 // PWG raster of the pages (8-bit sGray at 180 dpi), written by libcups.
 std::string Pwg(const testutil::TempDir& dir, const std::vector<std::string>& pages, int width, int lines) {
   const std::string path = dir / "pages.pwg";
@@ -343,10 +350,11 @@ TEST_F(PrinterAppTest, BadInputAbortsOnlyItsJob) {
       {"raster of 100000 x 100000 pixels", "image/pwg-raster", huge, "document-format-error"},
       // PAPPL's own raster reader refuses it before any page starts.
       {"raster cut short", "image/pwg-raster", huge.substr(0, 100), "aborted-by-system"},
-      {"PDF that Ghostscript rejects", "application/pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> broken\n",
+      {"PDF that neither Poppler nor Ghostscript reads", "application/pdf", "%PDF-1.4\n1 0 obj << /Type /Catalog >> broken\n",
        "document-format-error"},
       // The largest page a PDF may name: 1.3 G pixels, were it held.
       {"PDF page of 200 x 200 inches", "application/pdf", SquarePagePdf(dir_, 14400), "document-unprintable-error"},
+      {"PDF that needs a password to open", "application/pdf", LockedPdf(dir_), "document-password-error"},
   };
   const std::string expected = Labelfilter(dir_, Ppm({MakePage(353, 3)}, 353), 353, {});
   for (const BadInput& c : cases) {

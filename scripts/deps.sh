@@ -10,6 +10,7 @@ packages=(
   libpng-dev
   cups-daemon cups-client libcups2-dev cups
   cups-filters cups-ipp-utils python3-cairo glabels
+  libpoppler-cpp-dev tesseract-ocr
   ghostscript netpbm
   libpappl-dev libcupsimage2-dev libpam0g-dev
   avahi-daemon avahi-utils dbus-daemon iproute2
