@@ -45,10 +45,6 @@ void CheckPage(const labelimaging::PdfDocument& document, int index) {
 
 }  // namespace
 
-// Poppler keeps some of what it reads of a damaged file for good; that is
-// its own business, not a fault of the page source.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libpoppler\n"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (poppler::set_debug_error_function(Quiet, nullptr), true);
   (void)quiet;

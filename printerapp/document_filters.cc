@@ -317,8 +317,9 @@ PopplerEnd DrawWithPoppler(pappl_job_t* job, LabelJob* label_job, const char* fi
                         ("Poppler cannot draw page " + std::to_string(i + 1) + " of the PDF document.").c_str());
         return PopplerEnd::kFailed;
     }
-    if (!placer->PrintImage(page)) return PopplerEnd::kFailed;
+    if (!placer->PrintImage(page) && !papplJobIsCanceled(job)) return PopplerEnd::kFailed;
   }
+  // A cancelled job ends as Ghostscript's does: whole sheets only.
   return label_job->EndJob() ? PopplerEnd::kPrinted : PopplerEnd::kFailed;
 }
 
