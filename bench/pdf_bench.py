@@ -1,0 +1,275 @@
+#!/usr/bin/python3
+"""Figures of the PDF paths, each the median [min..max] of --runs runs, the
+paths of a figure taken in turn run by run so that the machine's load falls
+on all of them alike:
+
+  1  one label (a 12 mm label's page) through a private CUPS scheduler, lp to
+     the last byte on the queue's file: device: a pass-through queue (the
+     scheduler's own cost, see FLOOR_PPD), the model's PPD queue (labelcupsfilter) and CUPS's DYMO
+     driver (drv:///sample.drv/dymo.ppd); ratios ours/raw and dymo/ours
+  2  100 labels through the same scheduler, ours against DYMO
+  3  label-printer-app: 100 labels, Print-Job to the first and the last byte
+  4  the LPRng input filter on one label, run as lpd runs it (the job on
+     standard input, -P<queue>): today's labelif, where labelplace draws the
+     PDF with Poppler, against the earlier labelif that has Ghostscript draw
+     it and labelplace place Ghostscript's PGM
+  5  peak memory: labelcupsfilter run as CUPS runs it on 1 and on 1000
+     labels (the largest peak resident set of the filter and of each child
+     it waited for, as wait4 reports it, the figure /usr/bin/time -v prints),
+     and label-printer-app's VmHWM after its first job, a fresh app for
+     each: 1 label against 1000 labels
+
+  pdf_bench.py --build DIR [--runs 5] [--pages 100] [--big 1000]
+
+DIR is a build with a private root where label-printer-app, labelcupsfilter,
+labelfilter, labelplace and model_data are built (bench/pdf_bench.sh does
+that). Nothing of the machine's own printing is touched.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import printer_app_bench as pab  # noqa: E402
+
+# The LPRng input filter before labelplace drew PDFs itself.
+OLD_LABELIF = "9de57c1:models/lprng/labelif.in"
+
+# The scheduler's floor. CUPS 2.4.2 writes nothing to a file: device for a
+# job without filters (a -m raw queue, or lp -o raw): the job "completes"
+# without a byte. So the floor is a queue whose one filter is CUPS's own
+# pass-through, gziptoany, the filter CUPS puts before a file: device itself.
+FLOOR_PPD = """*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "FLOOR.PPD"
+*Manufacturer: "Bench"
+*Product: "(Floor)"
+*ModelName: "Floor"
+*ShortNickName: "Floor"
+*NickName: "Floor pass-through"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*cupsFilter2: "application/pdf application/vnd.cups-raw 0 gziptoany"
+"""
+
+
+def spread(values):
+    return "%7.3f [%6.3f..%6.3f]" % (statistics.median(values), min(values), max(values))
+
+
+def mib(values_kib):
+    return "%7.1f [%6.1f..%6.1f]" % tuple(v / 1024 for v in (statistics.median(values_kib), min(values_kib),
+                                                              max(values_kib)))
+
+
+def in_turn(paths, runs):
+    """Runs every path once per round; gives each path's results."""
+    results = {name: [] for name, _ in paths}
+    for _ in range(runs):
+        for name, run in paths:
+            results[name].append(run())
+    return results
+
+
+def print_row(name, values, note=""):
+    print("  %-30s %s s%s" % (name, spread(values), note))
+    sys.stdout.flush()
+
+
+def cups_figures(cups, one, many, runs, pages):
+    last = lambda queue, pdf: (lambda: cups.job(queue, pdf)[1])  # noqa: E731
+    print("1  one label, lp to the last byte on the device (CUPS, private scheduler)")
+    r = in_turn([("raw", last("raw", one)), ("ppd", last("ppd", one)), ("dymo", last("dymo", one))], runs)
+    for name in ("raw", "ppd", "dymo"):
+        print_row(name, r[name])
+    raw, ours, dymo = (statistics.median(r[n]) for n in ("raw", "ppd", "dymo"))
+    print("  ours/raw %.2f (target <= 2.5), dymo/ours %.2f" % (ours / raw, dymo / ours))
+    print("2  %d labels, lp to the last byte on the device (CUPS)" % pages)
+    r = in_turn([("ppd", last("ppd", many)), ("dymo", last("dymo", many))], runs)
+    for name in ("ppd", "dymo"):
+        print_row(name, r[name])
+    ours, dymo = statistics.median(r["ppd"]), statistics.median(r["dymo"])
+    print("  dymo/ours %.2f (target >= 3)" % (dymo / ours))
+
+
+def app_figure(build, work, many, runs, pages):
+    print("3  label-printer-app, %d labels, Print-Job to the first and the last byte" % pages)
+    app = pab.App(build, os.path.join(work, "app-times"))
+    try:
+        results = [app.job(many) for _ in range(runs)]
+    finally:
+        app.stop()
+    print_row("first byte", [r[0] for r in results], " (target <= 0.05)")
+    print_row("last byte", [r[1] for r in results])
+
+
+def instantiate(template_now, generated, template_old):
+    """Fills the earlier template with the values today's generated script
+    got: a line of today's template with a placeholder gives its value."""
+    import re
+    values = {}
+    for pattern, line in zip(template_now.splitlines(), generated.splitlines()):
+        names = re.findall(r"@([A-Z_]+)@", pattern)
+        if not names:
+            continue
+        regex = re.escape(pattern)
+        for name in names:
+            regex = regex.replace(re.escape("@%s@" % name), "(.*?)", 1)
+        match = re.fullmatch(regex, line)
+        if match is None:
+            raise RuntimeError("the generated labelif does not follow its template at: " + pattern)
+        values.update(zip(names, match.groups()))
+    for name in set(re.findall(r"@([A-Z_]+)@", template_old)):
+        if name not in values:
+            raise RuntimeError("no value for @%s@" % name)
+        template_old = template_old.replace("@%s@" % name, values[name])
+    return template_old
+
+
+def labelif_scripts(build, work):
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    new = os.path.join(build, "models", "data", pab.MODEL, "lpd", "labelif_" + pab.MODEL)
+    with open(os.path.join(top, "models", "lprng", "labelif.in")) as f:
+        template_now = f.read()
+    with open(new) as f:
+        generated = f.read()
+    template_old = subprocess.run(["git", "-C", top, "show", OLD_LABELIF], check=True, capture_output=True,
+                                  text=True).stdout
+    old = os.path.join(work, "labelif_old_" + pab.MODEL)
+    with open(old, "w") as f:
+        f.write(instantiate(template_now, generated, template_old))
+    os.chmod(old, 0o755)
+    vantrel_bin = os.path.join(build, "root", "opt", "vantrel", "bin")
+    shutil.copy(os.path.join(build, "cupsfilter", "labelplace"), os.path.join(vantrel_bin, "labelplace"))
+    return new, old
+
+
+def run_labelif(script, pdf, work, out):
+    tmp = os.path.join(work, "lpd-tmp")
+    os.makedirs(tmp, exist_ok=True)
+    env = dict(os.environ, TMPDIR=tmp)
+    # The arguments LPRng gives an "if" filter.
+    args = [script, "-Apr@localhost+1", "-Ff", "-Hlocalhost", "-Jlabel.pdf", "-Lbench", "-nbench",
+            "-P" + pab.MODEL, "-Q" + pab.MODEL, "-d" + tmp]
+    with open(pdf, "rb") as job, open(out, "wb") as device:
+        t0 = time.perf_counter()
+        r = subprocess.run(args, stdin=job, stdout=device, stderr=subprocess.PIPE, env=env)
+        elapsed = time.perf_counter() - t0
+    if r.returncode != 0 or os.path.getsize(out) == 0:
+        raise RuntimeError("%s failed (%d): %s" % (script, r.returncode, r.stderr.decode(errors="replace")))
+    return elapsed
+
+
+def labelif_figure(build, work, one, runs):
+    print("4  LPRng input filter, one label, job on stdin to the last byte on stdout")
+    new, old = labelif_scripts(build, work)
+    outs = {"poppler": os.path.join(work, "lpd-new.out"), "ghostscript": os.path.join(work, "lpd-old.out")}
+    r = in_turn([("poppler", lambda: run_labelif(new, one, work, outs["poppler"])),
+                 ("ghostscript", lambda: run_labelif(old, one, work, outs["ghostscript"]))], runs)
+    print_row("labelif (Poppler)", r["poppler"])
+    print_row("labelif 9de57c1 (Ghostscript)", r["ghostscript"])
+    with open(outs["poppler"], "rb") as a, open(outs["ghostscript"], "rb") as b:
+        same = a.read() == b.read()
+    print("  old/new %.2f (target >= 3); the two print %s bytes"
+          % (statistics.median(r["ghostscript"]) / statistics.median(r["poppler"]),
+             "the same" if same else "different"))
+
+
+def filter_peak_kib(build, cups, pdf, work):
+    """labelcupsfilter as CUPS starts it; the largest peak resident set of
+    the filter and of the children it waited for (ru_maxrss of wait4)."""
+    tmp = os.path.join(work, "filter-tmp")
+    os.makedirs(tmp, exist_ok=True)
+    env = dict(os.environ, PPD=cups.ppd, PRINTER="tape", TMPDIR=tmp)
+    program = os.path.join(build, "cupsfilter", "labelcupsfilter")
+    with open(os.path.join(work, "filter.out"), "wb") as out, open(os.path.join(work, "filter.err"), "wb") as err:
+        process = subprocess.Popen([program, "1", "bench", "label", "1", "", pdf], stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err, env=env)
+        _, status, usage = os.wait4(process.pid, 0)
+        process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0 or os.path.getsize(os.path.join(work, "filter.out")) == 0:
+        with open(os.path.join(work, "filter.err"), errors="replace") as f:
+            raise RuntimeError("labelcupsfilter failed (%d): %s" % (process.returncode, f.read()))
+    return usage.ru_maxrss
+
+
+def app_hwm_kib(build, work, pdf, tag):
+    """A fresh label-printer-app's VmHWM after one job."""
+    app = pab.App(build, os.path.join(work, tag))
+    try:
+        app.job(pdf)
+        with open("/proc/%d/status" % app.server.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    finally:
+        app.stop()
+        shutil.rmtree(os.path.join(work, tag), ignore_errors=True)
+    raise RuntimeError("no VmHWM for the app")
+
+
+def memory_figure(build, work, cups, one, big, runs, big_pages):
+    print("5  peak resident memory (MiB), 1 label against %d labels" % big_pages)
+    count = iter(range(10 ** 6))
+    r = in_turn([("filter 1", lambda: filter_peak_kib(build, cups, one, work)),
+                 ("filter big", lambda: filter_peak_kib(build, cups, big, work)),
+                 ("app 1", lambda: app_hwm_kib(build, work, one, "app-mem%d" % next(count))),
+                 ("app big", lambda: app_hwm_kib(build, work, big, "app-mem%d" % next(count)))], runs)
+    for what, name in (("labelcupsfilter", "filter"), ("label-printer-app VmHWM", "app")):
+        small, large = statistics.median(r[name + " 1"]), statistics.median(r[name + " big"])
+        print("  %-30s 1: %s  %d: %s  difference %+.2f MiB (target within 2)"
+              % (what, mib(r[name + " 1"]), big_pages, mib(r[name + " big"]), (large - small) / 1024))
+    sys.stdout.flush()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--pages", type=int, default=100)
+    parser.add_argument("--big", type=int, default=1000)
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    work = tempfile.mkdtemp(prefix="pdf-bench.")
+    os.chmod(work, 0o755)
+    pdfs = {}
+    for pages in (1, args.pages, args.big):
+        pdfs[pages] = os.path.join(work, "labels%d.pdf" % pages)
+        pab.make_pdf(pdfs[pages], pages)
+        os.chmod(pdfs[pages], 0o644)
+    one, many, big = pdfs[1], pdfs[args.pages], pdfs[args.big]
+    print("label PDFs of %.2f x %.2f mm pages (model %s); %d runs each, median [min..max]"
+          % (pab.TAPE[0], pab.TAPE[1], pab.MODEL, args.runs))
+    cups = None
+    try:
+        cups = pab.Cups(build, work)
+        floor = os.path.join(work, "floor.ppd")
+        with open(floor, "w") as f:
+            f.write(FLOOR_PPD)
+        os.chmod(floor, 0o644)
+        cups.add_queue("raw", "-P", floor)
+        cups.add_queue("ppd", "-P", cups.ppd)
+        cups.add_queue("dymo", "-m", "drv:///sample.drv/dymo.ppd")
+        cups_figures(cups, one, many, args.runs, args.pages)
+        app_figure(build, work, many, args.runs, args.pages)
+        labelif_figure(build, work, one, args.runs)
+        memory_figure(build, work, cups, one, big, args.runs, args.big)
+    finally:
+        if cups:
+            cups.stop()
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
