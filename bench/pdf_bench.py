@@ -15,7 +15,8 @@ on all of them alike:
      it and labelplace place Ghostscript's PGM
   5  peak memory: labelcupsfilter run as CUPS runs it on 1 and on 1000
      labels (the largest peak resident set of the filter and of each child
-     it waited for, as wait4 reports it, the figure /usr/bin/time -v prints),
+     it waited for, as /usr/bin/time gets it from wait4, and each process's
+     sampled VmHWM),
      and label-printer-app's VmHWM after its first job, a fresh app for
      each: 1 label against 1000 labels
 
@@ -185,22 +186,85 @@ def labelif_figure(build, work, one, runs):
              "the same" if same else "different"))
 
 
+class TreeSampler:
+    """Polls the VmHWM of a process's descendants while they run (a
+    high-water mark, so a sample misses only the last poll interval): the
+    filter, its forked renderer and labelfilter apart, which ru_maxrss, one
+    maximum over them all, does not tell."""
+
+    def __init__(self, root):
+        import threading
+        self.root = root
+        self.peaks = {}  # pid: (role, kib)
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.loop)
+        self.thread.start()
+
+    def descendants(self):
+        """{pid: (parent, name)} of the processes under the root."""
+        processes = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        head, tail = f.read().rsplit(")", 1)
+                    processes[int(entry)] = (int(tail.split()[1]), head.split("(", 1)[1])
+                except (OSError, IndexError, ValueError):
+                    pass
+        tree, grew = {self.root}, True
+        while grew:
+            more = {pid for pid, (parent, _) in processes.items() if parent in tree and pid not in tree}
+            tree |= more
+            grew = bool(more)
+        return {pid: processes[pid] for pid in tree - {self.root} if pid in processes}
+
+    def loop(self):
+        while not self.stop.is_set():
+            tree = self.descendants()
+            for pid, (parent, name) in tree.items():
+                try:
+                    with open("/proc/%d/status" % pid) as f:
+                        kib = int(next(line for line in f if line.startswith("VmHWM:")).split()[1])
+                except (OSError, StopIteration, ValueError):
+                    continue
+                role = name
+                if name == "labelcupsfilter":
+                    role = "renderer" if tree.get(parent, (0, ""))[1] == name else "filter"
+                if kib > self.peaks.get(pid, ("", 0))[1]:
+                    self.peaks[pid] = (role, kib)
+            time.sleep(0.005)
+
+    def finish(self):
+        self.stop.set()
+        self.thread.join()
+        by_role = {}
+        for role, kib in self.peaks.values():
+            by_role[role] = max(by_role.get(role, 0), kib)
+        return by_role
+
+
 def filter_peak_kib(build, cups, pdf, work):
-    """labelcupsfilter as CUPS starts it; the largest peak resident set of
-    the filter and of the children it waited for (ru_maxrss of wait4)."""
+    """labelcupsfilter as CUPS starts it, under /usr/bin/time: the largest
+    peak resident set of the filter and of the children it waited for (the
+    ru_maxrss of wait4; the Python process here would lend it its own size,
+    as a child's figure includes what it had before exec), and the sampled
+    peak of each process."""
     tmp = os.path.join(work, "filter-tmp")
     os.makedirs(tmp, exist_ok=True)
     env = dict(os.environ, PPD=cups.ppd, PRINTER="tape", TMPDIR=tmp)
     program = os.path.join(build, "cupsfilter", "labelcupsfilter")
+    peak = os.path.join(work, "filter.maxrss")
     with open(os.path.join(work, "filter.out"), "wb") as out, open(os.path.join(work, "filter.err"), "wb") as err:
-        process = subprocess.Popen([program, "1", "bench", "label", "1", "", pdf], stdin=subprocess.DEVNULL,
-                                   stdout=out, stderr=err, env=env)
-        _, status, usage = os.wait4(process.pid, 0)
-        process.returncode = os.waitstatus_to_exitcode(status)
+        process = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak, program, "1", "bench", "label", "1", "",
+                                    pdf], stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env)
+        sampler = TreeSampler(process.pid)
+        process.wait()
+        sampled = sampler.finish()
     if process.returncode != 0 or os.path.getsize(os.path.join(work, "filter.out")) == 0:
         with open(os.path.join(work, "filter.err"), errors="replace") as f:
             raise RuntimeError("labelcupsfilter failed (%d): %s" % (process.returncode, f.read()))
-    return usage.ru_maxrss
+    with open(peak) as f:
+        return int(f.read().split()[-1]), sampled
 
 
 def app_hwm_kib(build, work, pdf, tag):
@@ -218,6 +282,12 @@ def app_hwm_kib(build, work, pdf, tag):
     raise RuntimeError("no VmHWM for the app")
 
 
+def print_memory(what, small, large, big_pages):
+    difference = (statistics.median(large) - statistics.median(small)) / 1024
+    print("  %-30s 1: %s  %d: %s  difference %+.2f MiB (target within 2)"
+          % (what, mib(small), big_pages, mib(large), difference))
+
+
 def memory_figure(build, work, cups, one, big, runs, big_pages):
     print("5  peak resident memory (MiB), 1 label against %d labels" % big_pages)
     count = iter(range(10 ** 6))
@@ -225,10 +295,17 @@ def memory_figure(build, work, cups, one, big, runs, big_pages):
                  ("filter big", lambda: filter_peak_kib(build, cups, big, work)),
                  ("app 1", lambda: app_hwm_kib(build, work, one, "app-mem%d" % next(count))),
                  ("app big", lambda: app_hwm_kib(build, work, big, "app-mem%d" % next(count)))], runs)
-    for what, name in (("labelcupsfilter", "filter"), ("label-printer-app VmHWM", "app")):
-        small, large = statistics.median(r[name + " 1"]), statistics.median(r[name + " big"])
-        print("  %-30s 1: %s  %d: %s  difference %+.2f MiB (target within 2)"
-              % (what, mib(r[name + " 1"]), big_pages, mib(r[name + " big"]), (large - small) / 1024))
+    print_memory("labelcupsfilter ru_maxrss", [x[0] for x in r["filter 1"]], [x[0] for x in r["filter big"]],
+                 big_pages)
+    roles = sorted(set(role for x in r["filter 1"] + r["filter big"] for role in x[1]))
+    for role in roles:
+        small = [x[1][role] for x in r["filter 1"] if role in x[1]]
+        large = [x[1][role] for x in r["filter big"] if role in x[1]]
+        if small and large:
+            print_memory("  sampled VmHWM, " + role, small, large, big_pages)
+    total = lambda runs: [sum(x[1].values()) for x in runs]  # noqa: E731
+    print_memory("  sampled VmHWM, their sum", total(r["filter 1"]), total(r["filter big"]), big_pages)
+    print_memory("label-printer-app VmHWM", r["app 1"], r["app big"], big_pages)
     sys.stdout.flush()
 
 
