@@ -101,6 +101,36 @@ def cups_figures(cups, one, many, runs, pages):
         print_row(name, r[name])
     ours, dymo = statistics.median(r["ppd"]), statistics.median(r["dymo"])
     print("  dymo/ours %.2f (target >= 3)" % (dymo / ours))
+    filter_parts(cups, many, runs)
+
+
+def timed_filter(program, cups, pdf, out):
+    """A CUPS filter run alone as the scheduler runs it, in seconds."""
+    env = dict(os.environ, PPD=cups.ppd, PRINTER="tape", TMPDIR=os.path.join(cups.base, "tmp"))
+    with open(out, "wb") as sink:
+        t0 = time.perf_counter()
+        r = subprocess.run([program, "1", "bench", "label", "1", "", pdf], stdin=subprocess.DEVNULL, stdout=sink,
+                           stderr=subprocess.PIPE, env=env)
+        elapsed = time.perf_counter() - t0
+    if r.returncode != 0 or os.path.getsize(out) == 0:
+        raise RuntimeError("%s failed (%d): %s" % (program, r.returncode, r.stderr.decode(errors="replace")))
+    return elapsed
+
+
+def filter_parts(cups, many, runs):
+    """The PPD queue's filters one by one: the scheduler picks pdftopdf
+    before labelcupsfilter (its cost, 66, is below the PPD's 100 for a PDF
+    as it is), so its time and the time labelcupsfilter takes on its output
+    (each page there a form) make up the queue's."""
+    print("  the PPD queue's filters run alone on the %s:" % os.path.basename(many))
+    pdftopdf = os.path.join(cups.base, "bin", "filter", "pdftopdf")
+    ours = os.path.join(cups.base, "bin", "filter", "labelcupsfilter")
+    prepared = many + ".pdftopdf"
+    r = in_turn([("pdftopdf", lambda: timed_filter(pdftopdf, cups, many, prepared)),
+                 ("labelcupsfilter after it", lambda: timed_filter(ours, cups, prepared, prepared + ".out")),
+                 ("labelcupsfilter alone", lambda: timed_filter(ours, cups, many, many + ".out"))], runs)
+    for name in ("pdftopdf", "labelcupsfilter after it", "labelcupsfilter alone"):
+        print_row(name, r[name])
 
 
 def app_figure(build, work, many, runs, pages):
