@@ -5,9 +5,11 @@ on all of them alike:
 
   1  one label (a 12 mm label's page) through a private CUPS scheduler, lp to
      the last byte on the queue's file: device: a pass-through queue (the
-     scheduler's own cost, see FLOOR_PPD), the model's PPD queue (labelcupsfilter) and CUPS's DYMO
-     driver (drv:///sample.drv/dymo.ppd); ratios ours/raw and dymo/ours
-  2  100 labels through the same scheduler, ours against DYMO
+     scheduler's own cost, see FLOOR_PPD), the model's PPD queue
+     (labelcupsfilter) and CUPS's DYMO driver (drv:///sample.drv/dymo.ppd);
+     ratios ours/pass-through and dymo/ours
+  2  100 labels through the same scheduler, ours against DYMO, and the PPD
+     queue's filters run alone
   3  label-printer-app: 100 labels, Print-Job to the first and the last byte
   4  the LPRng input filter on one label, run as lpd runs it (the job on
      standard input, -P<queue>): today's labelif, where labelplace draws the
@@ -16,9 +18,8 @@ on all of them alike:
   5  peak memory: labelcupsfilter run as CUPS runs it on 1 and on 1000
      labels (the largest peak resident set of the filter and of each child
      it waited for, as /usr/bin/time gets it from wait4, and each process's
-     sampled VmHWM),
-     and label-printer-app's VmHWM after its first job, a fresh app for
-     each: 1 label against 1000 labels
+     sampled VmHWM), and label-printer-app's VmHWM after its first job, a
+     fresh app for each: 1 label against 1000 labels
 
   pdf_bench.py --build DIR [--runs 5] [--pages 100] [--big 1000]
 
@@ -28,6 +29,7 @@ that). Nothing of the machine's own printing is touched.
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -44,7 +46,7 @@ OLD_LABELIF = "9de57c1:models/lprng/labelif.in"
 # The scheduler's floor. CUPS 2.4.2 writes nothing to a file: device for a
 # job without filters (a -m raw queue, or lp -o raw): the job "completes"
 # without a byte. So the floor is a queue whose one filter is CUPS's own
-# pass-through, gziptoany, the filter CUPS puts before a file: device itself.
+# pass-through, gziptoany.
 FLOOR_PPD = """*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
@@ -90,11 +92,12 @@ def print_row(name, values, note=""):
 def cups_figures(cups, one, many, runs, pages):
     last = lambda queue, pdf: (lambda: cups.job(queue, pdf)[1])  # noqa: E731
     print("1  one label, lp to the last byte on the device (CUPS, private scheduler)")
-    r = in_turn([("raw", last("raw", one)), ("ppd", last("ppd", one)), ("dymo", last("dymo", one))], runs)
-    for name in ("raw", "ppd", "dymo"):
+    r = in_turn([("pass-through", last("floor", one)), ("ppd", last("ppd", one)), ("dymo", last("dymo", one))],
+                runs)
+    for name in ("pass-through", "ppd", "dymo"):
         print_row(name, r[name])
-    raw, ours, dymo = (statistics.median(r[n]) for n in ("raw", "ppd", "dymo"))
-    print("  ours/raw %.2f (target <= 2.5), dymo/ours %.2f" % (ours / raw, dymo / ours))
+    floor, ours, dymo = (statistics.median(r[n]) for n in ("pass-through", "ppd", "dymo"))
+    print("  ours/pass-through %.2f (target <= 2.5), dymo/ours %.2f" % (ours / floor, dymo / ours))
     print("2  %d labels, lp to the last byte on the device (CUPS)" % pages)
     r = in_turn([("ppd", last("ppd", many)), ("dymo", last("dymo", many))], runs)
     for name in ("ppd", "dymo"):
@@ -147,7 +150,6 @@ def app_figure(build, work, many, runs, pages):
 def instantiate(template_now, generated, template_old):
     """Fills the earlier template with the values today's generated script
     got: a line of today's template with a placeholder gives its value."""
-    import re
     values = {}
     for pattern, line in zip(template_now.splitlines(), generated.splitlines()):
         names = re.findall(r"@([A-Z_]+)@", pattern)
@@ -364,7 +366,7 @@ def main():
         with open(floor, "w") as f:
             f.write(FLOOR_PPD)
         os.chmod(floor, 0o644)
-        cups.add_queue("raw", "-P", floor)
+        cups.add_queue("floor", "-P", floor)
         cups.add_queue("ppd", "-P", cups.ppd)
         cups.add_queue("dymo", "-m", "drv:///sample.drv/dymo.ppd")
         cups_figures(cups, one, many, args.runs, args.pages)
