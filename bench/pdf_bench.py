@@ -37,6 +37,8 @@ import sys
 import tempfile
 import time
 
+# The source tree stays as it is: no __pycache__ beside the scripts.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import printer_app_bench as pab  # noqa: E402
 
