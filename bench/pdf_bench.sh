@@ -8,16 +8,4 @@
 #
 # BUILD_DIR (default build/bench-app) is configured with a private root if
 # it is new; only the programs the paths need are built.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-top=$PWD
-scripts/deps.sh
-
-dir=build/bench-app
-if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then dir=$1; shift; fi
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \
-    -DLABEL_ROOT_PREFIX="$top/$dir/root" >/dev/null
-fi
-cmake --build "$dir" --target label-printer-app labelcupsfilter labelfilter labelplace model_data >/dev/null
-exec /usr/bin/python3 bench/pdf_bench.py --build "$dir" "$@"
+exec "$(dirname "$0")/printer_app_bench.sh" --script pdf_bench.py "$@"

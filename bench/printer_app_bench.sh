@@ -13,11 +13,14 @@ cd "$(dirname "$0")/.."
 top=$PWD
 scripts/deps.sh
 
+# bench/pdf_bench.sh runs its own figures' script on the same build.
+script=printer_app_bench.py
+if [ $# -gt 1 ] && [ "$1" = --script ]; then script=$2; shift 2; fi
 dir=build/bench-app
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then dir=$1; shift; fi
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \
     -DLABEL_ROOT_PREFIX="$top/$dir/root" >/dev/null
 fi
-cmake --build "$dir" --target label-printer-app labelcupsfilter labelfilter model_data >/dev/null
-exec /usr/bin/python3 bench/printer_app_bench.py --build "$dir" "$@"
+cmake --build "$dir" --target label-printer-app labelcupsfilter labelfilter labelplace model_data >/dev/null
+exec /usr/bin/python3 "bench/$script" --build "$dir" "$@"

@@ -72,25 +72,24 @@ int PlacePdf(const std::string& path, cupsfilter::PageStage* stage) {
       return kNotForPoppler;
   }
   std::string out;
-  for (int i = 0; i < document->page_count(); ++i) {
-    labelimaging::GrayImage page;
-    double width_mm = 0, height_mm = 0;
-    switch (document->Render(i, labelimaging::kResolutionDpi, &page)) {
-      case labelimaging::PdfPage::kOk:
-        break;
-      case labelimaging::PdfPage::kTooLarge:
-        document->PageSizeMm(i, &width_mm, &height_mm);
-        Say(labelimaging::TooLargeNote(i + 1, width_mm, height_mm));
-        return 1;
-      case labelimaging::PdfPage::kFailed:
-        Say("Poppler cannot draw page " + std::to_string(i + 1) + " of the PDF document");
-        return 1;
-    }
-    out.clear();
-    stage->PlaceImage(page, &out);
-    if (!WriteOut(out)) return 1;
+  const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
+      *document, labelimaging::kResolutionDpi, {}, [&](const labelimaging::GrayImage& page) {
+        out.clear();
+        stage->PlaceImage(page, &out);
+        return WriteOut(out);
+      });
+  if (end.stopped) return 1;
+  switch (end.result) {
+    case labelimaging::PdfPage::kOk:
+      return 0;
+    case labelimaging::PdfPage::kTooLarge:
+      Say(labelimaging::TooLargeNote(end.page, end.width_mm, end.height_mm));
+      return 1;
+    case labelimaging::PdfPage::kFailed:
+      break;
   }
-  return 0;
+  Say("Poppler cannot draw page " + std::to_string(end.page) + " of the PDF document");
+  return 1;
 }
 
 // The pages Ghostscript rendered, from standard input.

@@ -73,17 +73,16 @@ int WritePdfPages(const PdfDocument& document, const std::string& page_list, int
   PageRanges ranges;
   if (!page_list.empty() && !labelimaging::ParsePageRanges(page_list, &ranges)) ranges.clear();
   for (int pass = 0; pass < passes; ++pass) {
-    for (int i = 0; i < document.page_count(); ++i) {
-      if (!Selected(ranges, i + 1)) continue;
-      labelimaging::GrayImage page;
-      if (document.Render(i, labelimaging::kResolutionDpi, &page) != labelimaging::PdfPage::kOk) {
-        Say("page " + std::to_string(i + 1) + " cannot be drawn");
-        return 1;
-      }
-      if (!WritePage(fd, page)) {
-        Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
-        return 1;
-      }
+    const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
+        document, labelimaging::kResolutionDpi, [&](int index) { return Selected(ranges, index + 1); },
+        [fd](const labelimaging::GrayImage& page) { return WritePage(fd, page); });
+    if (end.stopped) {
+      Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
+      return 1;
+    }
+    if (end.result != labelimaging::PdfPage::kOk) {
+      Say("page " + std::to_string(end.page) + " cannot be drawn");
+      return 1;
     }
   }
   return 0;

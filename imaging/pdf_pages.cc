@@ -197,6 +197,24 @@ PdfPage PdfDocument::Render(int index, int dpi, GrayImage* page) const {
   return PdfPage::kOk;
 }
 
+PdfDrawEnd DrawPdfPages(const PdfDocument& document, int dpi, const std::function<bool(int index)>& wanted,
+                        const std::function<bool(const GrayImage& page)>& sink) {
+  PdfDrawEnd end;
+  for (int i = 0; i < document.page_count(); ++i) {
+    if (wanted && !wanted(i)) continue;
+    GrayImage page;
+    end.page = i + 1;
+    end.result = document.Render(i, dpi, &page);
+    if (end.result == PdfPage::kTooLarge) document.PageSizeMm(i, &end.width_mm, &end.height_mm);
+    if (end.result != PdfPage::kOk) return end;
+    if (!sink(page)) {
+      end.stopped = true;
+      return end;
+    }
+  }
+  return end;
+}
+
 bool LooksLikePdf(const char* data, size_t size) {
   const std::string_view head(data, size < 1024 ? size : 1024);
   return head.find("%PDF-") != std::string_view::npos;

@@ -9,6 +9,7 @@
 // name pages of 200 inches.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,6 +62,20 @@ class PdfDocument {
   static PdfOpen Take(std::unique_ptr<Poppler> poppler, std::unique_ptr<PdfDocument>* document);
   std::unique_ptr<Poppler> poppler_;
 };
+
+// How drawing a document's pages ended.
+struct PdfDrawEnd {
+  PdfPage result = PdfPage::kOk;  // kOk: every wanted page went to the sink
+  bool stopped = false;           // the sink asked to stop
+  int page = 0;                   // the page (from 1) that ended it
+  double width_mm = 0, height_mm = 0;  // that page's size, for kTooLarge
+};
+
+// Draws the wanted pages (every page when `wanted` is empty) in order at
+// `dpi`, one at a time, each handed to `sink` before the next is drawn;
+// stops at the first page that cannot be drawn or when `sink` gives false.
+PdfDrawEnd DrawPdfPages(const PdfDocument& document, int dpi, const std::function<bool(int index)>& wanted,
+                        const std::function<bool(const GrayImage& page)>& sink);
 
 // True when the bytes begin like a PDF file ("%PDF-" within the first
 // kilobyte, as readers accept it).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/ghostscript_pdf.h"
 #include "tests/minimal_pdf.h"
@@ -160,6 +161,42 @@ TEST_F(PdfPagesTest, RefusesWhatItCannotDraw) {
   ASSERT_TRUE(document->PageSizeMm(0, &width_mm, &height_mm));
   EXPECT_NEAR(width_mm, 5080, 0.01);
   EXPECT_FALSE(document->PageSizeMm(1, &width_mm, &height_mm));
+}
+
+TEST_F(PdfPagesTest, DrawsTheWantedPagesOneAtATime) {
+  const std::string pdf = testutil::MinimalPdf({72, 36, 0, "0 g 0 0 10 10 re f"}, 5);
+  std::unique_ptr<PdfDocument> document;
+  ASSERT_EQ(PdfDocument::OpenData(pdf.data(), pdf.size(), &document), PdfOpen::kOk);
+  ASSERT_EQ(document->page_count(), 5);
+  std::vector<int> asked;
+  int drawn = 0;
+  PdfDrawEnd end = DrawPdfPages(
+      *document, 180,
+      [&](int index) {
+        asked.push_back(index);
+        return index % 2 == 0;
+      },
+      [&](const GrayImage& page) {
+        EXPECT_EQ(page.width, 180);
+        EXPECT_EQ(page.height, 90);
+        return ++drawn < 2;  // the second page drawn asks to stop
+      });
+  EXPECT_TRUE(end.stopped);
+  EXPECT_EQ(end.result, PdfPage::kOk);
+  EXPECT_EQ(end.page, 3);
+  EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+
+  // The first page too large ends the drawing with its size; none before
+  // it is lost.
+  const std::string huge = testutil::MinimalPdf({14400, 36, 0, ""}, 2);
+  ASSERT_EQ(PdfDocument::OpenData(huge.data(), huge.size(), &document), PdfOpen::kOk);
+  drawn = 0;
+  end = DrawPdfPages(*document, 180, {}, [&](const GrayImage&) { return ++drawn > 0; });
+  EXPECT_FALSE(end.stopped);
+  EXPECT_EQ(end.result, PdfPage::kTooLarge);
+  EXPECT_EQ(end.page, 1);
+  EXPECT_NEAR(end.width_mm, 5080, 0.01);
+  EXPECT_EQ(drawn, 0);
 }
 
 TEST(PdfHeaderTest, LooksLikePdf) {

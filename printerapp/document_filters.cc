@@ -302,22 +302,18 @@ PopplerEnd DrawWithPoppler(pappl_job_t* job, LabelJob* label_job, const char* fi
       papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Poppler cannot open the PDF document; Ghostscript renders it instead.");
       return PopplerEnd::kGhostscript;
   }
-  for (int i = 0; i < document->page_count() && !papplJobIsCanceled(job); ++i) {
-    GrayImage page;
-    double width_mm = 0, height_mm = 0;
-    switch (document->Render(i, labelimaging::kResolutionDpi, &page)) {
-      case labelimaging::PdfPage::kOk:
-        break;
-      case labelimaging::PdfPage::kTooLarge:
-        document->PageSizeMm(i, &width_mm, &height_mm);
-        placer->RefuseTooLarge(width_mm, height_mm);
-        return PopplerEnd::kFailed;
-      case labelimaging::PdfPage::kFailed:
-        label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR,
-                        ("Poppler cannot draw page " + std::to_string(i + 1) + " of the PDF document.").c_str());
-        return PopplerEnd::kFailed;
-    }
-    if (!placer->PrintImage(page) && !papplJobIsCanceled(job)) return PopplerEnd::kFailed;
+  const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
+      *document, labelimaging::kResolutionDpi, {},
+      [&](const GrayImage& page) { return !papplJobIsCanceled(job) && placer->PrintImage(page); });
+  if (end.stopped && !papplJobIsCanceled(job)) return PopplerEnd::kFailed;
+  if (end.result == labelimaging::PdfPage::kTooLarge) {
+    placer->RefuseTooLarge(end.width_mm, end.height_mm);
+    return PopplerEnd::kFailed;
+  }
+  if (end.result == labelimaging::PdfPage::kFailed) {
+    label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR,
+                    ("Poppler cannot draw page " + std::to_string(end.page) + " of the PDF document.").c_str());
+    return PopplerEnd::kFailed;
   }
   // A cancelled job ends as Ghostscript's does: whole sheets only.
   return label_job->EndJob() ? PopplerEnd::kPrinted : PopplerEnd::kFailed;
