@@ -392,6 +392,7 @@ void AddDocumentFilters(pappl_system_t* system) {
 }
 
 bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
+  ClaimJobThread(job);
   if (CanceledBeforeStart(job)) return true;
   // A job cancelled or ended before its document arrived has no file.
   const char* filename = papplJobGetFilename(job);
@@ -422,6 +423,7 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
 }
 
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
+  ClaimJobThread(job);
   if (CanceledBeforeStart(job)) return true;
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {

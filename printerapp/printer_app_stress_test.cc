@@ -113,6 +113,29 @@ class PrinterAppStress : public ::testing::Test {
     EXPECT_EQ(testutil::CheckSheets(kPreview, bytes), "");
   }
 
+  // A PDF job sent on a connection of the caller's own, so that client
+  // threads send at once: its id, or 0 when it was refused.
+  int Submit(const std::string& pdf) const {
+    http_t* http = httpConnect2("localhost", server_->port(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 30000,
+                                nullptr);
+    if (http == nullptr) return 0;
+    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server_->PrinterUri("lw").c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+    ipp_t* response = nullptr;
+    if (cupsSendRequest(http, request, "/ipp/print", pdf.size()) == HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE) {
+      response = cupsGetResponse(http, "/ipp/print");
+    }
+    ippDelete(request);
+    ipp_attribute_t* id = response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+    const int job = id != nullptr ? ippGetInteger(id, 0) : 0;
+    ippDelete(response);
+    httpClose(http);
+    return job;
+  }
+
   std::unique_ptr<PrinterAppServer> server_;
   testutil::TempDir dir_;
 };
@@ -134,34 +157,13 @@ TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
     clients.emplace_back([&] {
       PrinterAppServer::JobEnd unused;
       for (int i = 0; i < kJobsEach; ++i) {
-        // Each client thread needs its own connection: a copy of the
-        // server's address, not the object's one job-in-progress slot.
-        http_t* http = httpConnect2("localhost", server_->port(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1,
-                                    30000, nullptr);
-        if (http == nullptr) {
-          ++refused;
-          continue;
-        }
-        ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                     server_->PrinterUri("lw").c_str());
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
-        ipp_t* response = nullptr;
-        if (cupsSendRequest(http, request, "/ipp/print", pdf.size()) == HTTP_STATUS_CONTINUE &&
-            cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE) {
-          response = cupsGetResponse(http, "/ipp/print");
-        }
-        ippDelete(request);
-        ipp_attribute_t* id = response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
-        if (id != nullptr) {
+        const int job = Submit(pdf);
+        if (job > 0) {
           std::lock_guard<std::mutex> lock(mutex);
-          jobs.push_back(ippGetInteger(id, 0));
+          jobs.push_back(job);
         } else {
           ++refused;
         }
-        ippDelete(response);
-        httpClose(http);
       }
     });
   }
@@ -196,6 +198,54 @@ TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
   std::printf("%zu jobs: %d completed, %d cancelled (%d cancels taken)\n", jobs.size(), completed, canceled, cancels);
   EXPECT_EQ(jobs.size(), static_cast<size_t>(kClients * kJobsEach));
   ExpectNextJobPrints(pdf, 1);
+}
+
+// Jobs sent at the same moment to an idle printer, round after round:
+// PAPPL may start one of them in two threads. Each still prints once and
+// completes, and the device holds one sheet a job.
+TEST_F(PrinterAppStress, JobsArrivingTogetherPrintOnceEach) {
+  testutil::CpuBurners busy(2);
+  const std::string pdf = LabelsPdf(dir_, 1);
+  const std::string device = server_->DevicePath("lw");
+  constexpr int kRounds = 40;
+  constexpr int kTogether = 4;
+  std::vector<int> jobs;
+  size_t sheets = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    testutil::WriteFile(device, "");
+    std::atomic<int> ready{0};
+    std::vector<int> ids(kTogether, 0);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kTogether; ++c) {
+      clients.emplace_back([&, c] {
+        ++ready;
+        while (ready.load() < kTogether) std::this_thread::yield();
+        ids[c] = Submit(pdf);
+      });
+    }
+    for (std::thread& t : clients) t.join();
+    for (int id : ids) {
+      ASSERT_GT(id, 0) << "round " << round;
+      const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", id);
+      EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << "job " << id << ": " << end.message << "\n" << JobLog(id);
+      jobs.push_back(id);
+    }
+    const size_t round_sheets = SheetCount(testutil::ReadFile(device));
+    std::string logs;
+    if (round_sheets != ids.size()) {
+      for (int id : ids) logs += JobLog(id);
+    }
+    EXPECT_EQ(round_sheets, ids.size()) << "round " << round << "\n" << logs;
+    sheets += round_sheets;
+  }
+  EXPECT_EQ(sheets, jobs.size());
+  const std::string log = testutil::ReadFile(server_->log_path());
+  size_t second_starts = 0;
+  for (size_t at = log.find("a second time"); at != std::string::npos; at = log.find("a second time", at + 1)) {
+    ++second_starts;
+  }
+  std::printf("%zu jobs in rounds of %d; PAPPL started %zu of them a second time\n", jobs.size(), kTogether,
+              second_starts);
 }
 
 // Jobs cancelled the moment they are accepted, while two processes keep the

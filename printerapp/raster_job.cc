@@ -15,6 +15,7 @@
 #include "imaging/stream_decoder.h"
 #include "imaging/tapes.h"
 #include "printerapp/driver_data.h"
+#include "printerapp/job_claim.h"
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
 #include "printerapp/vendor_attributes.h"
@@ -73,6 +74,13 @@ bool CanceledBeforeStart(pappl_job_t* job) {
   papplJobCancel(job);
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Canceled before it started.");
   return true;
+}
+
+void ClaimJobThread(pappl_job_t* job) {
+  static JobClaims claims;
+  if (claims.Claim(papplJobGetID(job))) return;
+  papplLogJob(job, PAPPL_LOGLEVEL_WARN, "PAPPL started the job a second time; the second start is left waiting.");
+  for (;;) ::pause();
 }
 
 bool JobNamesSize(pappl_job_t* job) {
@@ -319,6 +327,7 @@ void LabelJob::CountImpressions() const {
 }
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  ClaimJobThread(job);
   std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device);
   if (!label_job) return false;
   papplJobSetData(job, label_job.release());

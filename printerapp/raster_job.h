@@ -92,6 +92,10 @@ bool JobNamesSize(pappl_job_t* job);
 // that it is processing, so that it ends as the cancelled job it is.
 bool CanceledBeforeStart(pappl_job_t* job);
 
+// Returns in the job's first thread only. A second thread PAPPL started
+// for the same job logs it and stays parked for good (see job_claim.h).
+void ClaimJobThread(pappl_job_t* job);
+
 // Whether the job asks for the high-resolution mode: printer-resolution
 // above 180 dpi, else print-quality high, on a model that has the mode.
 // PAPPL's own choice of a resolution for print-quality normal (the middle
