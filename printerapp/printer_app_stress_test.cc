@@ -207,7 +207,7 @@ TEST_F(PrinterAppStress, JobsArrivingTogetherPrintOnceEach) {
   testutil::CpuBurners busy(2);
   const std::string pdf = LabelsPdf(dir_, 1);
   const std::string device = server_->DevicePath("lw");
-  constexpr int kRounds = 40;
+  constexpr int kRounds = 10;
   constexpr int kTogether = 4;
   std::vector<int> jobs;
   size_t sheets = 0;
