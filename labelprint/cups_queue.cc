@@ -63,14 +63,19 @@ DestinationError AskQueueTape(const std::string& queue, const labelimaging::Tape
   PpdFacts facts;
   const DestinationError error = OpenQueue(&target, queue, &facts, detail);
   if (error != DestinationError::kNone) return error;
-  if (!facts.ours) return AskPrinterTape(&target, true, tape, detail);
-  const labelimaging::Tape* found = labelimaging::TapeOfMedia(facts.default_page_size, 0, false);
-  if (found == nullptr) {
-    *detail = "the default page size \"" + facts.default_page_size + "\" of " + target.name() + " is no tape";
-    return DestinationError::kNoTape;
+  // The PPD's default size: this driver set's names its tape, a driverless
+  // queue's names its dimensions ("18x50mm"). CUPS reports no media of
+  // its own for a queue made with lpadmin -m everywhere.
+  pwg_media_t* size = pwgMediaForPPD(facts.default_page_size.c_str());
+  const labelimaging::Tape* found = labelimaging::TapeOfMedia(
+      facts.default_page_size, size != nullptr ? size->width : 0, facts.default_media_type == "HeatShrinkTube");
+  if (found != nullptr) {
+    *tape = found;
+    return DestinationError::kNone;
   }
-  *tape = found;
-  return DestinationError::kNone;
+  if (!facts.ours) return AskPrinterTape(&target, true, tape, detail);
+  *detail = "the default page size \"" + facts.default_page_size + "\" of " + target.name() + " is no tape";
+  return DestinationError::kNoTape;
 }
 
 DestinationError SendQueueLabels(const std::string& queue, const LabelBatch& batch, std::string* detail) {
@@ -78,7 +83,15 @@ DestinationError SendQueueLabels(const std::string& queue, const LabelBatch& bat
   PpdFacts facts;
   const DestinationError error = OpenQueue(&target, queue, &facts, detail);
   if (error != DestinationError::kNone) return error;
-  if (!facts.ours) return SendPwgJob(&target, batch, detail);
+  if (!facts.ours) {
+    // Raster the queue's printer takes goes to it as it is, so that no
+    // filter scales or moves the labels: PWG raster, else Apple raster
+    // (CUPS's PPD of an IPP Everywhere printer that takes both names only
+    // URF). Raster the printer does not take is CUPS's to convert.
+    if (facts.PassesOn("image/pwg-raster")) return SendPwgJob(&target, batch, RasterFormat::kPwg, true, detail);
+    if (facts.PassesOn("image/urf")) return SendPwgJob(&target, batch, RasterFormat::kApple, true, detail);
+    return SendPwgJob(&target, batch, RasterFormat::kPwg, false, detail);
+  }
   // The queue's own filter is left out: the job is the printer's bytes,
   // made here by the same job layer.
   std::string stream;

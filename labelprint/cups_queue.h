@@ -9,8 +9,9 @@
 
 namespace labelprint {
 
-// The queue's default PageSize when it has this driver set's PPD, else
-// what the queue reports loaded or as its default media.
+// The tape of the queue's default PageSize (and MediaType) in its PPD;
+// else, for a queue of another PPD, what the queue reports loaded or as
+// its default media.
 DestinationError AskQueueTape(const std::string& queue, const labelimaging::Tape** tape, std::string* detail);
 
 DestinationError SendQueueLabels(const std::string& queue, const LabelBatch& batch, std::string* detail);

@@ -28,7 +28,7 @@ DestinationError SendLabels(const std::string& destination, const LabelBatch& ba
   IppTarget target;
   const DestinationError error = target.OpenUri(destination, detail);
   if (error != DestinationError::kNone) return error;
-  return SendPwgJob(&target, batch, detail);
+  return SendPwgJob(&target, batch, std::nullopt, false, detail);
 }
 
 }  // namespace labelprint

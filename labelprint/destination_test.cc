@@ -20,6 +20,7 @@
 #include "tests/free_port.h"
 #include "tests/print_server.h"
 #include "tests/printer_app_server.h"
+#include "tests/sleep_ms.h"
 #include "tests/socket_printer.h"
 #include "tests/stream_decode.h"
 #include "tests/testutil.h"
@@ -154,16 +155,23 @@ TEST_F(Destination, PpdQueueSaysItsDefaultAndPrintsTheAskedTape) {
   EXPECT_TRUE(received[0] == made) << received[0].size() << " bytes at the printer, " << made.size() << " made";
 }
 
-TEST_F(Destination, DriverlessQueuePassesPwgRasterToThePrinter) {
+TEST_F(Destination, DriverlessQueuePassesRasterOnToThePrinter) {
   ASSERT_NO_FATAL_FAILURE(StartApp());
   ASSERT_NO_FATAL_FAILURE(StartCups());
   ASSERT_TRUE(cups_->AddQueueWith("Q", {"-v", app_->PrinterUri("tape"), "-m", "everywhere"})) << cups_->error();
+  // The scheduler makes the queue's PPD from the app's attributes after
+  // lpadmin has returned.
+  for (int i = 0; i < 600 && !testutil::FileExists(work_ / "root/ppd/Q.ppd"); ++i) testutil::SleepMs(100);
+  ASSERT_TRUE(testutil::FileExists(work_ / "root/ppd/Q.ppd"));
   const Tape* loaded = nullptr;
   std::string detail;
   ASSERT_EQ(AskLoadedTape("Q", &loaded, &detail), DestinationError::kNone) << detail;
-  EXPECT_NE(loaded, nullptr);
+  // CUPS made the queue's default size of the app's media-default.
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(labelimaging::MediaSizeOf(loaded->name)->pwg_name, app_->PrinterAttribute("tape", "media-default"));
 
-  const LabelBatch batch = TwoLabels(*FindTape("tzS18mm"), 1, Cutting::kNoCut);
+  // Another tape than the one loaded: the job names its media.
+  const LabelBatch batch = TwoLabels(*FindTape("tzS12mm"), 2, Cutting::kNoCut);
   ASSERT_EQ(SendLabels("Q", batch, &detail), DestinationError::kNone) << detail;
   const std::vector<int> jobs = cups_->Jobs();
   ASSERT_EQ(jobs.size(), 1u);

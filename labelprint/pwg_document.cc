@@ -73,14 +73,18 @@ bool WritePage(cups_raster_t* raster, const labelimaging::Tape& tape, const labe
 bool MakePwgDocument(const LabelBatch& batch, const PwgFormat& format, int repeats, std::string* document,
                      std::string* detail) {
   if (!LabelsFitTape(batch, detail)) return false;
+  if (format.apple && format.one_bit) {
+    *detail = "Apple raster has no pages of 1 bit a pixel";
+    return false;
+  }
   if (format.dpi < labelimaging::kResolutionDpi || format.dpi % labelimaging::kResolutionDpi != 0) {
     *detail = "labels are sent at a multiple of 180 dpi, not " + std::to_string(format.dpi);
     return false;
   }
   document->clear();
-  cups_raster_t* raster = cupsRasterOpenIO(AppendBytes, document, CUPS_RASTER_WRITE_PWG);
+  cups_raster_t* raster = cupsRasterOpenIO(AppendBytes, document, format.apple ? CUPS_RASTER_WRITE_APPLE : CUPS_RASTER_WRITE_PWG);
   if (raster == nullptr) {
-    *detail = std::string("no PWG raster stream: ") + cupsLastErrorString();
+    *detail = std::string("no raster stream: ") + cupsLastErrorString();
     return false;
   }
   bool written = true;

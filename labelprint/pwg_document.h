@@ -1,6 +1,8 @@
-// A batch as a PWG raster document, each label a page as wide as the
-// tape's width as sold and as long as the label, for an IPP Everywhere
-// printer (the printer application among them) or a driverless queue.
+// A batch as a PWG raster document (or Apple raster, its URF sibling,
+// where that is what reaches the printer unchanged), each label a page as
+// wide as the tape's width as sold and as long as the label, for an IPP
+// Everywhere printer (the printer application among them) or a driverless
+// queue.
 #pragma once
 
 #include <string>
@@ -11,7 +13,8 @@ namespace labelprint {
 
 struct PwgFormat {
   int dpi = 180;         // a whole multiple of 180: each dot is dpi / 180 pixels square
-  bool one_bit = false;  // black_1 instead of sgray_8
+  bool one_bit = false;  // black_1 instead of sgray_8 (PWG raster only)
+  bool apple = false;    // Apple raster (image/urf) instead of PWG raster
 };
 
 // The labels' pages, the whole set `repeats` times (copies the printer

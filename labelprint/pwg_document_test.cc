@@ -1,4 +1,4 @@
-// The PWG raster document read back by libcups: a page per label and
+// The PWG and Apple raster documents read back by libcups: a page per label and
 // copy, as wide as the tape as sold at the resolution asked, the label's
 // pixels centred on it.
 #include "labelprint/pwg_document.h"
@@ -38,11 +38,14 @@ TEST(PwgDocument, PagesReadBackAsTheLabelsAtEachFormat) {
     PwgFormat format;
     int repeats;
   };
-  const Case cases[] = {{{180, false}, 1}, {{360, false}, 2}, {{180, true}, 1}, {{360, true}, 1}};
+  const Case cases[] = {{{180, false, false}, 1}, {{360, false, false}, 2}, {{180, true, false}, 1},
+                        {{360, true, false}, 1},  {{180, false, true}, 1},  {{360, false, true}, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.format.dpi) + (c.format.one_bit ? " dpi black_1" : " dpi sgray_8"));
+    SCOPED_TRACE(std::to_string(c.format.dpi) + (c.format.one_bit ? " dpi black_1" : " dpi sgray_8") +
+                 (c.format.apple ? " Apple raster" : " PWG raster"));
     std::string document, detail;
     ASSERT_TRUE(MakePwgDocument(batch, c.format, c.repeats, &document, &detail)) << detail;
+    ASSERT_EQ(document.substr(0, 4), c.format.apple ? "UNIR" : "RaS2");
     Reader reader{&document};
     cups_raster_t* raster = cupsRasterOpenIO(ReadBytes, &reader, CUPS_RASTER_READ);
     ASSERT_NE(raster, nullptr);

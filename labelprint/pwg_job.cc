@@ -2,6 +2,7 @@
 #include "labelprint/pwg_job.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -50,6 +51,27 @@ std::optional<int> ChooseResolution(ipp_t* attrs) {
   return best;
 }
 
+// The lowest whole multiple of 180 dpi of urf-supported's "RS" entry
+// ("RS180-360"); 180 when it does not say.
+std::optional<int> ChooseAppleResolution(ipp_t* attrs) {
+  ipp_attribute_t* attr = ippFindAttribute(attrs, "urf-supported", IPP_TAG_ZERO);
+  for (int i = 0; i < ippGetCount(attr); ++i) {
+    const char* value = ippGetString(attr, i, nullptr);
+    if (value == nullptr || std::strncmp(value, "RS", 2) != 0) continue;
+    std::optional<int> best;
+    for (const char* p = value + 2; *p != '\0';) {
+      char* end = nullptr;
+      const long dpi = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (dpi > 0 && dpi % labelimaging::kResolutionDpi == 0 && (!best || dpi < *best)) best = static_cast<int>(dpi);
+      p = *end == '-' ? end + 1 : end;
+      if (*end != '-') break;
+    }
+    return best;
+  }
+  return labelimaging::kResolutionDpi;
+}
+
 }  // namespace
 
 DestinationError AskPrinterTape(IppTarget* target, bool or_default, const labelimaging::Tape** tape,
@@ -74,29 +96,38 @@ DestinationError AskPrinterTape(IppTarget* target, bool or_default, const labeli
   return DestinationError::kNone;
 }
 
-DestinationError SendPwgJob(IppTarget* target, const LabelBatch& batch, std::string* detail) {
+DestinationError SendPwgJob(IppTarget* target, const LabelBatch& batch, std::optional<RasterFormat> format, bool raw,
+                            std::string* detail) {
   ipp_t* attrs = nullptr;
-  DestinationError error = target->GetAttributes({"document-format-supported", "pwg-raster-document-resolution-supported",
-                                                  "pwg-raster-document-type-supported", "copies-supported",
-                                                  "finishings-supported"},
-                                                 &attrs, detail);
+  DestinationError error = target->GetAttributes(
+      {"document-format-supported", "pwg-raster-document-resolution-supported", "pwg-raster-document-type-supported",
+       "urf-supported", "copies-supported", "finishings-supported"},
+      &attrs, detail);
   if (error != DestinationError::kNone) return error;
-  if (ippFindAttribute(attrs, "document-format-supported", IPP_TAG_ZERO) != nullptr &&
-      !HasString(attrs, "document-format-supported", "image/pwg-raster")) {
-    ippDelete(attrs);
-    *detail = target->name() + " does not take PWG raster (image/pwg-raster)";
-    return DestinationError::kRefused;
+  if (!format) {
+    if (ippFindAttribute(attrs, "document-format-supported", IPP_TAG_ZERO) == nullptr ||
+        HasString(attrs, "document-format-supported", "image/pwg-raster")) {
+      format = RasterFormat::kPwg;
+    } else if (HasString(attrs, "document-format-supported", "image/urf")) {
+      format = RasterFormat::kApple;
+    } else {
+      ippDelete(attrs);
+      *detail = target->name() + " takes neither PWG raster (image/pwg-raster) nor Apple raster (image/urf)";
+      return DestinationError::kRefused;
+    }
   }
-  PwgFormat format;
-  const std::optional<int> dpi = ChooseResolution(attrs);
+  PwgFormat pixels;
+  pixels.apple = *format == RasterFormat::kApple;
+  const std::optional<int> dpi = pixels.apple ? ChooseAppleResolution(attrs) : ChooseResolution(attrs);
   if (!dpi) {
     ippDelete(attrs);
-    *detail = target->name() + " takes PWG raster at no multiple of 180 dpi";
+    *detail = target->name() + " takes raster at no multiple of 180 dpi";
     return DestinationError::kRefused;
   }
-  format.dpi = *dpi;
+  pixels.dpi = *dpi;
   // Grey when the printer takes it, so that it halftones pictures itself.
-  format.one_bit = ippFindAttribute(attrs, "pwg-raster-document-type-supported", IPP_TAG_ZERO) != nullptr &&
+  pixels.one_bit = !pixels.apple &&
+                   ippFindAttribute(attrs, "pwg-raster-document-type-supported", IPP_TAG_ZERO) != nullptr &&
                    !HasString(attrs, "pwg-raster-document-type-supported", "sgray_8") &&
                    HasString(attrs, "pwg-raster-document-type-supported", "black_1");
   const int copies = batch.copies < 1 ? 1 : batch.copies;
@@ -110,9 +141,10 @@ DestinationError SendPwgJob(IppTarget* target, const LabelBatch& batch, std::str
   ippDelete(attrs);
 
   std::string document;
-  if (!MakePwgDocument(batch, format, printer_copies ? 1 : copies, &document, detail)) return DestinationError::kRefused;
+  if (!MakePwgDocument(batch, pixels, printer_copies ? 1 : copies, &document, detail)) return DestinationError::kRefused;
 
-  ipp_t* request = target->NewPrintJob(batch.title, "image/pwg-raster");
+  ipp_t* request =
+      target->NewPrintJob(batch.title, raw ? "application/vnd.cups-raw" : pixels.apple ? "image/urf" : "image/pwg-raster");
   if (printer_copies) ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, "copies", copies);
   if (trim) ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_ENUM, "finishings", IPP_FINISHINGS_TRIM);
   // The media is the tape, as long as the first label: each page carries
