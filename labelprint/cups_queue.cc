@@ -17,8 +17,8 @@
 namespace labelprint {
 namespace {
 
-// The queue's PPD as the scheduler serves it, kept in memory; false (and
-// an empty text) for a queue without one.
+// The queue's PPD as the scheduler serves it, kept in memory; an empty
+// text for a queue without one. False when it cannot be held.
 bool FetchPpd(IppTarget* target, std::string* ppd, std::string* detail) {
   ppd->clear();
   const int fd = memfd_create("labelprint-ppd", MFD_CLOEXEC);

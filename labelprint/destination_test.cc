@@ -190,17 +190,23 @@ TEST_F(Destination, ErrorsSayWhatWentWrong) {
   struct Case {
     std::string destination;
     bool scheduler;  // the private scheduler answers; else nothing does
-    DestinationError error;
-    std::string detail;  // a part of the detail
+    DestinationError send_error;
+    std::string detail;  // a part of SendLabels' detail
+    DestinationError ask_error;
   };
+  const std::string nowhere = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/tape";
   const Case cases[] = {
-      {"ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/tape", true, DestinationError::kUnreachable,
-       "cannot reach the printer at ipp://127.0.0.1:"},
+      {nowhere, true, DestinationError::kUnreachable, "cannot reach the printer at " + nowhere + ": ",
+       DestinationError::kUnreachable},
       {"ipp://localhost:" + std::to_string(app_->port()) + "/ipp/print/nosuch", true, DestinationError::kUnknownQueue,
-       "does not exist"},
-      {"NoSuchQueue", true, DestinationError::kUnknownQueue, "the scheduler has no queue NoSuchQueue"},
-      {"Closed", true, DestinationError::kRefused, "the queue Closed refused the job"},
-      {"Tape", false, DestinationError::kUnreachable, "cannot reach the CUPS scheduler at /nonexistent/"},
+       "/ipp/print/nosuch does not exist", DestinationError::kUnknownQueue},
+      {"ipp:///ipp/print/tape", true, DestinationError::kUnknownQueue, "is no ipp:// or ipps:// printer URI",
+       DestinationError::kUnknownQueue},
+      {"NoSuchQueue", true, DestinationError::kUnknownQueue, "the scheduler has no queue NoSuchQueue",
+       DestinationError::kUnknownQueue},
+      {"Closed", true, DestinationError::kRefused, "the queue Closed refused the job: ", DestinationError::kNone},
+      {"Tape", false, DestinationError::kUnreachable,
+       "cannot reach the CUPS scheduler at /nonexistent/labelprint-test.sock: ", DestinationError::kUnreachable},
   };
   const LabelBatch batch = TwoLabels(*FindTape("tzS12mm"), 1, Cutting::kNoCut);
   for (const Case& c : cases) {
@@ -211,8 +217,12 @@ TEST_F(Destination, ErrorsSayWhatWentWrong) {
       UseNoScheduler();
     }
     std::string detail;
-    EXPECT_EQ(SendLabels(c.destination, batch, &detail), c.error);
+    EXPECT_EQ(SendLabels(c.destination, batch, &detail), c.send_error);
     EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
+    const Tape* tape = nullptr;
+    std::string ask_detail;
+    EXPECT_EQ(AskLoadedTape(c.destination, &tape, &ask_detail), c.ask_error) << ask_detail;
+    EXPECT_EQ(ask_detail.empty(), c.ask_error == DestinationError::kNone) << ask_detail;
   }
 }
 
