@@ -1,0 +1,78 @@
+// Labels made of lines of text, bar codes and a picture: what labelprint and
+// the printer application's "Print a label" page draw. The text is set by
+// Pango with fontconfig, the codes are encoded by libzint and drawn on the
+// dot grid (every module a whole number of dots, black or white, never
+// halftoned), the picture is scaled to the printable height and halftoned
+// with the rest of the sheet by the core.
+//
+//   labelimaging::LabelDesign design;
+//   design.lines = {"PORT 17", "rack 3"};
+//   design.codes.push_back({labelimaging::Symbology::kQr, "https://example.org/p17"});
+//   labelimaging::DrawnLabel label;
+//   std::string detail;
+//   if (labelimaging::DrawLabel(design, *labelimaging::FindTape("tzS12mm"), &label, &detail) !=
+//       labelimaging::DesignError::kNone) { /* report detail */ }
+//   job.AddPage(label.rows.data(), label.lines);  // a PrintJob on the same tape
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "imaging/label_imaging.h"
+#include "imaging/page_placement.h"
+
+namespace labelimaging {
+
+enum class Symbology { kQr, kCode128, kEan13, kCode39, kDataMatrix };
+
+// "qr", "code128", "ean13", "code39", "datamatrix"; false for another name.
+bool ParseSymbology(std::string_view name, Symbology* symbology);
+const char* SymbologyName(Symbology symbology);
+
+struct CodeRequest {
+  Symbology symbology = Symbology::kQr;
+  std::string data;
+};
+
+enum class TextAlign { kLeft, kCenter, kRight };
+
+inline constexpr double kDefaultMarginMm = 2.0;
+
+struct LabelDesign {
+  std::vector<std::string> lines;  // UTF-8, one entry a line of text
+  std::string font = "DejaVu Sans";  // Pango's "FAMILY STYLE"
+  double size_pt = 0;                // 0: the lines fill the printable height
+  TextAlign align = TextAlign::kLeft;
+  std::vector<CodeRequest> codes;    // drawn before the text, in this order
+  GrayImage picture;                 // darkness values (0 white .. 255 black); width 0: none
+  double length_mm = 0;              // 0: as long as the content and its margins
+  double margin_mm = kDefaultMarginMm;  // blank tape before and after the content
+};
+
+enum class DesignError {
+  kNone,
+  kEmpty,          // no text, no code and no picture
+  kUnknownFont,    // fontconfig has no font of that family
+  kCannotEncode,   // a code's data is not what its symbology can encode
+  kTooLong,        // the content does not fit the fixed length
+  kTooLarge,       // a length beyond the longest label
+  kNoMemory,
+};
+
+// A drawn label: `lines` rows along the tape, each `dots` (the tape's
+// printable dots) darkness values, in one block: what PrintJob::AddPage
+// takes for a job on the same tape.
+struct DrawnLabel {
+  int dots = 0;
+  int lines = 0;
+  std::vector<uint8_t> rows;
+};
+
+// Draws the design for the tape. On an error `detail` says what, in words
+// for the user ("the content is 12.3 mm longer than the 30 mm label", the
+// symbology's own complaint, the font's name); nothing is drawn.
+DesignError DrawLabel(const LabelDesign& design, const Tape& tape, DrawnLabel* label, std::string* detail);
+
+}  // namespace labelimaging
