@@ -115,6 +115,14 @@ int main(int argc, char** argv) {
   const Figures batch = Measure({labelprint, "-o", dir + "/batch.prn", "--from", list}, runs);
   Print("200-label batch (two lines each)", batch, 1.0);
   std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of the batch", batch.max_rss_kb / 1024.0);
+  // The floors on this machine: starting any program, and fontconfig's own
+  // start (configuration and caches), which every Pango program pays.
+  const Figures floor = Measure({"/bin/true"}, runs);
+  std::printf("%-40s %8.1f ms\n", "floor: /bin/true", floor.median * 1000);
+  if (access("/usr/bin/fc-match", X_OK) == 0) {
+    const Figures fc = Measure({"/usr/bin/fc-match", "DejaVu Sans"}, runs);
+    std::printf("%-40s %8.1f ms\n", "floor: fc-match (fontconfig's start)", fc.median * 1000);
+  }
   std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of one label", one.max_rss_kb / 1024.0);
 
   for (const char* name : {"/one.prn", "/qr.prn", "/batch.prn", "/labels.txt"}) unlink((dir + name).c_str());
