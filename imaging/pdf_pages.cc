@@ -107,21 +107,6 @@ bool DrawBand(const poppler::page& source, const FineDrawing& fine, int row, int
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define LABEL_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LABEL_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef LABEL_LEAK_CHECKED
-// In the sanitizer builds: fontconfig, which Poppler starts to find the
-// fonts a PDF does not embed, keeps its configuration for the life of the
-// process, and Poppler keeps some of what it read of a damaged file. Their
-// memory, not this program's.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\nleak:libpoppler\n"; }
-#endif
-
 int PointsToPixels(double points, int dpi) { return static_cast<int>(points * dpi / kPointsPerInch + 0.5); }
 
 PdfDocument::PdfDocument(std::unique_ptr<Poppler> poppler) : poppler_(std::move(poppler)) {}

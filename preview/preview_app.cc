@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/file_util.h"
-#include "preview/png_writer.h"
+#include "imaging/sheet_png.h"
 #include "preview/sheet_summary.h"
 #include "imaging/stream_decoder.h"
 
@@ -21,6 +21,12 @@ using labelimaging::DecodeStream;
 using labelimaging::DecodedStream;
 using labelimaging::FormatDecodeError;
 using labelimaging::Sheet;
+using labelimaging::EncodePlainPbm;
+using labelimaging::EncodePng;
+using labelimaging::kMaxScale;
+using labelimaging::PictureError;
+using labelimaging::PictureErrorText;
+using labelimaging::PictureOptions;
 
 namespace {
 

@@ -11,6 +11,8 @@ packages=(
   cups-daemon cups-client libcups2-dev cups
   cups-filters cups-ipp-utils python3-cairo glabels
   libpoppler-cpp-dev tesseract-ocr
+  libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core fonts-droid-fallback
+  zbar-tools dmtx-utils
   ghostscript netpbm
   libpappl-dev libcupsimage2-dev libpam0g-dev
   avahi-daemon avahi-utils dbus-daemon iproute2

@@ -1,15 +1,13 @@
 // PNG and PBM encoding of decoded sheets. libpng reports its failures by
 // longjmp, so the code it may jump across holds only plain values.
-#include "preview/png_writer.h"
+#include "imaging/sheet_png.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <vector>
 
-namespace labelpreview {
-using labelimaging::Sheet;
-using labelimaging::kLineDots;
+namespace labelimaging {
 
 namespace {
 
@@ -106,4 +104,4 @@ const char* PictureErrorText(PictureError error) {
   return "unknown error";
 }
 
-}  // namespace labelpreview
+}  // namespace labelimaging

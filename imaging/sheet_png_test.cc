@@ -1,6 +1,6 @@
 // Tests of the sheet pictures: PNGs are read back with libpng and checked
 // pixel by pixel at the places that matter; the PBM text is compared whole.
-#include "preview/png_writer.h"
+#include "imaging/sheet_png.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -10,12 +10,7 @@
 #include "tests/job_stream_maker.h"
 #include "tests/testutil.h"
 
-namespace labelpreview {
-using labelimaging::DecodeStream;
-using labelimaging::DecodedStream;
-using labelimaging::FormatDecodeError;
-using labelimaging::Sheet;
-using labelimaging::kLineBytes;
+namespace labelimaging {
 
 namespace {
 
@@ -132,4 +127,4 @@ TEST(PngWriterTest, PlainPbmHoldsTheRasterLines) {
 }
 
 }  // namespace
-}  // namespace labelpreview
+}  // namespace labelimaging

@@ -12,7 +12,7 @@
 
 #include "imaging/stream_decoder.h"
 
-namespace labelpreview {
+namespace labelimaging {
 
 struct Rgb {
   uint8_t r, g, b;
@@ -49,4 +49,4 @@ enum class PictureError {
 
 const char* PictureErrorText(PictureError error);
 
-}  // namespace labelpreview
+}  // namespace labelimaging
