@@ -18,6 +18,7 @@
 #include "labelprint/printer_stream.h"
 #include "tests/block_label.h"
 #include "tests/free_port.h"
+#include "tests/label_reading.h"
 #include "tests/print_server.h"
 #include "tests/printer_app_server.h"
 #include "tests/sleep_ms.h"
@@ -34,6 +35,7 @@ using labelimaging::Tape;
 using testutil::Block;
 
 const std::string kApp = LABEL_PRINTER_APP_PATH;
+const std::string kLabelprint = LABELPRINT_PATH;
 const std::string kPpd = std::string(LABEL_MODEL_DATA_DIR) + "/ppd/lw4100dx.ppd";
 
 // Two labels unlike each other and unlike their mirror images: a block
@@ -177,6 +179,41 @@ TEST_F(Destination, DriverlessQueuePassesRasterOnToThePrinter) {
   ASSERT_EQ(jobs.size(), 1u);
   ASSERT_EQ(cups_->WaitJobEnd(jobs.back()), testutil::kJobCompleted) << testutil::ReadFile(cups_->error_log());
   ExpectLabels(AppJobBytes(1, 0), batch, false);
+}
+
+// The command itself: --tape auto takes the tape the app has loaded, and a
+// PPD queue prints at the tape asked. What reaches each printer reads back.
+TEST_F(Destination, CommandPrintsOnTheLoadedOrTheAskedTape) {
+  ASSERT_NO_FATAL_FAILURE(StartApp());
+  testutil::RunResult r = testutil::RunProgram(
+      kLabelprint, {"labelprint", "-d", app_->PrinterUri("tape"), "--tape", "auto", "PORT 17"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  labelimaging::DecodedStream decoded = testutil::Decode(AppJobBytes(1, 0));
+  ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
+  ASSERT_EQ(decoded.sheets.size(), 1u);
+  EXPECT_EQ(decoded.sheets[0].settings.tape_mm, FindTape("tzS18mm")->width_mm);
+  const std::string app_png = work_ / "app.png";
+  ASSERT_TRUE(testutil::WriteSheetPng(decoded.sheets[0], 4, app_png));
+  EXPECT_EQ(testutil::OcrText(app_png, 1), "PORT 17");
+
+  ASSERT_NO_FATAL_FAILURE(StartCups());
+  testutil::SocketPrinter printer;
+  ASSERT_TRUE(printer.Start()) << printer.error();
+  ASSERT_TRUE(cups_->AddQueueWith("Tape", {"-v", printer.Uri(), "-P", kPpd, "-o", "PageSize=tzS18mm"}))
+      << cups_->error();
+  testutil::RunOptions options;
+  options.env = cups_->Env();
+  r = testutil::RunProgram(kLabelprint, {"labelprint", "-d", "Tape", "--tape", "tzS9mm", "--qr", "RACK-3"}, options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> received = printer.WaitForJobs(1);
+  ASSERT_EQ(received.size(), 1u);
+  decoded = testutil::Decode(received[0]);
+  ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
+  ASSERT_EQ(decoded.sheets.size(), 1u);
+  EXPECT_EQ(decoded.sheets[0].settings.tape_mm, FindTape("tzS9mm")->width_mm);
+  const std::string queue_png = work_ / "queue.png";
+  ASSERT_TRUE(testutil::WriteSheetPng(decoded.sheets[0], 4, queue_png));
+  EXPECT_EQ(testutil::ZbarRead(queue_png), "RACK-3");
 }
 
 TEST_F(Destination, ErrorsSayWhatWentWrong) {
