@@ -127,7 +127,8 @@ constexpr const char* kPreviewScript = R"(<script>
     const query = new URLSearchParams();
     for (const name of ['text', 'code', 'data']) query.set(name, form.elements[name].value);
     const number = ++asked;
-    fetch(image.dataset.base + '?' + query.toString(), {cache: 'no-store'}).then(function(answer) {
+    const shown = query.toString();
+    fetch(image.dataset.base + '?' + shown, {cache: 'no-store'}).then(function(answer) {
       if (number !== asked) return;
       if (answer.ok) {
         return answer.blob().then(function(blob) {
@@ -136,12 +137,14 @@ constexpr const char* kPreviewScript = R"(<script>
           image.src = URL.createObjectURL(blob);
           image.hidden = false;
           reason.textContent = '';
+          form.dataset.shown = shown;
         });
       }
       return answer.text().then(function(text) {
         if (number !== asked) return;
         image.hidden = true;
         reason.textContent = text;
+        form.dataset.shown = shown;
       });
     });
   }
@@ -237,7 +240,7 @@ void ShowPage(pappl_client_t* client, pappl_printer_t* printer, const FormValues
     papplClientHTMLPuts(client, "\">");
   }
   papplClientHTMLPuts(client, "</p><p id=\"preview-reason\">");
-  Escaped(client, reason);
+  if (reason != error) Escaped(client, reason);
   papplClientHTMLPuts(client, "</p></div></div>");
   papplClientHTMLPuts(client, kPreviewScript);
   papplClientHTMLPrinterFooter(client);

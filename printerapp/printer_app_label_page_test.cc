@@ -1,0 +1,206 @@
+// The "Print a label" page of a running label-printer-app in headless
+// Chromium: the form filled and sent as a person does (label_form.py), what
+// reaches the device decoded, pictured and read back by tesseract and
+// zbarimg; the preview picture following the loaded tape; a design the code
+// cannot hold refused on the page with nothing printed; and the page kept
+// to the members of a printer's print group.
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "imaging/sheet_png.h"
+#include "imaging/tapes.h"
+#include "printerapp/media_names.h"
+#include "printerapp/png_reader.h"
+#include "tests/label_reading.h"
+#include "tests/loopback_client.h"
+#include "tests/printer_app_server.h"
+#include "tests/stream_decode.h"
+#include "tests/testutil.h"
+
+namespace {
+
+using testutil::PrinterAppServer;
+
+const std::string kApp = LABEL_PRINTER_APP_PATH;
+const std::string kLabelForm = LABEL_FORM_SCRIPT;
+const std::string kShots = LABEL_WEB_SCREENSHOT_DIR;
+constexpr char kChromium[] = "/usr/bin/chromium";
+constexpr char kPython[] = "/usr/bin/python3";
+
+// The body of an HTTP answer; "" when there is none.
+std::string Body(const std::string& answer) {
+  const size_t end = answer.find("\r\n\r\n");
+  return end == std::string::npos ? "" : answer.substr(end + 4);
+}
+
+std::string Get(const std::string& source, int port, const std::string& path) {
+  return testutil::HttpFrom(source, port, "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+}
+
+// Rows of the preview's first column on the tape's colour: the printable
+// dots, kDefaultScale rows each (the column is the label's blank margin).
+int TapeRows(const std::string& png) {
+  const printerapp::PngImage image = printerapp::ReadPngBuffer(png.data(), png.size(), printerapp::PngPixels::kGrey);
+  EXPECT_EQ(image.status, printerapp::PngStatus::kOk) << image.message;
+  if (image.status != printerapp::PngStatus::kOk) return -1;
+  int rows = 0;
+  for (uint32_t y = 0; y < image.height; ++y) rows += image.pixels.get()[static_cast<size_t>(y) * image.width] == 255;
+  return rows;
+}
+
+class PrinterAppLabelPage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::access(kChromium, X_OK), 0) << kChromium << " is missing (scripts/deps.sh installs chromium)";
+    testutil::MakeDirs(kShots);
+  }
+
+  // The form filled with `fields` and sent with Print by Chromium; the
+  // screenshot of the page with its preview goes to `shot`.
+  testutil::RunResult UseForm(const PrinterAppServer& server, const std::string& shot,
+                              const std::vector<std::string>& fields) {
+    std::vector<std::string> argv = {"python3", kLabelForm, kChromium, profile_ / ("p" + std::to_string(++runs_)),
+                                     "http://localhost:" + std::to_string(server.port()) + "/tape/label", shot};
+    argv.insert(argv.end(), fields.begin(), fields.end());
+    return testutil::RunProgram(kPython, argv);
+  }
+
+  testutil::TempDir profile_;
+  int runs_ = 0;
+};
+
+// Two lines and a QR code typed into the form of a server started as the
+// service is (logins checked): the preview loads as the user types, Print
+// sends the job, and the label the device gets reads back as typed.
+TEST_F(PrinterAppLabelPage, PrintsWhatTheFormHolds) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start()) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::string url = "https://example.org/p17";
+  const std::string shot = kShots + "/label-page.png";
+  ::unlink(shot.c_str());
+  const testutil::RunResult r =
+      UseForm(server, shot, {"text=PORT 17\nrack 3", "code=qr", "data=" + url, "copies=2"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The 12 mm tape's picture: 128 dots of 4 pixels across the head.
+  EXPECT_NE(r.out.find("preview "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("x512\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The label is printing (job "), std::string::npos) << r.out;
+  EXPECT_EQ(testutil::ReadFile(shot).substr(1, 3), "PNG");
+
+  const PrinterAppServer::JobEnd end = server.WaitForJob("tape", 1);
+  ASSERT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+  const labelimaging::DecodedStream decoded = testutil::Decode(testutil::ReadFile(server.DevicePath("tape")));
+  ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
+  ASSERT_EQ(decoded.sheets.size(), 2u);  // the copies
+  const testutil::TempDir pictures;
+  const std::string label = pictures / "label.png";
+  ASSERT_TRUE(testutil::WriteSheetPng(decoded.sheets[0], 4, label));
+  EXPECT_EQ(testutil::ZbarRead(label), url);
+  const std::string text = testutil::OcrText(label, 2);
+  EXPECT_NE(text.find("PORT 17"), std::string::npos) << text;
+  EXPECT_NE(text.find("rack 3"), std::string::npos) << text;
+  // The preview is the printed sheet's picture, byte for byte.
+  const std::string preview = Body(Get("127.0.0.1", server.port(),
+                                       "/tape/label.png?text=PORT%2017%0Arack%203&code=qr&data=" +
+                                           std::string("https%3A%2F%2Fexample.org%2Fp17")));
+  std::string sheet_png;
+  ASSERT_EQ(labelimaging::EncodePng(decoded.sheets[0], {}, &sheet_png), labelimaging::PictureError::kNone);
+  EXPECT_TRUE(preview == sheet_png) << "the preview differs from the printed sheet's picture";
+}
+
+// The preview's picture is of the loaded tape: its printable band is the
+// tape's dots, and another tape loaded gives another band.
+TEST_F(PrinterAppLabelPage, PreviewFollowsTheLoadedTape) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  for (const char* item : {"tzS24mm", "tzS6mm", "tzS12mm"}) {
+    SCOPED_TRACE(item);
+    const std::optional<printerapp::MediaSize> size = printerapp::MediaSizeOf(item);
+    ASSERT_TRUE(size.has_value());
+    const testutil::RunResult modify = server.Run({"modify", "-d", "tape", "-o", "media-ready=" + size->pwg_name});
+    ASSERT_EQ(modify.status, 0) << modify.out << modify.err;
+    const std::string answer = Get("127.0.0.1", server.port(), "/tape/label.png?text=A1&code=none&data=");
+    ASSERT_TRUE(answer.starts_with("HTTP/1.1 200") || answer.starts_with("HTTP/1.0 200")) << answer.substr(0, 300);
+    EXPECT_NE(answer.find("Content-Type: image/png"), std::string::npos);
+    const labelimaging::Tape* tape = labelimaging::FindTape(item);
+    ASSERT_NE(tape, nullptr);
+    EXPECT_EQ(TapeRows(Body(answer)), tape->printable_dots * labelimaging::kDefaultScale);
+  }
+}
+
+// EAN-13 with letters: the preview gives the reason, the page shows it
+// after Print, and nothing is printed.
+TEST_F(PrinterAppLabelPage, DataTheCodeCannotHoldIsShownNotPrinted) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const testutil::RunResult r =
+      UseForm(server, kShots + "/label-page-error.png", {"text=SHELF", "code=ean13", "data=ABC123"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(r.out.starts_with("reason The code cannot hold this data: ")) << r.out;
+  const size_t page = r.out.find("page:\n");
+  ASSERT_NE(page, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("The code cannot hold this data: ", page), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("The label is printing"), std::string::npos) << r.out;
+  // No job at all: job 1 is unknown.
+  EXPECT_EQ(server.JobState("tape", 1).state, 0);
+  EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
+}
+
+// Anyone who may print may use the page, from any address, without a
+// login; on a printer with a print group, a client without a member's
+// login is asked for one and prints nothing.
+TEST_F(PrinterAppLabelPage, PrintGroupKeepsThePage) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start()) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  for (const char* path : {"/tape/label", "/tape/label.png?text=A1&code=none&data="}) {
+    const std::string answer = Get("127.0.0.2", server.port(), path);
+    EXPECT_EQ(answer.substr(9, 3), "200") << path << "\n" << answer.substr(0, 300);
+  }
+  // The print group set as the server keeps it: in its state file.
+  ASSERT_EQ(server.Shutdown(), 0);
+  const group* own = ::getgrgid(::getgid());
+  ASSERT_NE(own, nullptr);
+  std::string state = testutil::ReadFile(server.state_path());
+  const size_t printer = state.find("<Printer ");
+  ASSERT_NE(printer, std::string::npos) << state;
+  state.insert(state.find('\n', printer) + 1, std::string("PrintGroup ") + own->gr_name + "\n");
+  testutil::WriteFile(server.state_path(), state);
+  ASSERT_TRUE(server.Start()) << server.error();
+  ASSERT_NE(server.PrinterAttribute("tape", "printer-state"), "");
+
+  const std::string form = "session=x&text=A1&code=none&data=&copies=1&action=Print";
+  for (const char* source : {"127.0.0.1", "127.0.0.2"}) {
+    for (const std::string login : {"", "Authorization: Basic bm8tc3VjaC11c2VyOm5vdC1hLXBhc3N3b3Jk\r\n"}) {
+      SCOPED_TRACE(std::string(source) + (login.empty() ? " without a login" : " with a login PAM refuses"));
+      const std::string head = "Host: localhost\r\n" + login;
+      const std::string answers[] = {
+          testutil::HttpFrom(source, server.port(), "GET /tape/label HTTP/1.0\r\n" + head + "\r\n"),
+          testutil::HttpFrom(source, server.port(),
+                             "GET /tape/label.png?text=A1&code=none&data= HTTP/1.0\r\n" + head + "\r\n"),
+          testutil::HttpFrom(source, server.port(),
+                             "POST /tape/label HTTP/1.0\r\n" + head +
+                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                 std::to_string(form.size()) + "\r\n\r\n" + form),
+      };
+      for (const std::string& answer : answers) {
+        ASSERT_TRUE(answer.starts_with("HTTP/1.")) << answer;
+        EXPECT_EQ(answer.substr(9, 3), "401") << answer.substr(0, 300);
+        EXPECT_NE(answer.find("WWW-Authenticate: Basic"), std::string::npos) << answer.substr(0, 300);
+        EXPECT_EQ(answer.find("Print a label"), std::string::npos);
+      }
+    }
+  }
+  EXPECT_EQ(server.JobState("tape", 1).state, 0);
+  EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
+}
+
+}  // namespace
