@@ -5,7 +5,6 @@
 // cannot hold refused on the page with nothing printed; and the page kept
 // to the members of a printer's print group.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "tests/label_reading.h"
 #include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
+#include "tests/private_logins.h"
 #include "tests/stream_decode.h"
 #include "tests/testutil.h"
 
@@ -154,53 +154,94 @@ TEST_F(PrinterAppLabelPage, DataTheCodeCannotHoldIsShownNotPrinted) {
   EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
 }
 
+// The HTTP request's Authorization line of a login, "" for none.
+std::string LoginLine(const std::string& login) {
+  if (login.empty()) return "";
+  char encoded[256];
+  httpEncode64_2(encoded, sizeof encoded, login.data(), static_cast<int>(login.size()));
+  return std::string("Authorization: Basic ") + encoded + "\r\n";
+}
+
+std::string Post(const std::string& source, int port, const std::string& login, const std::string& form) {
+  return testutil::HttpFrom(source, port,
+                            "POST /tape/label HTTP/1.0\r\nHost: localhost\r\n" + LoginLine(login) +
+                                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                std::to_string(form.size()) + "\r\n\r\n" + form);
+}
+
+std::string GetAs(const std::string& source, int port, const std::string& login, const std::string& path) {
+  return testutil::HttpFrom(source, port,
+                            "GET " + path + " HTTP/1.0\r\nHost: localhost\r\n" + LoginLine(login) + "\r\n");
+}
+
+std::string Status(const std::string& answer) { return answer.size() > 12 ? answer.substr(9, 3) : answer; }
+
 // Anyone who may print may use the page, from any address, without a
-// login; on a printer with a print group, a client without a member's
-// login is asked for one and prints nothing.
+// login. On a printer with a print group (users, group and passwords of
+// the test's own through pam_wrapper and nss_wrapper) a member logs in and
+// prints there as over IPP; a client without a login is asked for one, a
+// user outside the group is refused, and neither prints.
 TEST_F(PrinterAppLabelPage, PrintGroupKeepsThePage) {
+  const testutil::PrivateLogins logins("labelprinting", {{"alice", "pw-alice", true}, {"bob", "pw-bob", false}});
+  ASSERT_EQ(logins.missing(), "") << "scripts/deps.sh installs libpam-wrapper and libnss-wrapper";
   PrinterAppServer server(kApp);
-  ASSERT_TRUE(server.Start()) << server.error();
+  for (const std::string& variable : logins.Environment()) server.AddEnv(variable);
+  const std::vector<std::string> options = {"-o", "auth-service=" + logins.service()};
+  ASSERT_TRUE(server.Start(options)) << server.error();
   ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
-  for (const char* path : {"/tape/label", "/tape/label.png?text=A1&code=none&data="}) {
-    const std::string answer = Get("127.0.0.2", server.port(), path);
-    EXPECT_EQ(answer.substr(9, 3), "200") << path << "\n" << answer.substr(0, 300);
+  const std::string preview = "/tape/label.png?text=A1&code=none&data=";
+  for (const std::string& path : {std::string("/tape/label"), preview}) {
+    EXPECT_EQ(Status(GetAs("127.0.0.2", server.port(), "", path)), "200") << path;
   }
   // The print group set as the server keeps it: in its state file.
   ASSERT_EQ(server.Shutdown(), 0);
-  const group* own = ::getgrgid(::getgid());
-  ASSERT_NE(own, nullptr);
   std::string state = testutil::ReadFile(server.state_path());
   const size_t printer = state.find("<Printer ");
   ASSERT_NE(printer, std::string::npos) << state;
-  state.insert(state.find('\n', printer) + 1, std::string("PrintGroup ") + own->gr_name + "\n");
+  state.insert(state.find('\n', printer) + 1, "PrintGroup " + logins.group() + "\n");
   testutil::WriteFile(server.state_path(), state);
-  ASSERT_TRUE(server.Start()) << server.error();
-  ASSERT_NE(server.PrinterAttribute("tape", "printer-state"), "");
+  ASSERT_TRUE(server.Start(options)) << server.error();
 
   const std::string form = "session=x&text=A1&code=none&data=&copies=1&action=Print";
-  for (const char* source : {"127.0.0.1", "127.0.0.2"}) {
-    for (const std::string login : {"", "Authorization: Basic bm8tc3VjaC11c2VyOm5vdC1hLXBhc3N3b3Jk\r\n"}) {
-      SCOPED_TRACE(std::string(source) + (login.empty() ? " without a login" : " with a login PAM refuses"));
-      const std::string head = "Host: localhost\r\n" + login;
-      const std::string answers[] = {
-          testutil::HttpFrom(source, server.port(), "GET /tape/label HTTP/1.0\r\n" + head + "\r\n"),
-          testutil::HttpFrom(source, server.port(),
-                             "GET /tape/label.png?text=A1&code=none&data= HTTP/1.0\r\n" + head + "\r\n"),
-          testutil::HttpFrom(source, server.port(),
-                             "POST /tape/label HTTP/1.0\r\n" + head +
-                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                 std::to_string(form.size()) + "\r\n\r\n" + form),
-      };
+  const struct {
+    std::string login;
+    const char* status;
+  } refused[] = {{"", "401"}, {"bob:pw-bob", "403"}, {"alice:wrong", "401"}};
+  for (const auto& who : refused) {
+    for (const char* source : {"127.0.0.1", "127.0.0.2"}) {
+      SCOPED_TRACE(std::string(source) + " login \"" + who.login + "\"");
+      const std::string answers[] = {GetAs(source, server.port(), who.login, "/tape/label"),
+                                     GetAs(source, server.port(), who.login, preview),
+                                     Post(source, server.port(), who.login, form)};
       for (const std::string& answer : answers) {
-        ASSERT_TRUE(answer.starts_with("HTTP/1.")) << answer;
-        EXPECT_EQ(answer.substr(9, 3), "401") << answer.substr(0, 300);
-        EXPECT_NE(answer.find("WWW-Authenticate: Basic"), std::string::npos) << answer.substr(0, 300);
+        EXPECT_EQ(Status(answer), who.status) << answer.substr(0, 300);
         EXPECT_EQ(answer.find("Print a label"), std::string::npos);
       }
+      ipp_t* print = ippNewRequest(IPP_OP_PRINT_JOB);
+      ippAddString(print, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server.PrinterUri("tape").c_str());
+      ippAddString(print, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                   "application/vnd.tape-label-commands");
+      EXPECT_EQ(testutil::IppFrom(source, server.port(), "/ipp/print/tape", print, "x", who.login).http_status,
+                std::stoi(who.status));
+      ippDelete(print);
     }
   }
-  EXPECT_EQ(server.JobState("tape", 1).state, 0);
   EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
+
+  // A member's login: the page, its session, and the label printed.
+  const std::string page = GetAs("127.0.0.2", server.port(), "alice:pw-alice", "/tape/label");
+  ASSERT_EQ(Status(page), "200") << page.substr(0, 300);
+  const size_t token_at = page.find("name=\"session\" value=\"");
+  ASSERT_NE(token_at, std::string::npos);
+  const std::string token = page.substr(token_at + 22, page.find('"', token_at + 22) - token_at - 22);
+  const std::string printed = Post("127.0.0.2", server.port(), "alice:pw-alice",
+                                   "session=" + token + "&text=A1&code=none&data=&copies=1&action=Print");
+  ASSERT_NE(printed.find("The label is printing (job 1)."), std::string::npos) << printed.substr(0, 2000);
+  const PrinterAppServer::JobEnd end = server.WaitForJob("tape", 1);
+  EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
+  const labelimaging::DecodedStream decoded = testutil::Decode(testutil::ReadFile(server.DevicePath("tape")));
+  EXPECT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
+  EXPECT_EQ(decoded.sheets.size(), 1u);
 }
 
 }  // namespace
