@@ -23,8 +23,10 @@ namespace {
 
 constexpr const char* kPageTitle = "Print a label";
 constexpr int kMaxCopies = kMaxDesignCopies;
-// PAPPL 1.3.1 keeps at most 2047 bytes of a form field.
+// PAPPL 1.3.1 keeps at most 2047 bytes of a form field and cuts the
+// rest: a field that long may have lost its end.
 constexpr int kMaxFieldBytes = 2000;
+constexpr size_t kCutFieldBytes = 2047;
 
 struct CodeChoice {
   const char* value;  // the form's value: "none" or the symbology's name
@@ -57,6 +59,10 @@ FormValues ValuesOf(int num_form, cups_option_t* form) {
 
 // The design of the form, or false with `message` set for the page.
 bool DocumentOf(const FormValues& values, DesignDocument* document, std::string* message) {
+  if (values.text.size() >= kCutFieldBytes || values.data.size() >= kCutFieldBytes) {
+    *message = "The text and the code's data take at most " + std::to_string(kMaxFieldBytes) + " characters each.";
+    return false;
+  }
   document->lines = SplitTextLines(values.text);
   if (document->lines.size() > kMaxDesignLines) {
     *message = "A label takes at most " + std::to_string(kMaxDesignLines) + " lines.";
@@ -87,23 +93,6 @@ bool CopiesOf(const FormValues& values, int* copies, std::string* message) {
   return true;
 }
 
-std::string UrlEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
-        byte == '_' || byte == '.' || byte == '~') {
-      out += c;
-    } else {
-      out += '%';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    }
-  }
-  return out;
-}
-
 void Escaped(pappl_client_t* client, const std::string& text) { papplClientHTMLEscape(client, text.c_str(), 0); }
 
 // The loaded tape in the user's words.
@@ -128,7 +117,9 @@ constexpr const char* kPreviewScript = R"(<script>
     for (const name of ['text', 'code', 'data']) query.set(name, form.elements[name].value);
     const number = ++asked;
     const shown = query.toString();
-    fetch(image.dataset.base + '?' + shown, {cache: 'no-store'}).then(function(answer) {
+    // PAPPL reads a form only of exactly this type, without a charset.
+    fetch(image.dataset.base, {method: 'POST', body: shown, cache: 'no-store',
+                               headers: {'Content-Type': 'application/x-www-form-urlencoded'}}).then(function(answer) {
       if (number !== asked) return;
       if (answer.ok) {
         return answer.blob().then(function(blob) {
@@ -167,12 +158,15 @@ void ShowPage(pappl_client_t* client, pappl_printer_t* printer, const FormValues
   // The preview of what the form holds, or why there is none.
   DesignDocument document;
   std::string reason;
+  // The picture goes in the page itself: a URL carrying the form would
+  // pass PAPPL's 1023 bytes of a request's URI with a few lines of text.
   std::string preview_url;
   if (DocumentOf(values, &document, &reason) && (!document.lines.empty() || document.has_code)) {
     std::string png;
     if (DrawPreview(printer, document, &png, &reason) == PreviewResult::kOk) {
-      preview_url = std::string(png_path) + "?text=" + UrlEncode(values.text) + "&code=" + UrlEncode(values.code) +
-                    "&data=" + UrlEncode(values.data);
+      std::string encoded(png.size() / 3 * 4 + 8, '\0');
+      httpEncode64_2(encoded.data(), static_cast<int>(encoded.size()), png.data(), static_cast<int>(png.size()));
+      preview_url = "data:image/png;base64," + std::string(encoded.c_str());
     }
   } else {
     reason.clear();  // an empty form has nothing to show yet
@@ -303,6 +297,13 @@ std::string Print(pappl_client_t* client, pappl_printer_t* printer, const FormVa
   return "The label is printing (job " + std::to_string(papplJobGetID(job)) + ").";
 }
 
+// A POST of a form's fields, the one kind papplClientGetForm reads
+// here (it fails on a POST without a Content-Type).
+bool IsForm(pappl_client_t* client) {
+  const char* content_type = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_CONTENT_TYPE);
+  return content_type != nullptr && std::strncmp(content_type, "application/x-www-form-urlencoded", 33) == 0;
+}
+
 bool Refused(pappl_client_t* client, pappl_printer_t* printer) {
   const http_status_t access = PrintAccess(client, printer);
   if (access == HTTP_STATUS_CONTINUE) return false;
@@ -317,10 +318,7 @@ bool PageCallback(pappl_client_t* client, void* data) {
     ShowPage(client, printer, FormValues{}, "", "");
     return true;
   }
-  const char* content_type = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_CONTENT_TYPE);
-  if (content_type == nullptr || std::strncmp(content_type, "application/x-www-form-urlencoded", 33) != 0) {
-    return papplClientRespond(client, HTTP_STATUS_BAD_REQUEST, nullptr, nullptr, 0, 0);
-  }
+  if (!IsForm(client)) return papplClientRespond(client, HTTP_STATUS_BAD_REQUEST, nullptr, nullptr, 0, 0);
   cups_option_t* form = nullptr;
   const int num_form = papplClientGetForm(client, &form);
   const FormValues values = ValuesOf(num_form, form);
@@ -340,6 +338,9 @@ bool PageCallback(pappl_client_t* client, void* data) {
 bool PreviewCallback(pappl_client_t* client, void* data) {
   auto* printer = static_cast<pappl_printer_t*>(data);
   if (Refused(client, printer)) return true;
+  if (papplClientGetMethod(client) == HTTP_STATE_POST && !IsForm(client)) {
+    return papplClientRespond(client, HTTP_STATUS_BAD_REQUEST, nullptr, nullptr, 0, 0);
+  }
   cups_option_t* form = nullptr;
   const int num_form = papplClientGetForm(client, &form);
   const FormValues values = ValuesOf(num_form, form);

@@ -8,7 +8,9 @@
 //   GET  /PRINTER/label                     the page
 //   POST /PRINTER/label                     print (action=Print) or preview (action=Preview)
 //   GET  /PRINTER/label.png?text=..&code=..&data=..   the preview's PNG, or
-//                                           400 with the reason as text
+//                                           400 with the reason as text;
+//   POST /PRINTER/label.png                 the same for the fields in the body
+//                                           (the page's script: no URI length limit)
 #pragma once
 
 #include <pappl/pappl.h>

@@ -133,6 +133,16 @@ TEST_F(PrinterAppLabelPage, PreviewFollowsTheLoadedTape) {
     ASSERT_NE(tape, nullptr);
     EXPECT_EQ(TapeRows(Body(answer)), tape->printable_dots * labelimaging::kDefaultScale);
   }
+  // The page's script sends the fields in a POST's body, past the 1023
+  // bytes PAPPL takes of a URI: 30 lines of 40 characters.
+  std::string body = "code=none&data=&text=";
+  for (int line = 0; line < 30; ++line) body += std::string(40, 'A' + line % 26) + "%0A";
+  const std::string answer = testutil::HttpFrom(
+      "127.0.0.1", server.port(),
+      "POST /tape/label.png HTTP/1.0\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  EXPECT_EQ(answer.substr(9, 3), "200") << answer.substr(0, 300);
+  EXPECT_EQ(TapeRows(Body(answer)), labelimaging::FindTape("tzS12mm")->printable_dots * labelimaging::kDefaultScale);
 }
 
 // EAN-13 with letters: the preview gives the reason, the page shows it
