@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "imaging/sheet_png.h"
 #include "imaging/tapes.h"
+#include "printerapp/design_document.h"
 #include "printerapp/media_names.h"
 #include "printerapp/png_reader.h"
 #include "tests/label_reading.h"
@@ -161,6 +163,36 @@ TEST_F(PrinterAppLabelPage, DataTheCodeCannotHoldIsShownNotPrinted) {
   EXPECT_EQ(r.out.find("The label is printing"), std::string::npos) << r.out;
   // No job at all: job 1 is unknown.
   EXPECT_EQ(server.JobState("tape", 1).state, 0);
+  EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
+}
+
+// A design sent over IPP is drawn at print time like the page's: one the
+// filter cannot read or draw fails its job with the reason, and nothing
+// reaches the device.
+TEST_F(PrinterAppLabelPage, DesignsThatCannotPrintFailTheirJobs) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const struct {
+    const char* document;
+    const char* reason;
+    const char* message;
+  } cases[] = {
+      {"%PDF-1.4\n", "document-format-error", "The document is no label design."},
+      {"labelprint-design 1\nline A1\ncode qr\n", "document-format-error", "The label design is damaged."},
+      {"labelprint-design 1\ncode ean13\ndata ABC\n", "document-unprintable-error", "The code cannot hold this data: "},
+      {"labelprint-design 1\n", "document-unprintable-error", "The label is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.document);
+    const int job = server.PrintBytes("tape", printerapp::kDesignFormat, c.document);
+    ASSERT_GT(job, 0) << server.error();
+    const PrinterAppServer::JobEnd end = server.WaitForJob("tape", job);
+    EXPECT_EQ(end.state, IPP_JSTATE_ABORTED);
+    EXPECT_NE(std::find(end.reasons.begin(), end.reasons.end(), c.reason), end.reasons.end())
+        << testing::PrintToString(end.reasons);
+    EXPECT_TRUE(end.message.starts_with(c.message)) << end.message;
+  }
   EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
 }
 
