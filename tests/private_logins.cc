@@ -51,8 +51,11 @@ std::vector<std::string> PrivateLogins::Environment() const {
   return {std::string("LD_PRELOAD=") + kPamWrapper + ":" + kNssWrapper,
           "PAM_WRAPPER=1",
           "PAM_WRAPPER_SERVICE_DIR=" + (dir_ / "pam.d"),
-          // Deep binding and the sanitizers' interceptors do not mix.
+          // Deep binding and the sanitizers' interceptors do not mix;
+          // pam_wrapper 1.1.4 reads uid_wrapper's name for its switch.
           "PAM_WRAPPER_DISABLE_DEEPBIND=1",
+          "UID_WRAPPER_DISABLE_DEEPBIND=1",
+          "NSS_WRAPPER_DISABLE_DEEPBIND=1",
           "NSS_WRAPPER_PASSWD=" + (dir_ / "passwd"),
           "NSS_WRAPPER_GROUP=" + (dir_ / "group"),
           asan};
