@@ -115,8 +115,8 @@ DesignParse ParseInto(std::string_view text, DesignDocument* document) {
       return DesignParse::kMalformed;
     }
   }
-  // Data without a code, or a code without data, is no design this page writes.
-  if (has_data != document->has_code) return DesignParse::kMalformed;
+  // Data without a code, or a code without data, is no design the page writes.
+  if (has_data != document->has_code || (has_data && document->code_data.empty())) return DesignParse::kMalformed;
   return DesignParse::kOk;
 }
 

@@ -60,6 +60,7 @@ TEST(DesignDocument, RefusesWhatItDoesNotWrite) {
       {"labelprint-design 1\ncode pdf417\ndata x\n", DesignParse::kMalformed},
       {"labelprint-design 1\ncode qr\n", DesignParse::kMalformed},
       {"labelprint-design 1\ndata x\n", DesignParse::kMalformed},
+      {"labelprint-design 1\ncode qr\ndata \n", DesignParse::kMalformed},
       {"labelprint-design 1\ncode qr\ncode qr\ndata x\n", DesignParse::kMalformed},
       {"labelprint-design 1\ncode qr\ndata x\ndata y\n", DesignParse::kMalformed},
       {"labelprint-design 1\ncopies 0\n", DesignParse::kMalformed},
