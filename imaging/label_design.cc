@@ -84,6 +84,8 @@ bool DrawPicture(cairo_t* cr, const GrayImage& picture, int x, int width, int do
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_pattern_t* pattern = cairo_pattern_create_for_surface(source.get());
   cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+  // The picture's own edge pixels at its edges, not a fade into nothing.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_mask(cr, pattern);
   cairo_pattern_destroy(pattern);
   cairo_restore(cr);

@@ -1,9 +1,9 @@
 // The leak checker's suppressions, in the sanitizer builds only. fontconfig
 // (started by Poppler for the fonts a PDF does not embed, and by Pango for
-// every label's text) keeps its configuration for the life of the process;
-// Poppler keeps some of what it read of a damaged file, and Pango and
-// GLib their font maps and type system per thread. Their memory, not this
-// program's.
+// every label's text) keeps its configuration for the life of the process,
+// and Poppler keeps some of what it read of a damaged file. Their memory,
+// not this program's. Pango and cairo are not listed: what they hold past
+// the end is this program's references.
 #if defined(__SANITIZE_ADDRESS__)
 #define LABEL_LEAK_CHECKED 1
 #elif defined(__has_feature)
@@ -13,7 +13,6 @@
 #endif
 #ifdef LABEL_LEAK_CHECKED
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig\nleak:libpoppler\nleak:libpango\nleak:libglib\nleak:libgobject\nleak:libharfbuzz\n"
-         "leak:libcairo\n";
+  return "leak:libfontconfig\nleak:libpoppler\n";
 }
 #endif

@@ -130,6 +130,10 @@ TextResult TextBlock::Set(const std::vector<std::string>& lines, const std::stri
   return TextResult::kOk;
 }
 
+int TextBlock::unknown_glyphs() const {
+  return pango_ ? pango_layout_get_unknown_glyphs_count(pango_->layout.get()) : 0;
+}
+
 void TextBlock::Draw(cairo_t* cr, int x, int y) const {
   if (!pango_) return;
   PangoRectangle logical;

@@ -31,6 +31,8 @@ class TextBlock {
 
   int width() const { return width_; }   // dots along the tape
   int height() const { return height_; } // dots across it
+  // Characters no installed font has a glyph for (drawn as boxes).
+  int unknown_glyphs() const;
 
   // Draws the block with its top left corner at (x, y).
   void Draw(cairo_t* cr, int x, int y) const;

@@ -162,6 +162,8 @@ TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
       "/usr/share/doc/labeldrivers/changelog.gz",
       "/usr/share/lintian/overrides/labeldrivers",
       "/usr/share/man/man1/labelpreview.1.gz",
+      "/usr/bin/labelprint",
+      "/usr/share/man/man1/labelprint.1.gz",
   };
   // The printer application, its service and its test label, where PAPPL
   // is there to build it.

@@ -9,7 +9,7 @@
 # breaks the rule.
 set -u
 root=${1:?usage: check_layers.sh SOURCE_DIR}
-front_ends="filter cupsfilter printerapp preview papertool settings"
+front_ends="filter cupsfilter printerapp preview papertool settings labelprint"
 status=0
 for dir in imaging $front_ends; do
   for file in "$root/$dir"/*.cc "$root/$dir"/*.h; do

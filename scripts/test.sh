@@ -18,7 +18,7 @@ run_build() {
 }
 
 run_build build/test
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_build build/asan -DLABEL_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 run_build build/asan -DLABEL_SANITIZE=ON
 # Third build, clang: the fuzz harnesses replay their seed corpora and fuzz
 # briefly (fuzz/run_campaign.sh runs the long campaign).
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \

@@ -3,6 +3,9 @@
 #include "tests/label_reading.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
 
 #include "imaging/label_job.h"
 #include "imaging/sheet_png.h"
@@ -36,6 +39,57 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
+// The picture as tesseract reads it best: the head's dots outside the tape
+// (grey in the picture) white like the tape beyond the printable dots,
+// scaled down by averaging to about 48 pixels a line of text (tesseract
+// misreads blocky letters much larger than that), in a white frame
+// (letters at a picture's edge are misread too). Written as PGM beside the
+// PNG.
+std::string PictureForOcr(const std::string& png, int lines) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string bytes = ReadFile(png);
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    ADD_FAILURE() << png << ": " << image.message;
+    return png;
+  }
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<uint8_t> grey(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr)) {
+    ADD_FAILURE() << png << ": " << image.message;
+    return png;
+  }
+  const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+  // The tape's rows: those of the first column that are not the grey of
+  // the head's dots outside it.
+  const uint8_t outside = grey[0];
+  int tape_rows = 0;
+  for (int y = 0; y < h; ++y) tape_rows += grey[static_cast<size_t>(y) * w] != outside;
+  for (uint8_t& v : grey) v = v == outside ? 255 : v;
+  const int factor = std::max(1, (tape_rows / std::max(lines, 1) + 24) / 48);
+  constexpr int kFrame = 40;
+  const int sw = w / factor, sh = h / factor;
+  const int width = sw + 2 * kFrame, height = sh + 2 * kFrame;
+  std::string pgm = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int sx = x - kFrame, sy = y - kFrame;
+      int value = 255;
+      if (sx >= 0 && sy >= 0 && sx < sw && sy < sh) {
+        int sum = 0;
+        for (int dy = 0; dy < factor; ++dy) {
+          for (int dx = 0; dx < factor; ++dx) sum += grey[static_cast<size_t>(sy * factor + dy) * w + sx * factor + dx];
+        }
+        value = sum / (factor * factor);
+      }
+      pgm += static_cast<char>(value);
+    }
+  }
+  const std::string path = png + ".pgm";
+  WriteFile(path, pgm);
+  return path;
+}
+
 }  // namespace
 
 std::string JobStreamOf(const labelimaging::Tape& tape, const std::vector<labelimaging::DrawnLabel>& labels) {
@@ -64,7 +118,7 @@ std::string OcrText(const std::string& png, int lines) {
   const std::string tesseract = FindOnPath("tesseract");
   EXPECT_FALSE(tesseract.empty()) << "tesseract is not installed (scripts/deps.sh installs it)";
   // One line: --psm 7; several: a uniform block of text.
-  RunResult r = RunProgram(tesseract, {"tesseract", png, "stdout", "--psm", lines > 1 ? "6" : "7"});
+  RunResult r = RunProgram(tesseract, {"tesseract", PictureForOcr(png, lines), "stdout", "--psm", lines > 1 ? "6" : "7"});
   EXPECT_EQ(r.status, 0) << r.err;
   return Folded(r.out);
 }

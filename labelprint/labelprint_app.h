@@ -1,0 +1,16 @@
+// labelprint from its options to its outputs: the tape, the labels drawn,
+// the job stream, pictures and PDF written, the batch sent.
+#pragma once
+
+#include <string>
+
+#include "labelprint/exit_status.h"
+#include "labelprint/options.h"
+
+namespace labelprint {
+
+// Runs the command; on an error `message` says what (one line, without the
+// program's name) and nothing has been written or printed.
+ExitStatus RunLabelprint(const Options& options, std::string* message);
+
+}  // namespace labelprint
