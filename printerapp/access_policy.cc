@@ -43,6 +43,18 @@ Access AccessOf(ipp_op_t operation) {
   }
 }
 
+bool SubmitsJob(ipp_op_t operation) {
+  switch (operation) {
+    case IPP_OP_PRINT_JOB:
+    case IPP_OP_PRINT_URI:
+    case IPP_OP_VALIDATE_JOB:
+    case IPP_OP_CREATE_JOB:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string_view AccessText(Access access) {
   switch (access) {
     case Access::kAnyone:

@@ -20,6 +20,10 @@ enum class Access {
 // they are, need an administrator.
 Access AccessOf(ipp_op_t operation);
 
+// Whether the operation brings a job: on a printer with a print group only
+// its members may (the other kAnyone operations stay open to anyone).
+bool SubmitsJob(ipp_op_t operation);
+
 // "anyone", "job owner", "administrator": for log lines.
 std::string_view AccessText(Access access);
 

@@ -48,5 +48,25 @@ TEST(AccessPolicy, OperationsNeedTheirAccess) {
   }
 }
 
+// The operations a print group keeps to its members: those that bring a
+// job; asking and following stay open.
+TEST(AccessPolicy, JobsAreWhatAPrintGroupKeeps) {
+  const struct {
+    ipp_op_t operation;
+    bool submits;
+  } cases[] = {
+      {IPP_OP_PRINT_JOB, true},
+      {IPP_OP_PRINT_URI, true},
+      {IPP_OP_VALIDATE_JOB, true},
+      {IPP_OP_CREATE_JOB, true},
+      {IPP_OP_GET_PRINTER_ATTRIBUTES, false},
+      {IPP_OP_GET_JOBS, false},
+      {IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS, false},
+      {IPP_OP_SEND_DOCUMENT, false},
+      {IPP_OP_SET_PRINTER_ATTRIBUTES, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SubmitsJob(c.operation), c.submits) << ippOpString(c.operation);
+}
+
 }  // namespace
 }  // namespace printerapp

@@ -71,13 +71,8 @@ bool PamAccepts(pappl_client_t* client, const std::string& service, const char* 
   return result == PAM_SUCCESS;
 }
 
-// Whether `user` is in the administrators' group the server has, if any.
-bool InAdminGroup(pappl_client_t* client, const char* user) {
-  char group_name[256];
-  if (papplSystemGetAdminGroup(papplClientGetSystem(client), group_name, sizeof group_name) == nullptr ||
-      group_name[0] == '\0') {
-    return true;
-  }
+// Whether `user` is in the group named `group_name`.
+bool InGroup(pappl_client_t* client, const char* user, const char* group_name) {
   std::vector<char> buffer(16384);
   group group_entry{};
   group* found_group = nullptr;
@@ -103,8 +98,19 @@ bool InAdminGroup(pappl_client_t* client, const char* user) {
   return false;
 }
 
-// An administrator's HTTP Basic login, checked by PAM.
-http_status_t AdminLogin(pappl_client_t* client, const std::string& service) {
+// Whether `user` is in the administrators' group the server has, if any.
+bool InAdminGroup(pappl_client_t* client, const char* user) {
+  char group_name[256];
+  if (papplSystemGetAdminGroup(papplClientGetSystem(client), group_name, sizeof group_name) == nullptr ||
+      group_name[0] == '\0') {
+    return true;
+  }
+  return InGroup(client, user, group_name);
+}
+
+// An HTTP Basic login checked by PAM, of a member of `print_group` when
+// given, else of an administrator.
+http_status_t Login(pappl_client_t* client, const std::string& service, const char* print_group) {
   const char* header = httpGetField(papplClientGetHTTP(client), HTTP_FIELD_AUTHORIZATION);
   if (header == nullptr || *header == '\0') return HTTP_STATUS_UNAUTHORIZED;
   if (std::strncmp(header, "Basic ", 6) != 0) {
@@ -124,9 +130,10 @@ http_status_t AdminLogin(pappl_client_t* client, const std::string& service) {
   } else {
     *colon = '\0';
     if (PamAccepts(client, service, decoded, colon + 1)) {
-      if (InAdminGroup(client, decoded)) {
+      if (print_group != nullptr ? InGroup(client, decoded, print_group) : InAdminGroup(client, decoded)) {
         papplClientSetUsername(client, decoded);
-        papplLogClient(client, PAPPL_LOGLEVEL_INFO, "Administrator \"%s\" logged in.", decoded);
+        papplLogClient(client, PAPPL_LOGLEVEL_INFO, "%s \"%s\" logged in.",
+                       print_group != nullptr ? "User" : "Administrator", decoded);
         status = HTTP_STATUS_CONTINUE;
       } else {
         status = HTTP_STATUS_FORBIDDEN;
@@ -136,6 +143,17 @@ http_status_t AdminLogin(pappl_client_t* client, const std::string& service) {
   explicit_bzero(decoded, sizeof decoded);
   return status;
 }
+
+// The print group a printer's jobs are kept to; null when anyone may print.
+const char* PrintGroupOf(const char* group, gid_t group_id) {
+  if (group == nullptr || *group == '\0' || std::strcmp(group, "none") == 0 || group_id == static_cast<gid_t>(-1)) {
+    return nullptr;
+  }
+  return group;
+}
+
+// The PAM service SetAdminAccess set; null when logins are not checked.
+const std::string* g_pam_service = nullptr;
 
 // The job the request names is the requester's own: its owner is the
 // requesting-user-name (or the login) it comes with. Without a job the
@@ -152,13 +170,18 @@ bool IsOwnJob(pappl_client_t* client, ipp_t* request) {
   return owner != nullptr && requester != nullptr && std::strcmp(owner, requester) == 0;
 }
 
-http_status_t Authorize(pappl_client_t* client, const char*, gid_t, void* data) {
+http_status_t Authorize(pappl_client_t* client, const char* group, gid_t group_id, void* data) {
+  const std::string& service = *static_cast<const std::string*>(data);
   ipp_t* request = papplClientGetRequest(client);
   // A request that is no IPP is a page or form of the web interface.
   const Access access = request != nullptr ? AccessOf(ippGetOperation(request)) : Access::kAdmin;
-  if (access == Access::kAnyone) return HTTP_STATUS_CONTINUE;
+  if (access == Access::kAnyone) {
+    // PAPPL asks with the printer's print group for its printers' operations.
+    const char* print_group = SubmitsJob(ippGetOperation(request)) ? PrintGroupOf(group, group_id) : nullptr;
+    return print_group != nullptr ? Login(client, service, print_group) : HTTP_STATUS_CONTINUE;
+  }
   if (access == Access::kJobOwner && IsOwnJob(client, request)) return HTTP_STATUS_CONTINUE;
-  return AdminLogin(client, *static_cast<const std::string*>(data));
+  return Login(client, service, nullptr);
 }
 
 bool NarrowSocket(pappl_system_t* system, void* data) {
@@ -175,7 +198,24 @@ bool NarrowSocket(pappl_system_t* system, void* data) {
 }  // namespace
 
 void SetAdminAccess(pappl_system_t* system, const std::string* pam_service) {
+  g_pam_service = pam_service;
   papplSystemSetAuthCallback(system, "Basic", Authorize, const_cast<std::string*>(pam_service));
+}
+
+http_status_t PrintAccess(pappl_client_t* client, pappl_printer_t* printer) {
+  if (g_pam_service == nullptr) return HTTP_STATUS_CONTINUE;
+  char group[256];
+  if (papplPrinterGetPrintGroup(printer, group, sizeof group) == nullptr) return HTTP_STATUS_CONTINUE;
+  // The group's id as PAPPL found it when the group was set: a group the
+  // system does not know keeps no one out, as it does for IPP jobs.
+  struct group entry {};
+  struct group* found = nullptr;
+  std::vector<char> buffer(16384);
+  const gid_t group_id =
+      getgrnam_r(group, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr ? found->gr_gid
+                                                                                               : static_cast<gid_t>(-1);
+  const char* print_group = PrintGroupOf(group, group_id);
+  return print_group != nullptr ? Login(client, *g_pam_service, print_group) : HTTP_STATUS_CONTINUE;
 }
 
 void KeepSocketPrivate(pappl_system_t* system, const std::string* socket_path) {

@@ -17,7 +17,9 @@
 #include <string>
 
 #include "printerapp/admin_access.h"
+#include "printerapp/design_filter.h"
 #include "printerapp/document_filters.h"
+#include "printerapp/label_form_page.h"
 #include "printerapp/printer_driver.h"
 #include "printerapp/state_save.h"
 #include "printerapp/tape_page.h"
@@ -83,6 +85,7 @@ void AnnounceNewPrinter(pappl_printer_t* printer, void*) {
 // Every printer, whether made now or loaded from the state file.
 void PrinterCreated(pappl_printer_t* printer, void* data) {
   printerapp::AddTapePage(printer, data);
+  printerapp::AddLabelFormPage(printer, data);
   AnnounceNewPrinter(printer, data);
 }
 
@@ -137,6 +140,7 @@ void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options
                                PrinterCreated, printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
   printerapp::AddDocumentFilters(system);
+  printerapp::AddDesignFilter(system);
   static std::string test_label;
   test_label = Option("test-label", num_options, options, std::string(LABEL_PRINTER_APP_DATA_DIR) + "/sample_label.ps");
   printerapp::SetTestLabelPath(test_label.c_str());

@@ -197,6 +197,13 @@ bool PapplPrintsCopies(pappl_job_t* job) {
 
 }  // namespace
 
+JobOptions PrinterJobOptions(pappl_printer_t* printer) {
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(printer, &driver);
+  pappl_pr_options_t none{};
+  return MakeJobOptions(JobVendorValues(printer, none), CuttingOf(driver, none), 1, true);
+}
+
 bool LabelJob::FindTape(const std::string& item) {
   const labelimaging::MediaSpec* media_item = labelimaging::FindMediaSpec(item);
   tape_ = media_item != nullptr ? labelimaging::FindTapeForPage(item.c_str(), media_item->printable_dots) : nullptr;

@@ -114,6 +114,10 @@ ipp_orient_t RequestedOrientation(pappl_job_t* job);
 // The longest page a job may bring, in lines: the longest custom label.
 int MaxPageLines();
 
+// The settings a job that asks for nothing prints with on the printer: its
+// printing defaults and its label mode, one copy.
+JobOptions PrinterJobOptions(pappl_printer_t* printer);
+
 // PAPPL's raster callbacks.
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);

@@ -14,7 +14,7 @@ packages=(
   libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core fonts-droid-fallback
   zbar-tools dmtx-utils
   ghostscript netpbm
-  libpappl-dev libcupsimage2-dev libpam0g-dev
+  libpappl-dev libcupsimage2-dev libpam0g-dev libpam-wrapper libnss-wrapper
   avahi-daemon avahi-utils dbus-daemon iproute2
   chromium
   lintian dpkg-dev file

@@ -84,6 +84,8 @@ std::string HttpFrom(const std::string& source, int port, const std::string& req
       if (whole != std::string::npos || head_end == std::string::npos) continue;
       const size_t length = FindLength(answer.substr(0, head_end));
       if (length != std::string::npos) whole = head_end + 4 + length;
+      // A web page has no length (HTTP/1.0): it ends with its html element.
+      if (length == std::string::npos && answer.find("</html>", head_end) != std::string::npos) break;
     }
   }
   ::close(fd);

@@ -1,0 +1,103 @@
+#!/usr/bin/python3
+"""Uses label-printer-app's "Print a label" page in headless Chromium the way a
+person does (DevTools protocol, web_form.py's Browser): open the page, type
+into its fields, wait for the live preview the page's script fetches, save a
+screenshot of the page with it, press Print and wait for the answer page.
+
+  label_form.py CHROMIUM PROFILE_DIR PAGE_URL SCREENSHOT.png NAME=VALUE...
+
+Prints "preview WIDTHxHEIGHT" (the preview image as loaded) or "reason TEXT"
+(why the page shows none), then "page:" and the answer page's text.
+Exit status 0 when the form was sent and the answer page loaded.
+"""
+import base64
+import json
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from web_form import Browser  # noqa: E402
+
+
+def evaluate(browser, expression):
+    result = browser.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    return result.get("result", {}).get("value")
+
+
+def main(argv):
+    if len(argv) < 5:
+        sys.stderr.write(__doc__)
+        return 2
+    chromium, profile, url, screenshot = argv[1:5]
+    fields = [item.split("=", 1) for item in argv[5:]]
+    browser = Browser(chromium, profile)
+    try:
+        target = browser.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        browser.session = browser.send("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                       session=False)["sessionId"]
+        browser.send("Page.enable")
+        browser.send("Page.navigate", {"url": url})
+        browser.wait_event("Page.loadEventFired")
+        # Typed as a person types: each field set, the input event raised
+        # as a key press raises it; the page's script asks for the preview.
+        for name, value in fields:
+            outcome = evaluate(browser, """(() => {
+              const field = document.querySelector('#label-form [name="%s"]');
+              if (!field) return 'no field';
+              field.value = %s;
+              field.dispatchEvent(new Event('input', {bubbles: true}));
+              return 'set';
+            })()""" % (name, json.dumps(value)))
+            if outcome != "set":
+                sys.stderr.write("%s: %s\n" % (name, outcome))
+                return 1
+        # The preview as the script loads it, or its reason, once the
+        # answer shown is the one for the form's values as they are now
+        # (an answer to a half-typed form may come first).
+        deadline = time.time() + 30
+        state = None
+        while time.time() < deadline:
+            state = evaluate(browser, """(() => {
+              const form = document.getElementById('label-form');
+              const query = new URLSearchParams();
+              for (const name of ['text', 'code', 'data']) query.set(name, form.elements[name].value);
+              if (form.dataset.shown !== query.toString()) return '';
+              const image = document.getElementById('label-preview');
+              const reason = document.getElementById('preview-reason').textContent;
+              if (reason) return 'reason ' + reason;
+              if (image.src.startsWith('blob:') && image.complete && image.naturalWidth > 0)
+                return 'preview ' + image.naturalWidth + 'x' + image.naturalHeight;
+              return '';
+            })()""")
+            if state:
+                break
+            time.sleep(0.05)
+        if not state:
+            sys.stderr.write("no preview and no reason\n")
+            return 1
+        sys.stdout.write(state + "\n")
+        shot = browser.send("Page.captureScreenshot", {"format": "png"})
+        with open(screenshot, "wb") as out:
+            out.write(base64.b64decode(shot["data"]))
+        outcome = evaluate(browser, """(() => {
+          const button = document.querySelector('#label-form input[type=submit][value="Print"]');
+          if (!button) return 'no Print button';
+          button.click();
+          return 'sent';
+        })()""")
+        if outcome != "sent":
+            sys.stderr.write("form not sent: %s\n" % outcome)
+            return 1
+        browser.wait_event("Page.loadEventFired")
+        sys.stdout.write("page:\n" + (evaluate(browser, "document.body.innerText") or ""))
+        return 0
+    except RuntimeError as error:
+        sys.stderr.write("%s\n" % error)
+        return 1
+    finally:
+        browser.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
