@@ -10,21 +10,25 @@
 // clear the printer's processing job under whichever job runs next.
 #pragma once
 
+#include <map>
 #include <mutex>
-#include <set>
+#include <thread>
 
 namespace printerapp {
 
-// The job ids claimed, the last kKept of them: PAPPL's job ids only grow.
+// The job ids claimed and the thread of each, the last kKept of them:
+// PAPPL's job ids only grow.
 class JobClaims {
  public:
   static constexpr int kKept = 4096;
-  // True for the first claim of the id, false for any later one.
+  // True for the first claim of the id and for the claiming thread's own
+  // later claims (a filter that hands its image to PAPPL's raster
+  // callbacks claims the job again); false for any other thread.
   bool Claim(int job_id);
 
  private:
   std::mutex mutex_;
-  std::set<int> claimed_;
+  std::map<int, std::thread::id> claimed_;
 };
 
 }  // namespace printerapp

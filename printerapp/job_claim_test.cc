@@ -9,12 +9,20 @@
 namespace printerapp {
 namespace {
 
-TEST(JobClaims, OnlyTheFirstClaimOfAJobWins) {
+// Claims from another thread than the caller's.
+bool ClaimElsewhere(JobClaims* claims, int job_id) {
+  bool claimed = false;
+  std::thread([&] { claimed = claims->Claim(job_id); }).join();
+  return claimed;
+}
+
+TEST(JobClaims, OnlyTheThreadOfTheFirstClaimHasTheJob) {
   JobClaims claims;
   EXPECT_TRUE(claims.Claim(7));
-  EXPECT_TRUE(claims.Claim(8));
-  EXPECT_FALSE(claims.Claim(7));
+  EXPECT_TRUE(ClaimElsewhere(&claims, 8));
+  EXPECT_TRUE(claims.Claim(7));  // the same thread again
   EXPECT_FALSE(claims.Claim(8));
+  EXPECT_FALSE(ClaimElsewhere(&claims, 7));
   EXPECT_TRUE(claims.Claim(3));  // an id below the newest, never claimed
 }
 
@@ -22,8 +30,8 @@ TEST(JobClaims, RemembersAsManyJobsAsItKeeps) {
   JobClaims claims;
   for (int id = 1; id <= 3 * JobClaims::kKept; ++id) ASSERT_TRUE(claims.Claim(id));
   const int newest = 3 * JobClaims::kKept;
-  EXPECT_FALSE(claims.Claim(newest - JobClaims::kKept + 1));  // still kept
-  EXPECT_FALSE(claims.Claim(newest));
+  EXPECT_FALSE(ClaimElsewhere(&claims, newest - JobClaims::kKept + 1));  // still kept
+  EXPECT_FALSE(ClaimElsewhere(&claims, newest));
 }
 
 TEST(JobClaims, ThreadsStartingTheSameJobsTogetherGetEachOnce) {
