@@ -1,7 +1,6 @@
 // A design on the printer's loaded tape.
 #include "printerapp/design_drawing.h"
 
-#include <cstring>
 #include <optional>
 
 #include "imaging/tapes.h"
@@ -18,14 +17,12 @@ const labelimaging::Tape* LoadedTape(pappl_printer_t* printer, std::string* item
   // As a job naming no size chooses it: the item the loaded size names,
   // of the kind (tape or tube) loaded.
   const pappl_media_col_t& ready = driver.media_ready[0];
-  const std::optional<std::string> named = ItemOfMedia(*model->entry, ready.size_name, ready.size_width, false);
-  const labelimaging::MediaSpec* named_spec = named ? labelimaging::FindMediaSpec(*named) : nullptr;
-  const bool tube = std::strcmp(ready.type, kMediaTypeTube) == 0 || (named_spec != nullptr && named_spec->heat_shrink);
+  const bool tube = TubeLoaded(*model->entry, ready.size_name, ready.size_width, ready.type);
   const std::optional<std::string> loaded = ItemOfMedia(*model->entry, ready.size_name, ready.size_width, tube);
-  const labelimaging::MediaSpec* spec = loaded ? labelimaging::FindMediaSpec(*loaded) : nullptr;
-  if (spec == nullptr) return nullptr;
+  const labelimaging::MediaSpec* media = loaded ? labelimaging::FindMediaSpec(*loaded) : nullptr;
+  if (media == nullptr) return nullptr;
   *item = *loaded;
-  return labelimaging::FindTapeForPage(loaded->c_str(), spec->printable_dots);
+  return labelimaging::FindTapeForPage(loaded->c_str(), media->printable_dots);
 }
 
 labelimaging::DesignError DrawDesign(const DesignDocument& document, const labelimaging::Tape& tape,

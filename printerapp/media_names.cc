@@ -45,6 +45,14 @@ std::optional<std::string> ItemOfMedia(const labelimaging::ModelSpec& model, std
   return best;
 }
 
+bool TubeLoaded(const labelimaging::ModelSpec& model, std::string_view ready_name, int ready_width,
+                std::string_view ready_type) {
+  if (ready_type == kMediaTypeTube) return true;
+  const std::optional<std::string> named = ItemOfMedia(model, ready_name, ready_width, false);
+  const labelimaging::MediaSpec* named_media = named ? labelimaging::FindMediaSpec(*named) : nullptr;
+  return named_media != nullptr && named_media->heat_shrink;
+}
+
 int SmallestMargin(const labelimaging::ModelSpec& model) {
   int smallest = -1;
   for (const MediaSize& size : ModelMedia(model)) {

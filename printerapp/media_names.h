@@ -40,6 +40,11 @@ std::vector<MediaSize> ModelMedia(const labelimaging::ModelSpec& model);
 std::optional<std::string> ItemOfMedia(const labelimaging::ModelSpec& model, std::string_view pwg_name, int width,
                                        bool tube_loaded);
 
+// Whether tube is loaded: the ready media's media-type says so, else the
+// kind of the item its name carries.
+bool TubeLoaded(const labelimaging::ModelSpec& model, std::string_view ready_name, int ready_width,
+                std::string_view ready_type);
+
 // The margin every size of the model has at least: PAPPL 1.3.1 publishes
 // one left and right margin for all sizes of a printer.
 int SmallestMargin(const labelimaging::ModelSpec& model);

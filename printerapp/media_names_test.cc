@@ -109,6 +109,18 @@ TEST(MediaNames, HundredthsForDotsIsTheSmallestSizeThatGivesThem) {
   }
 }
 
+TEST(MediaNames, TubeIsLoadedWhenTheTypeOrTheNamedItemSaysSo) {
+  const labelimaging::ModelSpec* model = labelimaging::FindModel("lw4100dx");
+  ASSERT_NE(model, nullptr);
+  const std::optional<MediaSize> tape = MediaSizeOf("tzS12mm");
+  const std::optional<MediaSize> tube = MediaSizeOf("tzHS12mm");
+  ASSERT_TRUE(tape && tube);
+  EXPECT_FALSE(TubeLoaded(*model, tape->pwg_name, tape->width, "labels-continuous"));
+  EXPECT_TRUE(TubeLoaded(*model, tape->pwg_name, tape->width, kMediaTypeTube));
+  EXPECT_TRUE(TubeLoaded(*model, tube->pwg_name, tube->width, "labels-continuous"));
+  EXPECT_FALSE(TubeLoaded(*model, "custom_12x80mm", 1200, ""));  // a custom size names no kind
+}
+
 TEST(MediaNames, CustomSizesSnapToTheNearestItemOfTheKind) {
   const labelimaging::ModelSpec* model = labelimaging::FindModel("lw4100dx");
   ASSERT_NE(model, nullptr);

@@ -106,8 +106,7 @@ std::optional<std::string> LabelJob::ChooseMedia(const labelimaging::ModelSpec& 
   // carries.
   const pappl_media_col_t& ready = driver.media_ready[0];
   const std::optional<std::string> loaded = ItemOfMedia(model, ready.size_name, ready.size_width, false);
-  const labelimaging::MediaSpec* loaded_item = loaded ? labelimaging::FindMediaSpec(*loaded) : nullptr;
-  bool tube = std::strcmp(ready.type, kMediaTypeTube) == 0 || (loaded_item != nullptr && loaded_item->heat_shrink);
+  bool tube = TubeLoaded(model, ready.size_name, ready.size_width, ready.type);
   // A job that names no size prints on what is loaded, at its pages' own
   // lengths.
   const bool named = JobNamesSize(job_);
