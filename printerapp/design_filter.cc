@@ -69,8 +69,6 @@ void AddDesignFilter(pappl_system_t* system) {
 }
 
 bool PrintDesign(pappl_job_t* job, pappl_device_t* device, void*) {
-  ClaimJobThread(job);
-  if (CanceledBeforeStart(job)) return true;
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");

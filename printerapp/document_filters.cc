@@ -392,9 +392,6 @@ void AddDocumentFilters(pappl_system_t* system) {
 }
 
 bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
-  ClaimJobThread(job);
-  if (CanceledBeforeStart(job)) return true;
-  // A job cancelled or ended before its document arrived has no file.
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");
@@ -423,8 +420,6 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
 }
 
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
-  ClaimJobThread(job);
-  if (CanceledBeforeStart(job)) return true;
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     FailPng(job, "The job has no document.");

@@ -1,8 +1,6 @@
-// The device one job writes to, taken at the job's first driver callback
-// and let go after its last (the rules and the reason: device_guard.h).
-// This file also defines papplDeviceOpen and papplDeviceClose for the
-// whole program: libpappl calls both through its symbol table, so its own
-// opens and closes come here first and go on to the real ones.
+// The device one job writes to: the one PAPPL opened for the job and hands
+// to its callbacks. Each sheet is written whole and flushed at once, so that
+// the printer starts on it while the next one is made.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -10,30 +8,22 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "printerapp/device_guard.h"
-
 namespace printerapp {
 
 class JobDevice {
  public:
-  // `handed` is what PAPPL passed to the callback; when it is gone the
-  // job opens the printer's device URI itself.
-  JobDevice(pappl_job_t* job, pappl_device_t* handed);
-  ~JobDevice() { Release(); }
-  JobDevice(const JobDevice&) = delete;
-  JobDevice& operator=(const JobDevice&) = delete;
+  explicit JobDevice(pappl_device_t* device) : device_(device) {}
 
-  // Null when there is no device (none could be opened, or let go).
-  pappl_device_t* get() const { return static_cast<pappl_device_t*>(use_.device); }
-  // Writes all the bytes (a whole sheet) and flushes them to the printer,
-  // with no other job's bytes in between. False when the device failed
-  // or there is none.
+  // Null when PAPPL handed none, or after Release().
+  pappl_device_t* get() const { return device_; }
+  // Writes all the bytes (a whole sheet) and flushes them to the printer.
+  // False when the device failed or there is none.
   [[nodiscard]] bool Write(const uint8_t* data, size_t size);
-  // Flushes and lets the device go; nothing is written to it afterwards.
-  void Release();
+  // Nothing is written to the device afterwards; PAPPL closes it.
+  void Release() { device_ = nullptr; }
 
  private:
-  DeviceRegistry::Use use_;
+  pappl_device_t* device_;
 };
 
 }  // namespace printerapp

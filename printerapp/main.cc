@@ -21,7 +21,6 @@
 #include "printerapp/document_filters.h"
 #include "printerapp/label_form_page.h"
 #include "printerapp/printer_driver.h"
-#include "printerapp/state_save.h"
 #include "printerapp/tape_page.h"
 
 #ifndef LABEL_PRINTER_APP_STATE_DIR
@@ -89,10 +88,8 @@ void PrinterCreated(pappl_printer_t* printer, void* data) {
   AnnounceNewPrinter(printer, data);
 }
 
-// Not papplSystemSaveState: its lock order hangs the server against a
-// failing upload (state_save.h).
 bool SaveState(pappl_system_t* system, void* data) {
-  return printerapp::SaveServerState(system, *static_cast<const std::string*>(data));
+  return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
 }
 
 // The state directory, unless both the state file and the spool are

@@ -15,7 +15,6 @@
 #include "imaging/stream_decoder.h"
 #include "imaging/tapes.h"
 #include "printerapp/driver_data.h"
-#include "printerapp/job_claim.h"
 #include "printerapp/job_options.h"
 #include "printerapp/media_names.h"
 #include "printerapp/vendor_attributes.h"
@@ -67,20 +66,6 @@ void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
   papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "%s", message);
   papplJobSetMessage(job_, "%s", message);
   papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
-}
-
-bool CanceledBeforeStart(pappl_job_t* job) {
-  if (papplJobGetFilename(job) != nullptr || papplJobGetTimeCompleted(job) == 0) return false;
-  papplJobCancel(job);
-  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Canceled before it started.");
-  return true;
-}
-
-void ClaimJobThread(pappl_job_t* job) {
-  static JobClaims claims;
-  if (claims.Claim(papplJobGetID(job))) return;
-  papplLogJob(job, PAPPL_LOGLEVEL_WARN, "PAPPL started the job a second time; the second start is left waiting.");
-  for (;;) ::pause();
 }
 
 bool JobNamesSize(pappl_job_t* job) {
@@ -333,7 +318,6 @@ void LabelJob::CountImpressions() const {
 }
 
 bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  ClaimJobThread(job);
   std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device);
   if (!label_job) return false;
   papplJobSetData(job, label_job.release());
@@ -403,7 +387,6 @@ bool CopyDocument(pappl_job_t* job, int fd, JobDevice& device, std::vector<uint8
 }  // namespace
 
 bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed) {
-  if (CanceledBeforeStart(job)) return true;
   const char* filename = papplJobGetFilename(job);
   if (filename == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The job has no document.");
@@ -414,7 +397,7 @@ bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t* handed)
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Cannot open the document: %s", std::strerror(errno));
     return false;
   }
-  JobDevice device(job, handed);
+  JobDevice device(handed);
   std::vector<uint8_t> document;
   bool counting = true;
   const bool ok = CopyDocument(job, fd, device, &document, &counting);

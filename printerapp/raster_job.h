@@ -44,7 +44,7 @@ class LabelJob {
   void Fail(pappl_jreason_t reason, const char* message) const;
 
  private:
-  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(job, device) {}
+  LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
   [[nodiscard]] bool Check(PagesResult result);
   // Sets the tape of the media item, or fails the job (logged, reason set).
   [[nodiscard]] bool FindTape(const std::string& item);
@@ -70,8 +70,7 @@ class LabelJob {
   };
 
   pappl_job_t* job_;
-  // The device taken at the job's start; PAPPL's later arguments are not
-  // looked at (device_guard.h).
+  // The device PAPPL opened for the job.
   JobDevice device_;
   std::unique_ptr<DeviceSink> sink_;
   std::unique_ptr<LabelPages> pages_;
@@ -84,17 +83,6 @@ class LabelJob {
 // Whether the job asked for a size (media or media-col): a job that did not
 // prints each page at its own length on the loaded tape.
 bool JobNamesSize(pappl_job_t* job);
-
-// Whether a Cancel-Job took the job just before it started. PAPPL 1.3.1
-// then marks the pending job cancelled and removes its file, and starting
-// it marks it processing again: it reaches the document filter without a
-// file and would end as aborted. Such a job is cancelled once more, now
-// that it is processing, so that it ends as the cancelled job it is.
-bool CanceledBeforeStart(pappl_job_t* job);
-
-// Returns in the job's first thread only. A second thread PAPPL started
-// for the same job logs it and stays parked for good (see job_claim.h).
-void ClaimJobThread(pappl_job_t* job);
 
 // Whether the job asks for the high-resolution mode: printer-resolution
 // above 180 dpi, else print-quality high, on a model that has the mode.

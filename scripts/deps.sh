@@ -14,11 +14,32 @@ packages=(
   libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core fonts-droid-fallback
   zbar-tools dmtx-utils
   ghostscript netpbm
-  libpappl-dev libcupsimage2-dev libpam0g-dev libpam-wrapper libnss-wrapper
+  libcupsimage2-dev libpam0g-dev libpam-wrapper libnss-wrapper
+  libavahi-client-dev libgnutls28-dev libjpeg-dev libusb-1.0-0-dev zlib1g-dev patch
   avahi-daemon avahi-utils dbus-daemon iproute2
   chromium
   lintian dpkg-dev file
 )
+
+# label-printer-app is built with PAPPL from Debian's own source package
+# (pappl/), so apt needs the deb-src entry of this machine's suite.
+source_list=/etc/apt/sources.list.d/labeldrivers-src.sources
+need_update=false
+if [ -z "$(apt-cache showsrc pappl 2>/dev/null | sed -n 's/^Version: //p')" ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "apt has no source entry for PAPPL. Run as root: scripts/deps.sh" >&2
+    exit 1
+  fi
+  . /etc/os-release
+  cat > "$source_list" <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $VERSION_CODENAME $VERSION_CODENAME-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  need_update=true
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,7 +47,10 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  if $need_update; then apt-get update; fi
+  exit 0
+fi
 
 cmd=(apt-get install -y --no-install-recommends "${missing[@]}")
 if [ "$(id -u)" -ne 0 ]; then
