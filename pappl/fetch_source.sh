@@ -4,7 +4,8 @@
 # the order of the series file. Run by CMake at configure time; does nothing
 # when DIR/source already holds this source with these patches.
 #
-# Usage: fetch_source.sh BUILD_DIR PAPPL_FOLDER
+# Usage: fetch_source.sh BUILD_DIR PAPPL_FOLDER [SERIES]
+# SERIES defaults to PAPPL_FOLDER/series.
 #
 # apt checks every file it downloads against the signed Sources index. When
 # the mirror serves the .dsc and the upstream tarball but not Debian's
@@ -13,12 +14,13 @@
 # patches Debian's packaging would add are then missing.
 set -eu
 build=${1:?usage: fetch_source.sh BUILD_DIR PAPPL_FOLDER}
-folder=${2:?usage: fetch_source.sh BUILD_DIR PAPPL_FOLDER}
-version=$(sed -n 's/^version[[:space:]]*//p' "$folder/series")
-[ -n "$version" ] || { echo "pappl/series names no version" >&2; exit 1; }
-patches=$(grep -v '^[[:space:]]*\(#\|$\|version\)' "$folder/series" || true)
+folder=${2:?usage: fetch_source.sh BUILD_DIR PAPPL_FOLDER [SERIES]}
+series=${3:-$folder/series}
+version=$(sed -n 's/^version[[:space:]]*//p' "$series")
+[ -n "$version" ] || { echo "$series names no version" >&2; exit 1; }
+patches=$(grep -v '^[[:space:]]*\(#\|$\|version\)' "$series" || true)
 
-stamp=$(cd "$folder" && cat series fetch_source.sh $(for p in $patches; do echo "patches/$p"; done) | sha256sum | cut -c1-64)
+stamp=$(cd "$folder" && cat "$series" fetch_source.sh $(for p in $patches; do echo "patches/$p"; done) | sha256sum | cut -c1-64)
 if [ -f "$build/source/.stamp" ] && [ "$(cat "$build/source/.stamp")" = "$stamp" ]; then
   exit 0
 fi

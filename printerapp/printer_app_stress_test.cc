@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <cstdio>
 #include <mutex>
 #include <random>
@@ -49,6 +51,18 @@ std::string LabelsPdf(const testutil::TempDir& dir, int labels) {
   return testutil::ReadFile(pdf);
 }
 
+// A 50 x 12 mm label as a PNG at 180 dpi, drawn by Ghostscript.
+std::string LabelPng(const testutil::TempDir& dir) {
+  testutil::WriteFile(dir / "label.ps",
+                      "/Helvetica findfont 40 scalefont setfont 6 14 moveto (A12) show\n"
+                      "3 setlinewidth 2 2 moveto 140 30 lineto stroke showpage\n");
+  const testutil::RunResult r = testutil::RunProgram(
+      "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pnggray", "-r180", "-g354x85",
+             "-sOutputFile=" + (dir / "label.png"), dir / "label.ps"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return testutil::ReadFile(dir / "label.png");
+}
+
 // The sheets of a job stream (each sheet's byte count stands in its
 // command part); the count of whole ones from the start.
 size_t SheetCount(const std::string& stream) {
@@ -61,6 +75,60 @@ size_t SheetCount(const std::string& stream) {
     at += size;
   }
   return count;
+}
+
+// A job sent on a connection of the caller's own, so that client threads
+// send at once: its id, or 0 when it was refused.
+int SubmitOwn(const PrinterAppServer& server, const std::string& printer, const std::string& document,
+              const char* format) {
+  http_t* http = httpConnect2("localhost", server.port(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 30000,
+                              nullptr);
+  if (http == nullptr) return 0;
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server.PrinterUri(printer).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+  ipp_t* response = nullptr;
+  const std::string resource = "/ipp/print/" + printer;
+  // The request's length covers its attributes and the document.
+  const size_t length = ippLength(request) + document.size();
+  if (cupsSendRequest(http, request, resource.c_str(), length) == HTTP_STATUS_CONTINUE &&
+      cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE) {
+    response = cupsGetResponse(http, resource.c_str());
+  }
+  ippDelete(request);
+  ipp_attribute_t* id = response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
+  const int job = id != nullptr ? ippGetInteger(id, 0) : 0;
+  ippDelete(response);
+  httpClose(http);
+  return job;
+}
+
+// A device that several jobs wrote to, cut into each job's stream: a
+// job's last sheet ends with 0x1A. What follows the last such sheet is
+// the last piece.
+std::vector<std::string> JobStreams(const std::string& device) {
+  std::vector<std::string> streams;
+  size_t start = 0, at = 0;
+  while (at + 8 <= device.size()) {
+    uint32_t size = 0;
+    for (int k = 3; k >= 0; --k) size = size << 8 | static_cast<uint8_t>(device[at + 4 + k]);
+    if (size == 0 || at + size > device.size()) break;
+    at += size;
+    if (device[at - 1] == '\x1A') {
+      streams.push_back(device.substr(start, at - start));
+      start = at;
+    }
+  }
+  if (start < device.size()) streams.push_back(device.substr(start));
+  return streams;
+}
+
+// Every job's stream on the device passes labelpreview -n: "" when all do.
+std::string CheckJobStreams(const std::string& device) {
+  std::string failures;
+  for (const std::string& stream : JobStreams(device)) failures += testutil::CheckSheets(kPreview, stream);
+  return failures;
 }
 
 class PrinterAppStress : public ::testing::Test {
@@ -113,27 +181,8 @@ class PrinterAppStress : public ::testing::Test {
     EXPECT_EQ(testutil::CheckSheets(kPreview, bytes), "");
   }
 
-  // A PDF job sent on a connection of the caller's own, so that client
-  // threads send at once: its id, or 0 when it was refused.
-  int Submit(const std::string& pdf) const {
-    http_t* http = httpConnect2("localhost", server_->port(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 30000,
-                                nullptr);
-    if (http == nullptr) return 0;
-    ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, server_->PrinterUri("lw").c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "test");
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
-    ipp_t* response = nullptr;
-    if (cupsSendRequest(http, request, "/ipp/print", pdf.size()) == HTTP_STATUS_CONTINUE &&
-        cupsWriteRequestData(http, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE) {
-      response = cupsGetResponse(http, "/ipp/print");
-    }
-    ippDelete(request);
-    ipp_attribute_t* id = response != nullptr ? ippFindAttribute(response, "job-id", IPP_TAG_INTEGER) : nullptr;
-    const int job = id != nullptr ? ippGetInteger(id, 0) : 0;
-    ippDelete(response);
-    httpClose(http);
-    return job;
+  int Submit(const std::string& document, const char* format = "application/pdf") const {
+    return SubmitOwn(*server_, "lw", document, format);
   }
 
   std::unique_ptr<PrinterAppServer> server_;
@@ -200,52 +249,99 @@ TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
   ExpectNextJobPrints(pdf, 1);
 }
 
-// Jobs sent at the same moment to an idle printer, round after round:
-// PAPPL may start one of them in two threads. Each still prints once and
-// completes, and the device holds one sheet a job.
-TEST_F(PrinterAppStress, JobsArrivingTogetherPrintOnceEach) {
+// How often the log says each job started printing, by job id.
+std::map<int, int> JobStarts(const std::string& log) {
+  std::map<int, int> starts;
+  const std::string start_line = "] Starting print job.";
+  for (size_t at = log.find(start_line); at != std::string::npos; at = log.find(start_line, at + 1)) {
+    const size_t tag = log.rfind("[Job ", at);
+    if (tag == std::string::npos) continue;
+    ++starts[std::atoi(log.c_str() + tag + 5)];
+  }
+  return starts;
+}
+
+// Three clients each sending 20 jobs back to back, round after round, while
+// two processes keep the cores busy. Two job checks at the same moment (a
+// job arriving while another ends) made PAPPL 1.3.1 start a job twice; a
+// start after the job's end put the printer back to "processing" for good.
+// Every job completes, the device holds one whole sheet a job, and the log
+// has exactly one start a job.
+TEST_F(PrinterAppStress, BackToBackJobsFromThreeClientsStartOnceEach) {
+  // Logging each job's start and end but not every request, so that the
+  // log is not rotated before it is read.
+  server_ = std::make_unique<PrinterAppServer>(kApp);
+  ASSERT_TRUE(server_->Start({"-o", "auth-service=none", "-o", "log-level=info"})) << server_->error();
+  ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
   testutil::CpuBurners busy(2);
-  const std::string pdf = LabelsPdf(dir_, 1);
+  const std::string png = LabelPng(dir_);
   const std::string device = server_->DevicePath("lw");
   constexpr int kRounds = 10;
-  constexpr int kTogether = 4;
+  constexpr int kClients = 3;
+  constexpr int kJobsEach = 20;
   std::vector<int> jobs;
-  size_t sheets = 0;
   for (int round = 0; round < kRounds; ++round) {
     testutil::WriteFile(device, "");
-    std::atomic<int> ready{0};
-    std::vector<int> ids(kTogether, 0);
+    std::vector<std::vector<int>> sent(kClients);
     std::vector<std::thread> clients;
-    for (int c = 0; c < kTogether; ++c) {
+    for (int c = 0; c < kClients; ++c) {
       clients.emplace_back([&, c] {
-        ++ready;
-        while (ready.load() < kTogether) std::this_thread::yield();
-        ids[c] = Submit(pdf);
+        for (int i = 0; i < kJobsEach; ++i) sent[c].push_back(Submit(png, "image/png"));
       });
     }
     for (std::thread& t : clients) t.join();
+    std::vector<int> ids;
+    for (const std::vector<int>& client : sent) ids.insert(ids.end(), client.begin(), client.end());
     for (int id : ids) {
       ASSERT_GT(id, 0) << "round " << round;
-      const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", id);
-      EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << "job " << id << ": " << end.message << "\n" << JobLog(id);
-      jobs.push_back(id);
+      const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", id, 60);
+      ASSERT_EQ(end.state, IPP_JSTATE_COMPLETED) << "round " << round << ", job " << id << ": " << end.message
+                                                 << "\n" << JobLog(id);
+      EXPECT_EQ(end.impressions_completed, 1) << "job " << id;
     }
-    const size_t round_sheets = SheetCount(testutil::ReadFile(device));
-    std::string logs;
-    if (round_sheets != ids.size()) {
-      for (int id : ids) logs += JobLog(id);
+    const std::string bytes = testutil::ReadFile(device);
+    ASSERT_EQ(SheetCount(bytes), ids.size()) << "round " << round;
+    ASSERT_EQ(JobStreams(bytes).size(), ids.size()) << "round " << round;
+    ASSERT_EQ(CheckJobStreams(bytes), "") << "round " << round;
+    jobs.insert(jobs.end(), ids.begin(), ids.end());
+  }
+  const std::map<int, int> starts = JobStarts(testutil::ReadFile(server_->log_path()));
+  for (int id : jobs) {
+    const auto found = starts.find(id);
+    EXPECT_EQ(found != starts.end() ? found->second : 0, 1) << "job " << id << "\n" << JobLog(id);
+  }
+  EXPECT_EQ(starts.size(), jobs.size());
+  std::printf("%zu jobs from %d clients in %d rounds, each started once\n", jobs.size(), kClients, kRounds);
+}
+
+// Two printers of two models in one server, a job to each at the same
+// moment, round after round: both print. Job ids count per printer, so
+// both printers' first job is job 1.
+TEST(PrinterAppPrinters, TwoModelsPrintAtOnce) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("a", "lw4100dx")) << server.error();
+  ASSERT_TRUE(server.AddPrinter("b", "lwv300")) << server.error();
+  testutil::TempDir dir;
+  const std::string png = LabelPng(dir);
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    int ids[2] = {0, 0};
+    std::thread to_a([&] { ids[0] = SubmitOwn(server, "a", png, "image/png"); });
+    std::thread to_b([&] { ids[1] = SubmitOwn(server, "b", png, "image/png"); });
+    to_a.join();
+    to_b.join();
+    const char* printers[2] = {"a", "b"};
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_GT(ids[p], 0) << printers[p] << ": " << server.error();
+      const PrinterAppServer::JobEnd end = server.WaitForJob(printers[p], ids[p], 60);
+      EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << printers[p] << " job " << ids[p] << ": " << end.message;
+      const std::string bytes = testutil::ReadFile(server.DevicePath(printers[p]));
+      EXPECT_EQ(SheetCount(bytes), static_cast<size_t>(round + 1)) << printers[p] << " round " << round;
+      EXPECT_EQ(JobStreams(bytes).size(), static_cast<size_t>(round + 1)) << printers[p];
+      EXPECT_EQ(CheckJobStreams(bytes), "") << printers[p];
     }
-    EXPECT_EQ(round_sheets, ids.size()) << "round " << round << "\n" << logs;
-    sheets += round_sheets;
   }
-  EXPECT_EQ(sheets, jobs.size());
-  const std::string log = testutil::ReadFile(server_->log_path());
-  size_t second_starts = 0;
-  for (size_t at = log.find("a second time"); at != std::string::npos; at = log.find("a second time", at + 1)) {
-    ++second_starts;
-  }
-  std::printf("%zu jobs in rounds of %d; PAPPL started %zu of them a second time\n", jobs.size(), kTogether,
-              second_starts);
 }
 
 // Jobs cancelled the moment they are accepted, while two processes keep the
@@ -444,7 +540,8 @@ ipp_t* TimedRequest(int port, ipp_t* request, const std::string& document, int s
   // Without a timeout callback, a wait that times out fails the read.
   httpSetTimeout(http, seconds, nullptr, nullptr);
   ipp_t* response = nullptr;
-  if (cupsSendRequest(http, request, "/ipp/print", document.size()) == HTTP_STATUS_CONTINUE &&
+  const size_t length = ippLength(request) + document.size();
+  if (cupsSendRequest(http, request, "/ipp/print", length) == HTTP_STATUS_CONTINUE &&
       (document.empty() ||
        cupsWriteRequestData(http, document.data(), document.size()) == HTTP_STATUS_CONTINUE)) {
     response = cupsGetResponse(http, "/ipp/print");
