@@ -595,7 +595,7 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
   ASSERT_TRUE(server_->AddPrinter("quick", "lw4100dx")) << server_->error();
   testutil::TempDir dir_;
-  const std::string long_pdf = LabelsPdf(dir_, 100);
+  const std::string long_pdf = LabelsPdf(dir_, 1000);
   const std::string short_pdf = LabelsPdf(dir_, 1);
   constexpr int kHeld = 60;
   for (int i = 0; i < kHeld; ++i) {
@@ -610,7 +610,10 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   }
   // A raster stream's start: refused before it is read as a page.
   const std::string raster = "RaS2" + std::string(4096, '\0');
-  constexpr int kRasterJobs = 300;
+  // Each refusal takes about a second: libcups waits that long for a
+  // "100 Continue" before it sends the document, which PAPPL reads to the
+  // end before it answers.
+  constexpr int kRasterJobs = 60;
   constexpr int kShortJobs = 60;
   constexpr int kWait = 10;  // seconds without an answer that count as a hung server
   const int saves_before = Saves(testutil::ReadFile(server_->log_path()));
@@ -660,7 +663,7 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   EXPECT_TRUE(answers) << "Get-Printer-Attributes unanswered for 5 s after the uploads";
   // The refusals and saves the test is about did happen.
   // (The hang came after 1 to 22 refusals before the state writer.)
-  EXPECT_GE(busy, 50);
+  EXPECT_GE(busy, 30);
   EXPECT_GT(saves, kShortJobs);
   if (answers) {
     for (int job : long_jobs) (void)testutil::CancelJob(*server_, "lw", job);
