@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-scripts/deps.sh
+scripts/deps.sh --tests
 
 # bench/pdf_bench.sh runs its own figures' script on the same build.
 script=printer_app_bench.py

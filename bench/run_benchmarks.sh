@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
-scripts/deps.sh
+scripts/deps.sh --tests
 
 dir=build/bench-release
 kernels=0

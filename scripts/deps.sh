@@ -1,25 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs when they are missing.
-# As root it runs apt-get; otherwise it prints the exact command to run.
+# Installs the Debian packages the project needs when they are missing:
+# what building and running the programs needs, and with --tests what the
+# tests need too. As root it runs apt-get; otherwise it prints the exact
+# command to run.
 set -euo pipefail
 
+# What building the programs and running them needs (the first command of
+# the README: scripts/sample.sh).
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config patch dpkg-dev
+  libpng-dev libcups2-dev libcupsimage2-dev
+  libpoppler-cpp-dev
+  libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core
+  ghostscript
+  libavahi-client-dev libgnutls28-dev libjpeg-dev libusb-1.0-0-dev zlib1g-dev libpam0g-dev
+)
+# What the tests add (scripts/test.sh, scripts/package.sh, the benchmarks):
+# the test framework, the sanitizer and fuzzing compiler, private CUPS
+# schedulers and avahi-daemons, the tools that read results back, the
+# programs that make test documents, a browser for the web pages, lintian.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  libpng-dev
-  cups-daemon cups-client libcups2-dev cups
-  cups-filters cups-ipp-utils python3-cairo glabels
-  libpoppler-cpp-dev tesseract-ocr
-  libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core fonts-droid-fallback
-  zbar-tools dmtx-utils
-  ghostscript netpbm
-  libcupsimage2-dev libpam0g-dev libpam-wrapper libnss-wrapper
-  libavahi-client-dev libgnutls28-dev libjpeg-dev libusb-1.0-0-dev zlib1g-dev patch
+  cups-daemon cups-client cups cups-filters cups-ipp-utils python3-cairo glabels
+  tesseract-ocr fonts-droid-fallback zbar-tools dmtx-utils netpbm
+  libpam-wrapper libnss-wrapper
   avahi-daemon avahi-utils dbus-daemon iproute2
   chromium
-  lintian dpkg-dev file
+  lintian file
 )
+if [ "${1:-}" = --tests ]; then
+  packages+=("${test_packages[@]}")
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/deps.sh [--tests]" >&2
+  exit 2
+fi
 
 # label-printer-app is built with PAPPL from Debian's own source package
 # (pappl/), so apt needs the deb-src entry of this machine's suite.

@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/package}
 case $dir in /*) ;; *) dir=$PWD/$dir ;; esac
-scripts/deps.sh
+scripts/deps.sh --tests
 rm -rf "$dir"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
