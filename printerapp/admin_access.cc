@@ -2,8 +2,10 @@
 #include "printerapp/admin_access.h"
 
 #include <grp.h>
+#include <netdb.h>
 #include <pwd.h>
 #include <security/pam_appl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "printerapp/access_policy.h"
@@ -51,17 +54,39 @@ int Converse(int count, const pam_message** messages, pam_response** responses, 
   return PAM_SUCCESS;
 }
 
+// The numeric address of the client's end of the connection ("localhost"
+// on the local socket), "" when it cannot be had. PAM modules decide on
+// PAM_RHOST (pam_access, say): it is the peer's address, never the Host:
+// header, which the client writes as it likes.
+std::string PeerAddress(pappl_client_t* client) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(httpGetFd(papplClientGetHTTP(client)), reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+    papplLogClient(client, PAPPL_LOGLEVEL_ERROR, "Cannot get the client's address: %s", std::strerror(errno));
+    return "";
+  }
+  if (peer.ss_family == AF_LOCAL) return "localhost";
+  char host[NI_MAXHOST];
+  const int error =
+      getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+  if (error != 0) {
+    papplLogClient(client, PAPPL_LOGLEVEL_ERROR, "Cannot write the client's address: %s", gai_strerror(error));
+    return "";
+  }
+  return host;
+}
+
 // The PAM service's verdict on the login; the reason of a refusal is
-// logged (never the password).
+// logged (never the password). A client whose address is unknown is
+// refused.
 bool PamAccepts(pappl_client_t* client, const std::string& service, const char* user, const char* password) {
+  const std::string host = PeerAddress(client);
+  if (host.empty()) return false;
   Credentials credentials{user, password};
   const pam_conv conversation{Converse, &credentials};
   pam_handle_t* pam = nullptr;
   int result = pam_start(service.c_str(), user, &conversation, &pam);
-  if (result == PAM_SUCCESS) {
-    const char* host = papplClientGetHostName(client);
-    result = pam_set_item(pam, PAM_RHOST, host != nullptr ? host : "");
-  }
+  if (result == PAM_SUCCESS) result = pam_set_item(pam, PAM_RHOST, host.c_str());
   if (result == PAM_SUCCESS) result = pam_authenticate(pam, PAM_SILENT);
   if (result == PAM_SUCCESS) result = pam_acct_mgmt(pam, PAM_SILENT);
   if (result != PAM_SUCCESS) {

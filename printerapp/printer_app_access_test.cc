@@ -3,7 +3,8 @@
 // cancelling one's own job are open from any address; changes of printers,
 // defaults, media and the server ask for a login, from 127.0.0.1 as from
 // another address (127.0.0.2); the local socket of the subcommands does
-// them and is kept to the server's user.
+// them and is kept to the server's user. PAM learns where a login comes
+// from by the connection's address.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -17,6 +18,7 @@
 #include "printerapp/media_names.h"
 #include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
+#include "tests/private_logins.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -27,6 +29,7 @@ using testutil::PrinterAppServer;
 
 const std::string kApp = LABEL_PRINTER_APP_PATH;
 const std::string kServiceFile = LABEL_SERVICE_FILE;
+const std::string kRhostModule = LABEL_PAM_RECORD_RHOST;
 constexpr const char* kRawFormat = "application/vnd.tape-label-commands";
 const char* const kSources[] = {"127.0.0.1", "127.0.0.2"};
 
@@ -59,10 +62,10 @@ ipp_t* Request(ipp_op_t op, const std::string& uri, const std::string& user) {
 }
 
 IppAnswer Send(const std::string& source, const PrinterAppServer& server, ipp_t* request,
-               const std::string& document = "", const std::string& login = "") {
+               const std::string& document = "", const std::string& login = "", const std::string& host = "") {
   const bool system = ippGetOperation(request) == IPP_OP_CREATE_PRINTER;
   IppAnswer answer =
-      IppFrom(source, server.port(), system ? "/ipp/system" : "/ipp/print/tape", request, document, login);
+      IppFrom(source, server.port(), system ? "/ipp/system" : "/ipp/print/tape", request, document, login, host);
   ippDelete(request);
   return answer;
 }
@@ -189,6 +192,40 @@ TEST_F(PrinterAppAccess, LocalSocketIsTheServerUsers) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(mode, 0600u);
+}
+
+// A login's PAM_RHOST (what pam_access and the like decide on) is the
+// address the connection comes from, whatever Host: header the client
+// writes: PAM's record of each login (tests/pam_record_rhost.cc) names the
+// sending loopback address.
+TEST(PrinterAppPamHost, RemoteHostIsTheConnectionsAddress) {
+  const testutil::PrivateLogins logins("labelprinting", {{"alice", "pw-alice", true}}, kRhostModule);
+  ASSERT_EQ(logins.missing(), "") << "scripts/deps.sh installs libpam-wrapper and libnss-wrapper";
+  PrinterAppServer server(kApp);
+  for (const std::string& variable : logins.Environment()) server.AddEnv(variable);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=" + logins.service()})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  const std::string uri = server.PrinterUri("tape");
+  const struct {
+    const char* source;
+    const char* host;  // the Host: header
+  } cases[] = {
+      {"127.0.0.1", "10.66.66.66"},
+      {"127.0.0.2", "10.66.66.66:631"},
+      {"127.0.0.3", "127.0.0.1"},
+      {"127.0.0.2", "localhost"},
+  };
+  std::string expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " Host: " + c.host);
+    for (const ipp_op_t op : {IPP_OP_PAUSE_PRINTER, IPP_OP_RESUME_PRINTER}) {
+      const IppAnswer answer = Send(c.source, server, Request(op, uri, "alice"), "", "alice:pw-alice", c.host);
+      ASSERT_EQ(answer.http_status, 200);
+      EXPECT_EQ(answer.status(), IPP_STATUS_OK) << ippErrorString(answer.status());
+      expected += std::string(c.source) + "\n";
+    }
+  }
+  EXPECT_EQ(testutil::ReadFile(logins.rhosts_path()), expected);
 }
 
 }  // namespace

@@ -93,11 +93,12 @@ std::string HttpFrom(const std::string& source, int port, const std::string& req
 }
 
 IppAnswer IppFrom(const std::string& source, int port, const std::string& resource, ipp_t* request,
-                  const std::string& document, const std::string& login) {
+                  const std::string& document, const std::string& login, const std::string& host) {
   std::string body;
   ippSetState(request, IPP_STATE_IDLE);
   (void)ippWriteIO(&body, AppendTo, 1, nullptr, request);
-  std::string head = "POST " + resource + " HTTP/1.0\r\nHost: localhost:" + std::to_string(port) +
+  const std::string host_field = host.empty() ? "localhost:" + std::to_string(port) : host;
+  std::string head = "POST " + resource + " HTTP/1.0\r\nHost: " + host_field +
                      "\r\nContent-Type: application/ipp\r\nContent-Length: " +
                      std::to_string(body.size() + document.size()) + "\r\n";
   if (!login.empty()) {

@@ -31,8 +31,9 @@ struct IppAnswer {
 };
 
 // POSTs `request` (and `document` after it) to `resource`; `login` is
-// "user:password" for an HTTP Basic login, "" for none.
+// "user:password" for an HTTP Basic login, "" for none; `host` is the Host:
+// header's value, "" for localhost:PORT.
 IppAnswer IppFrom(const std::string& source, int port, const std::string& resource, ipp_t* request,
-                  const std::string& document = "", const std::string& login = "");
+                  const std::string& document = "", const std::string& login = "", const std::string& host = "");
 
 }  // namespace testutil

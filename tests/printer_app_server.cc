@@ -87,7 +87,7 @@ bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
   request.args.insert(request.args.end(), extra_options.begin(), extra_options.end());
   request.env = env_;
   request.stdin_fd = process::kDevNull;
-  const int out = ::open((dir_ / "server.out").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int out = ::open(output_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   request.stdout_fd = out;
   request.stderr_fd = out;
   request.default_signals = true;
@@ -103,14 +103,14 @@ bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      error_ = "the server ended at once: " + ReadFile(dir_ / "server.out");
+      error_ = "the server ended at once: " + ReadFile(output_path());
       return false;
     }
     // Never a subcommand here: one that finds no server starts one.
     if (Accepts(port_) && FileExists(SocketPath())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  error_ = "the server does not answer: " + ReadFile(dir_ / "server.out");
+  error_ = "the server does not answer: " + ReadFile(output_path());
   return false;
 }
 

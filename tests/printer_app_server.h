@@ -50,6 +50,8 @@ class PrinterAppServer {
   const std::string& error() const { return error_; }
   const std::string& dir() const { return dir_.path(); }
   std::string log_path() const { return dir_ / "server.log"; }
+  // The server's standard output and error, a file appended to.
+  std::string output_path() const { return dir_ / "server.out"; }
   std::string state_path() const { return dir_ / "state"; }
 
   // Runs a subcommand: Run({"status"}).

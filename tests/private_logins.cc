@@ -17,7 +17,9 @@ constexpr int kGid = 47000;
 
 }  // namespace
 
-PrivateLogins::PrivateLogins(std::string group, const std::vector<PrivateUser>& users) : group_(std::move(group)) {
+PrivateLogins::PrivateLogins(std::string group, const std::vector<PrivateUser>& users,
+                             const std::string& rhost_module)
+    : group_(std::move(group)) {
   std::string passdb, passwd = "root:x:0:0:root:/root:/bin/sh\n", members;
   int uid = kFirstUid;
   for (const PrivateUser& user : users) {
@@ -35,7 +37,9 @@ PrivateLogins::PrivateLogins(std::string group, const std::vector<PrivateUser>& 
   WriteFile(dir_ / "group", groups);
   MakeDirs(dir_ / "pam.d");
   const std::string module = std::string(kPamMatrix) + " passdb=" + (dir_ / "passdb") + "\n";
-  WriteFile(dir_ / ("pam.d/" + service_), "auth required " + module + "account required " + module);
+  const std::string recorder =
+      rhost_module.empty() ? "" : "auth requisite " + rhost_module + " file=" + rhosts_path() + "\n";
+  WriteFile(dir_ / ("pam.d/" + service_), recorder + "auth required " + module + "account required " + module);
 }
 
 std::string PrivateLogins::missing() const {

@@ -7,6 +7,9 @@
 //   testutil::PrivateLogins logins("labelprinting", {{"alice", "pw-a", true}, {"bob", "pw-b", false}});
 //   for (const std::string& variable : logins.Environment()) server.AddEnv(variable);
 //   server.Start({"-o", "auth-service=" + logins.service()});
+//
+// With `rhost_module` (the path of tests/pam_record_rhost.cc's module) each
+// login's PAM_RHOST is recorded in rhosts_path(), a line each.
 #pragma once
 
 #include <string>
@@ -24,13 +27,15 @@ struct PrivateUser {
 
 class PrivateLogins {
  public:
-  PrivateLogins(std::string group, const std::vector<PrivateUser>& users);
+  PrivateLogins(std::string group, const std::vector<PrivateUser>& users, const std::string& rhost_module = "");
 
   // The file of pam_wrapper or nss_wrapper that is not installed, ""
   // when both are (scripts/deps.sh installs them).
   std::string missing() const;
   const std::string& service() const { return service_; }
   const std::string& group() const { return group_; }
+  // The file of the remote hosts PAM was given, when recorded.
+  std::string rhosts_path() const { return dir_ / "rhosts"; }
   // The variables the server needs ("NAME=value").
   std::vector<std::string> Environment() const;
 
