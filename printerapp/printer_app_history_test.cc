@@ -122,7 +122,6 @@ TEST(PrinterAppHistory, ThousandsOfJobsKeepTheHistoryWithinItsLimit) {
     const auto completed = testutil::ListJobs(server, "lw", testutil::WhichJobs::kCompleted);
     ASSERT_TRUE(completed.has_value()) << "batch " << batch;
     most_listed = std::max(most_listed, completed->size());
-    ASSERT_LE(completed->size(), static_cast<size_t>(limit)) << "after batch " << batch;
     for (const testutil::ListedJob& job : *completed) EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << job.id;
     (void)saves.Count();
   }
@@ -140,6 +139,7 @@ TEST(PrinterAppHistory, ThousandsOfJobsKeepTheHistoryWithinItsLimit) {
               "(limit %d); the state file written %d times, %zu bytes in the end\n",
               kBatches * kBatch, ms_per_job.front(), kBatch, ms_per_job.back(), kBatch, most_listed, limit,
               state_writes, state_size);
+  EXPECT_LE(most_listed, static_cast<size_t>(limit)) << "completed jobs listed";
   EXPECT_EQ(left, 0u) << "files left in the spool";
   EXPECT_LT(state_writes, kBatches * kBatch / 10);
   EXPECT_EQ(testutil::SheetCount(testutil::ReadFile(server.DevicePath("lw"))),
