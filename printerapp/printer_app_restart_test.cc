@@ -136,7 +136,7 @@ TEST(PrinterAppRestart, JobCutOffByACrashPrintsAgain) {
   const std::string labels = testutil::LabelsPdf(dir, 100);
   const std::string png = testutil::OneLabelPng(dir);
   testutil::SocketPrinter printer;
-  printer.SetPace(256, 25);
+  printer.SetPace(256, 50);
   ASSERT_TRUE(printer.Start()) << printer.error();
   PrinterAppServer server(kApp);
   ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();

@@ -64,7 +64,7 @@ TEST(PrinterAppShutdown, SigtermWhileAJobPrints) {
   testutil::TempDir dir;
   const std::string labels = testutil::LabelsPdf(dir, 100);
   testutil::SocketPrinter printer;
-  printer.SetPace(256, 25);
+  printer.SetPace(256, 50);
   ASSERT_TRUE(printer.Start()) << printer.error();
   PrinterAppServer server(kApp);
   ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();

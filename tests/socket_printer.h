@@ -8,8 +8,8 @@
 //   queue device URI: printer.Uri()            // socket://127.0.0.1:PORT
 //   const std::vector<std::string> jobs = printer.WaitForJobs(1);
 //
-// A slow printer: SetPace(256, 25) before Start() reads 256 bytes every
-// 25 ms through small buffers, so that its sender waits for it (after
+// A slow printer: SetPace(256, 50) before Start() reads 256 bytes every
+// 50 ms through small buffers, so that its sender waits for it (after
 // about 100 KB that the kernel takes at once).
 #pragma once
 
