@@ -583,10 +583,12 @@ int Saves(const std::string& log) {
 // While one printer prints long jobs, one client sends PWG raster jobs to
 // it, which PAPPL refuses as busy and aborts, and another prints short jobs
 // on a second printer, each job's creation and end a change that makes
-// the server save its state; held jobs make each save longer. An aborting
-// upload locks the printer and then the system, a save the other way
-// round in PAPPL's own papplSystemSaveState: the server hung within
-// seconds so. Here it answers throughout and afterwards.
+// the server save its state (at most every two seconds); held jobs make
+// each save longer. An aborting upload locks the printer and then the
+// system, a save the other way round in PAPPL's own papplSystemSaveState:
+// the server hung within seconds so. Here it answers throughout and
+// afterwards. The short jobs are spaced so that the test spans about ten
+// saves.
 TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   // Logging what it does but not every request, so that the log is not
   // rotated and tells each save.
@@ -608,16 +610,17 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
     long_jobs.push_back(server_->PrintBytes("lw", "application/pdf", long_pdf));
     ASSERT_GT(long_jobs.back(), 0) << server_->error();
   }
-  // A raster stream's start: refused before it is read as a page.
+  // A raster stream's start: refused before it is read as a page. Each
+  // refusal takes about a second: libcups waits that long for a "100
+  // Continue" before it sends the document, which PAPPL reads to the end
+  // before it answers.
   const std::string raster = "RaS2" + std::string(4096, '\0');
-  // Each refusal takes about a second: libcups waits that long for a
-  // "100 Continue" before it sends the document, which PAPPL reads to the
-  // end before it answers.
-  constexpr int kRasterJobs = 60;
   constexpr int kShortJobs = 60;
+  constexpr auto kShortJobSpacing = std::chrono::milliseconds(350);
+  constexpr int kSaves = 8;
   constexpr int kWait = 10;  // seconds without an answer that count as a hung server
   const int saves_before = Saves(testutil::ReadFile(server_->log_path()));
-  std::atomic<bool> hung{false};
+  std::atomic<bool> hung{false}, finished{false};
   std::atomic<int> busy{0}, other{0}, printed{0};
   const auto start = std::chrono::steady_clock::now();
   std::atomic<long> hung_after_ms{-1};
@@ -628,7 +631,8 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
     }
   };
   std::thread refused([&] {
-    for (int i = 0; i < kRasterJobs && !hung; ++i) {
+    while (!finished && !hung) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
       ipp_status_t status;
       ipp_t* response =
           TimedRequest(server_->port(), PrintJobRequest(*server_, "lw", "image/pwg-raster"), raster, kWait, &status);
@@ -650,10 +654,12 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
       if (response == nullptr) hang();
       printed += status == IPP_STATUS_OK;
       ippDelete(response);
+      std::this_thread::sleep_for(kShortJobSpacing);
     }
+    finished = true;
   });
-  refused.join();
   finishing.join();
+  refused.join();
   const bool answers = Answers(*server_, "lw", 5);
   const int saves = Saves(testutil::ReadFile(server_->log_path())) - saves_before;
   std::printf("%d raster jobs refused as busy, %d otherwise answered, %d short jobs taken, %d state saves; %s\n",
@@ -663,8 +669,8 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   EXPECT_TRUE(answers) << "Get-Printer-Attributes unanswered for 5 s after the uploads";
   // The refusals and saves the test is about did happen.
   // (The hang came after 1 to 22 refusals before the state writer.)
-  EXPECT_GE(busy, 30);
-  EXPECT_GT(saves, kShortJobs);
+  EXPECT_GE(busy, 15);
+  EXPECT_GE(saves, kSaves);
   if (answers) {
     for (int job : long_jobs) (void)testutil::CancelJob(*server_, "lw", job);
   }

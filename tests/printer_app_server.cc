@@ -134,6 +134,19 @@ int PrinterAppServer::Shutdown() {
   return WEXITSTATUS(status);
 }
 
+bool PrinterAppServer::Signal(int signal) const { return pid_ > 0 && ::kill(pid_, signal) == 0; }
+
+std::optional<int> PrinterAppServer::WaitForExit(int seconds) {
+  if (pid_ <= 0) return 0;
+  int status = 0;
+  if (WaitWithin(pid_, seconds, &status) != 0) return std::nullopt;
+  pid_ = -1;
+  // A server that was killed leaves its local socket behind.
+  ::unlink(SocketPath().c_str());
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
 RunResult PrinterAppServer::Run(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {name_};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -244,7 +257,7 @@ bool PrinterAppServer::BeginJob(const std::string& printer, const std::string& f
   const http_status_t status = cupsSendRequest(http, request, "/ipp/print", length);
   ippDelete(request);
   if (status != HTTP_STATUS_CONTINUE) {
-    error_ = std::string("Print-Job not taken: ") + cupsLastErrorString();
+    error_ = std::string("Print-Job not taken: HTTP ") + std::to_string(static_cast<int>(status)) + " " + cupsLastErrorString();
     httpClose(http);
     http_ = nullptr;
     return false;

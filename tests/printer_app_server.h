@@ -44,6 +44,13 @@ class PrinterAppServer {
   // Runs the shutdown subcommand and waits for the server to end (kills it
   // after a while). Gives its exit status (-signal when killed).
   int Shutdown();
+  // Sends a signal to the server (SIGTERM, SIGKILL, ...). False when there
+  // is no server or the signal could not be sent.
+  bool Signal(int signal) const;
+  // Waits up to `seconds` for the server to end, as after Signal(); gives
+  // its exit status (-signal when a signal ended it), or nothing while it
+  // still runs. Start() may start it again.
+  std::optional<int> WaitForExit(int seconds);
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   int port() const { return port_; }
