@@ -228,6 +228,39 @@ TEST(PrinterAppCli, SubcommandsOnPrintersAddedWhileRunning) {
   }
 }
 
+// Every subcommand that names a printer the server does not have (a
+// misspelt or deleted one) fails with the server's word for it, and says
+// nothing on its standard output.
+TEST(PrinterAppCli, SubcommandsOnAMissingPrinterFail) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("present", ModelCode(true))) << server.error();
+  testutil::TempDir dir;
+  const std::string label = dir / "label.cmd";
+  testutil::WriteFile(label, "label\n");
+  const std::vector<std::vector<std::string>> commands = {
+      {"status"}, {"jobs"},    {"modify", "-o", "label-mode=cutter"},
+      {"pause"},  {"resume"},  {"options"},
+      {"delete"}, {"default"}, {"cancel", "-j", "1"},
+      {"submit", label},
+  };
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> args = {command[0], "-d", "absent"};
+    args.insert(args.end(), command.begin() + 1, command.end());
+    const RunResult run = server.Run(args);
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("not found"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(testutil::Lines(server.Run({"printers"}).out), std::vector<std::string>{"present"});
+  EXPECT_EQ(testutil::ReadFile(server.DevicePath("present")), "");
+  // The server's own status still answers.
+  const RunResult status = server.Run({"status"});
+  EXPECT_EQ(status.status, 0) << status.err;
+  EXPECT_TRUE(status.out.starts_with("Running, idle since ")) << status.out;
+}
+
 // Create-Printer answers with the new printer's own ID, the one its
 // printer URI then reports, and the printers added before keep theirs.
 TEST(PrinterAppCli, CreatePrinterAnswersTheNewPrinterId) {
