@@ -3,12 +3,12 @@
 // resume, status, jobs, cancel, submit and options, each checked by its
 // effect read back over IPP (a hand-written client, not the subcommands)
 // or by the server's own listings; "modify" sets the label mode a model
-// has and fails with a message on one it lacks.
+// has and fails with a message on one it lacks; every subcommand fails on
+// a printer the server does not have.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
