@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <span>
@@ -266,20 +267,24 @@ std::vector<std::string> NeededLibraries(const std::string& program) {
   return needed;
 }
 
-// The Debian packages that installed a shared library of this machine
-// (dpkg -S), without their architecture.
-std::set<std::string> PackagesOf(const std::string& library) {
-  const RunResult owners = RunProgram("/usr/bin/dpkg", {"dpkg", "-S", "*/" + library});
-  std::set<std::string> packages;
+// The Debian packages that installed each of these shared libraries of
+// this machine (one dpkg -S for all), without their architecture.
+std::map<std::string, std::set<std::string>> PackagesOf(const std::vector<std::string>& libraries) {
+  std::vector<std::string> argv = {"dpkg", "-S"};
+  for (const std::string& library : libraries) argv.push_back("*/" + library);
+  const RunResult owners = RunProgram("/usr/bin/dpkg", argv);
+  std::map<std::string, std::set<std::string>> packages;
   for (const std::string& line : Lines(owners.out)) {
     // "libc6:amd64: /usr/lib/x86_64-linux-gnu/libc.so.6"; "a, b: path" when
     // several installed it.
-    if (line.starts_with("diversion ")) continue;
-    std::istringstream names(line.substr(0, line.find(": ")));
+    const size_t colon = line.find(": /");
+    if (line.starts_with("diversion ") || colon == std::string::npos) continue;
+    const std::string library = line.substr(line.rfind('/') + 1);
+    std::istringstream names(line.substr(0, colon));
     std::string name;
     while (std::getline(names, name, ',')) {
       name.erase(0, name.find_first_not_of(' '));
-      packages.insert(name.substr(0, name.find(':')));
+      packages[library].insert(name.substr(0, name.find(':')));
     }
   }
   return packages;
@@ -307,8 +312,10 @@ TEST_F(PackageTest, PrinterAppCarriesItsPapplAndDependsOnItsLibraries) {
   ASSERT_EQ(depends.status, 0) << depends.err;
   const std::set<std::string> names = DependsNames(depends.out);
   for (const std::string& name : names) EXPECT_FALSE(name.starts_with("libpappl")) << depends.out;
+  const std::map<std::string, std::set<std::string>> owners = PackagesOf(needed);
   for (const std::string& library : needed) {
-    const std::set<std::string> packages = PackagesOf(library);
+    const auto found = owners.find(library);
+    const std::set<std::string> packages = found != owners.end() ? found->second : std::set<std::string>{};
     if (packages.empty()) {
       ADD_FAILURE() << library << " belongs to no package";
       continue;
