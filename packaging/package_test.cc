@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <span>
@@ -50,6 +52,19 @@ std::string CacheValue(const std::string& name) {
   }
   ADD_FAILURE() << name << " is not in the package build's cache";
   return "";
+}
+
+// The words of a text one space apart, without the lone dots that stand
+// for empty lines in a copyright file.
+std::string Words(const std::string& text) {
+  std::istringstream in(text);
+  std::string word;
+  std::string words;
+  while (in >> word) {
+    if (word == ".") continue;
+    words += (words.empty() ? "" : " ") + word;
+  }
+  return words;
 }
 
 using testutil::Errno;
@@ -165,13 +180,11 @@ TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
       "/usr/bin/labelprint",
       "/usr/share/man/man1/labelprint.1.gz",
   };
-  // The printer application, its service and its test label, where PAPPL
-  // is there to build it.
-  if (!CacheValue("PAPPL_FOUND").empty() && CacheValue("PAPPL_FOUND") != "0") {
-    expected.insert({"/usr/bin/label-printer-app", "/usr/share/man/man1/label-printer-app.1.gz",
-                     "/lib/systemd/system/label-printer-app.service",
-                     CacheValue("LABEL_PRINTER_APP_DATA_DIR") + "/sample_label.ps"});
-  }
+  // The printer application (PAPPL built in), its service and its test
+  // label.
+  expected.insert({"/usr/bin/label-printer-app", "/usr/share/man/man1/label-printer-app.1.gz",
+                   "/lib/systemd/system/label-printer-app.service",
+                   CacheValue("LABEL_PRINTER_APP_DATA_DIR") + "/sample_label.ps"});
   std::set<std::string> conffiles;
   for (const ModelSpec& model : labelimaging::TapeModels()) {
     const std::string code(model.code);
@@ -212,12 +225,121 @@ TEST_F(PackageTest, FileListConffilesDependenciesAndLintian) {
 
   RunResult lintian = RunProgram("/usr/bin/lintian", {"lintian", deb_});
   EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+  // No error and no warning.
   EXPECT_EQ(lintian.out.find("E: "), std::string::npos) << lintian.out;
+  EXPECT_EQ(lintian.out.find("W: "), std::string::npos) << lintian.out;
   // Every program on the PATH has its manual page, and the pages read
   // cleanly.
   for (const char* tag : {"no-manual-page", "groff-message", "bad-whatis-entry", "manpage-has-"}) {
     EXPECT_EQ(lintian.out.find(tag), std::string::npos) << tag << "\n" << lintian.out;
   }
+}
+
+// The package names of Depends ("a (>= 1), b | c" gives a, b and c).
+std::set<std::string> DependsNames(const std::string& field) {
+  std::set<std::string> names;
+  std::string name;
+  bool in_version = false;
+  for (const char c : field + ",") {
+    if (c == '(') in_version = true;
+    if (c == ')') in_version = false;
+    if (in_version) continue;
+    if (c == ',' || c == '|' || c == ' ') {
+      if (!name.empty() && name != ")") names.insert(name);
+      name.clear();
+    } else if (c != ')') {
+      name += c;
+    }
+  }
+  return names;
+}
+
+// The shared libraries a program names (readelf -d: NEEDED).
+std::vector<std::string> NeededLibraries(const std::string& program) {
+  const RunResult dynamic = RunProgram("/usr/bin/readelf", {"readelf", "-d", program});
+  EXPECT_EQ(dynamic.status, 0) << dynamic.err;
+  std::vector<std::string> needed;
+  for (const std::string& line : Lines(dynamic.out)) {
+    if (line.find("(NEEDED)") == std::string::npos) continue;
+    const size_t open = line.find('[');
+    needed.push_back(line.substr(open + 1, line.rfind(']') - open - 1));
+  }
+  return needed;
+}
+
+// The Debian packages that installed each of these shared libraries of
+// this machine (one dpkg -S for all), without their architecture.
+std::map<std::string, std::set<std::string>> PackagesOf(const std::vector<std::string>& libraries) {
+  std::vector<std::string> argv = {"dpkg", "-S"};
+  for (const std::string& library : libraries) argv.push_back("*/" + library);
+  const RunResult owners = RunProgram("/usr/bin/dpkg", argv);
+  std::map<std::string, std::set<std::string>> packages;
+  for (const std::string& line : Lines(owners.out)) {
+    // "libc6:amd64: /usr/lib/x86_64-linux-gnu/libc.so.6"; "a, b: path" when
+    // several installed it.
+    const size_t colon = line.find(": /");
+    if (line.starts_with("diversion ") || colon == std::string::npos) continue;
+    const std::string library = line.substr(line.rfind('/') + 1);
+    std::istringstream names(line.substr(0, colon));
+    std::string name;
+    while (std::getline(names, name, ',')) {
+      name.erase(0, name.find_first_not_of(' '));
+      packages[library].insert(name.substr(0, name.find(':')));
+    }
+  }
+  return packages;
+}
+
+// label-printer-app has PAPPL built in: it names no libpappl, the package
+// does not depend on it, and it depends on the package of every library
+// the program names (what dpkg-shlibdeps finds), PAPPL's own among them.
+TEST_F(PackageTest, PrinterAppCarriesItsPapplAndDependsOnItsLibraries) {
+  testutil::TempDir unpacked;
+  const RunResult extracted = RunProgram("/usr/bin/dpkg-deb", {"dpkg-deb", "-x", deb_, unpacked.path()});
+  ASSERT_EQ(extracted.status, 0) << extracted.err;
+  const std::vector<std::string> needed = NeededLibraries(unpacked / "usr/bin/label-printer-app");
+  ASSERT_FALSE(needed.empty());
+  for (const std::string& library : needed) EXPECT_FALSE(library.starts_with("libpappl")) << library;
+  // PAPPL's libraries, linked into the program in its place.
+  for (const char* library : {"libavahi-client.so", "libgnutls.so", "libjpeg.so", "libusb-1.0.so", "libpam.so",
+                              "libcups.so"}) {
+    EXPECT_TRUE(std::any_of(needed.begin(), needed.end(),
+                            [&](const std::string& name) { return name.starts_with(library); }))
+        << library;
+  }
+
+  const RunResult depends = RunProgram("/usr/bin/dpkg-deb", {"dpkg-deb", "-f", deb_, "Depends"});
+  ASSERT_EQ(depends.status, 0) << depends.err;
+  const std::set<std::string> names = DependsNames(depends.out);
+  for (const std::string& name : names) EXPECT_FALSE(name.starts_with("libpappl")) << depends.out;
+  const std::map<std::string, std::set<std::string>> owners = PackagesOf(needed);
+  for (const std::string& library : needed) {
+    const auto found = owners.find(library);
+    const std::set<std::string> packages = found != owners.end() ? found->second : std::set<std::string>{};
+    if (packages.empty()) {
+      ADD_FAILURE() << library << " belongs to no package";
+      continue;
+    }
+    EXPECT_TRUE(std::any_of(packages.begin(), packages.end(), [&](const std::string& p) { return names.count(p); }))
+        << library << " (" << *packages.begin() << ") is not in " << depends.out;
+  }
+
+  // The copyright file names the built-in PAPPL's license: its NOTICE
+  // (copyright holders and the exceptions) and the Apache License 2.0.
+  const std::string copyright = Words(ReadFile(unpacked / "usr/share/doc/labeldrivers/copyright"));
+  const std::string notice = ReadFile(kBuild + "/pappl/source/NOTICE");
+  ASSERT_FALSE(notice.empty());
+  for (const std::string& line : Lines(notice)) {
+    if (line.find_first_not_of("= ") == std::string::npos) continue;
+    EXPECT_NE(copyright.find(Words(line)), std::string::npos) << "PAPPL's NOTICE: " << line;
+  }
+  const std::string exceptions = Words(notice.substr(notice.find("As an exception")));
+  EXPECT_NE(copyright.find(exceptions), std::string::npos) << "PAPPL's license exceptions";
+  EXPECT_NE(copyright.find("Files: pappl/source/* Copyright:"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("License: Apache-2.0 with PAPPL exceptions Licensed under the Apache License, Version 2.0"),
+            std::string::npos)
+      << copyright;
+  EXPECT_NE(copyright.find("\"/usr/share/common-licenses/Apache-2.0\""), std::string::npos) << copyright;
 }
 
 TEST_F(PackageTest, InstallUseUpgradeAndPurgeInAScratchRoot) {
