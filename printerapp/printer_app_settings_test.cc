@@ -202,16 +202,18 @@ TEST_F(PrinterAppSettings, BadValuesOverIppAreRefused) {
     ASSERT_EQ(answer.http_status, 200);
     EXPECT_EQ(answer.status(), IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES) << ippErrorString(answer.status());
     ipp_attribute_t* unsupported = ippFindAttribute(answer.ipp.get(), (c.refused + "-default").c_str(), IPP_TAG_ZERO);
-    ASSERT_NE(unsupported, nullptr);
-    EXPECT_EQ(ippGetGroupTag(unsupported), IPP_TAG_UNSUPPORTED_GROUP);
+    EXPECT_NE(unsupported, nullptr);
+    if (unsupported != nullptr) {
+      EXPECT_EQ(ippGetGroupTag(unsupported), IPP_TAG_UNSUPPORTED_GROUP);
+    }
     // A value of the right syntax is named with the values supported.
     if (bad.value.count == 1 && (bad.value.tag == IPP_TAG_KEYWORD) ==
                                     (Attribute(bad.name).type == printerapp::VendorType::kKeyword) &&
         (bad.value.tag == IPP_TAG_INTEGER) == (Attribute(bad.name).type == printerapp::VendorType::kInteger)) {
       const char* message =
           ippGetString(ippFindAttribute(answer.ipp.get(), "status-message", IPP_TAG_TEXT), 0, nullptr);
-      ASSERT_NE(message, nullptr);
-      const std::string text = message;
+      EXPECT_NE(message, nullptr);
+      const std::string text = message != nullptr ? message : "";
       EXPECT_NE(text.find(c.refused + "-default"), std::string::npos) << text;
       EXPECT_NE(text.find(SupportedText(Attribute(bad.name), false)), std::string::npos) << text;
     }
@@ -286,6 +288,36 @@ TEST_F(PrinterAppSettings, GoodValuesOnThePrintingDefaultsPageAreSaved) {
   // An unchecked box is off.
   (void)PostDefaults("halftone-method=threshold&label-brightness=-20&label-contrast=15&label-margin=7");
   EXPECT_EQ(Defaults()["mirror-image-default"], "false");
+}
+
+// The app's strings are offered to IPP clients: each of three
+// Get-Printer-Attributes in a row answers one printer-strings-languages-
+// supported with "en" (ipptool refuses an answer with an attribute twice),
+// and printer-strings-uri serves the strings the web pages use.
+TEST_F(PrinterAppSettings, StringsAreOfferedToIppClients) {
+  const std::string get = "{\nNAME \"strings\"\nOPERATION Get-Printer-Attributes\n"
+                          "GROUP operation-attributes-tag\nATTR charset attributes-charset utf-8\n"
+                          "ATTR naturalLanguage attributes-natural-language en\nATTR uri printer-uri $uri\n"
+                          "STATUS successful-ok\n"
+                          "EXPECT printer-strings-languages-supported OF-TYPE naturalLanguage COUNT 1 WITH-VALUE en\n"
+                          "EXPECT printer-strings-uri OF-TYPE uri COUNT 1\nDISPLAY printer-strings-uri\n}\n";
+  testutil::WriteFile(dir_ / "strings.test", get + get + get);
+  const testutil::RunResult r =
+      testutil::RunProgram(ipptool_, {"ipptool", "-t", server_.PrinterUri("tape"), dir_ / "strings.test"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  size_t passed = 0;
+  for (size_t at = r.out.find("[PASS]"); at != std::string::npos; at = r.out.find("[PASS]", at + 1)) ++passed;
+  EXPECT_EQ(passed, 3u) << r.out;
+  // "printer-strings-uri (uri) = http://localhost:PORT/en.strings"
+  const size_t uri_at = r.out.find("printer-strings-uri (uri) = ");
+  ASSERT_NE(uri_at, std::string::npos) << r.out;
+  const size_t path_at = r.out.find('/', r.out.find("://", uri_at) + 3);
+  const std::string path = r.out.substr(path_at, r.out.find('\n', path_at) - path_at);
+  EXPECT_EQ(path, "/en.strings");
+  const std::string answer = Http("GET " + path + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+  EXPECT_NE(answer.find("\"label-margin\" = \"" + printerapp::VendorLabel(Attribute("label-margin")) + "\";"),
+            std::string::npos)
+      << answer.substr(0, 400);
 }
 
 }  // namespace
