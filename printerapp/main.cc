@@ -21,7 +21,7 @@
 #include "printerapp/document_filters.h"
 #include "printerapp/label_form_page.h"
 #include "printerapp/printer_driver.h"
-#include "printerapp/tape_page.h"
+#include "printerapp/web_strings.h"
 
 #ifndef LABEL_PRINTER_APP_STATE_DIR
 #define LABEL_PRINTER_APP_STATE_DIR "/var/lib/label-printer-app"
@@ -83,7 +83,6 @@ void AnnounceNewPrinter(pappl_printer_t* printer, void*) {
 
 // Every printer, whether made now or loaded from the state file.
 void PrinterCreated(pappl_printer_t* printer, void* data) {
-  printerapp::AddTapePage(printer, data);
   printerapp::AddLabelFormPage(printer, data);
   AnnounceNewPrinter(printer, data);
 }
@@ -126,7 +125,8 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, const std:
   return system;
 }
 
-// Access rules, drivers, filters, web footer, test label and version.
+// Access rules, drivers, filters, web footer and words, test label and
+// version.
 void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options, std::string* auth) {
   if (*auth != "none") printerapp::SetAdminAccess(system, auth);
   static std::string socket_path;
@@ -136,6 +136,11 @@ void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options
   papplSystemSetPrinterDrivers(system, static_cast<int>(drivers.size()), drivers.data(), nullptr,
                                PrinterCreated, printerapp::DriverCallback, nullptr);
   papplSystemSetFooterHTML(system, kFooter);
+  // PAPPL's pages name the settings, their values and the tapes in words
+  // from these strings; PAPPL keeps a pointer to the text.
+  static const std::string web_strings = printerapp::WebStrings();
+  papplSystemAddStringsData(system, printerapp::kWebStringsPath, printerapp::kWebStringsLanguage,
+                            web_strings.c_str());
   printerapp::AddDocumentFilters(system);
   printerapp::AddDesignFilter(system);
   static std::string test_label;

@@ -1,8 +1,9 @@
 // label-printer-app's web pages in headless Chromium against a running
 // server: the printer, media and printing defaults pages rendered and
-// saved as screenshots (kept in the build tree to be looked at), their text
-// as Chromium's DOM has it, the media form used by Chromium itself through
-// the DevTools protocol (printerapp/web_form.py) and its effect read back
+// saved as screenshots (kept in the build tree to be looked at), the loaded
+// tape and the settings in words, their text as Chromium's DOM has it, the
+// media and printing defaults forms used by Chromium itself through the
+// DevTools protocol (printerapp/web_form.py) and their effect read back
 // over IPP; and a change of settings from another address refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,8 +71,10 @@ class PrinterAppWeb : public ::testing::Test {
 };
 
 // Each page rendered by Chromium, saved as a screenshot of the window's
-// size, and showing what it is for.
-TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
+// size, and showing what it is for: the loaded tape and the printing
+// defaults in words (PAPPL's pages read them from the app's strings), not
+// as attribute names and keywords.
+TEST_F(PrinterAppWeb, PagesShowStatusMediaAndDefaultsInWords) {
   PrinterAppServer server(kApp);
   ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
   ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
@@ -84,7 +87,7 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
   const std::optional<std::string> item = printerapp::ItemOfMedia(*model, loaded, 0, false);
   ASSERT_TRUE(item.has_value()) << loaded;
   const std::string tape_name = printerapp::TapeName(*labelimaging::FindMediaSpec(*item));
-  // A negative default keeps its sign on the Tape page.
+  // A negative default keeps its sign in the form.
   const testutil::RunResult modify = server.Run({"modify", "-d", "tape", "-o", "label-brightness-default=-20"});
   ASSERT_EQ(modify.status, 0) << modify.out << modify.err;
 
@@ -92,13 +95,21 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
     const char* file;
     const char* path;
     std::vector<std::string> shows;
+    std::vector<std::string> never;  // attribute names and keywords as the words
   };
   const Page pages[] = {
-      {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}},
-      {"media.png", "/media", {"Media", loaded, "Labels Continuous", "Save Changes"}},
-      {"printing.png", "/printing", {"Printing Defaults", "halftone", "Save Changes"}},
-      {"tape.png", "/tape", {"Loaded tape", tape_name, "Margin (mm, ", "Brightness (-50 to 50", "<td>-20</td>",
-                             "Halftone method", "error diffusion", "Trim tape"}},
+      {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}, {}},
+      {"media.png",
+       "/media",
+       {"Media", "value=\"" + loaded + "\" selected=\"\">" + tape_name + "<", ">Continuous labels<", "Save Changes"},
+       {">Labels Continuous<"}},
+      {"printing.png",
+       "/printing",
+       {"Printing Defaults", tape_name + " (Continuous labels)", "<th>Halftone method:</th>", ">Error diffusion<",
+        ">Ordered dither<", "<th>Brightness (-50 to 50, higher is lighter):</th>", "value=\"-20\"",
+        "<th>Contrast (-50 to 50):</th>", "<th>Margin (mm, 0 to 254):</th>", "<th>Mirror image:</th>",
+        "<th>Trim tape:</th>", "Save Changes"},
+       {"<th>halftone-method:", "<th>label-margin:", ">Error Diffusion<"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.file);
@@ -113,11 +124,11 @@ TEST_F(PrinterAppWeb, PagesShowStatusTapeAndDefaults) {
     EXPECT_BYTES_EQ(testutil::Hex("89 50 4E 47 0D 0A 1A 0A"), png.substr(0, 8));
     EXPECT_EQ(BigEndian32(png, 16), static_cast<uint32_t>(kWidth));
     EXPECT_EQ(BigEndian32(png, 20), static_cast<uint32_t>(kHeight));
-    // The same page as Chromium's DOM has it. The media page lists the
-    // tapes by name in its form.
+    // The same page as Chromium's DOM has it.
     const testutil::RunResult dom = Chromium({"--dump-dom", base + page.path});
     ASSERT_EQ(dom.status, 0) << dom.err;
     for (const std::string& text : page.shows) EXPECT_NE(dom.out.find(text), std::string::npos) << text;
+    for (const std::string& text : page.never) EXPECT_EQ(dom.out.find(text), std::string::npos) << text;
   }
 }
 
@@ -154,6 +165,25 @@ TEST_F(PrinterAppWeb, MediaFormChangesTheLoadedTape) {
   EXPECT_EQ(server.PrinterAttribute("tape", "media-ready"), tape24->pwg_name);
   EXPECT_NE(server.PrinterAttribute("tape", "media-col-ready").find("x-dimension=" + std::to_string(tape24->width)),
             std::string::npos);
+  EXPECT_EQ(testutil::ReadFile(shot).substr(1, 3), "PNG");
+}
+
+// Chromium chooses another halftone method in words on the Printing
+// Defaults page; IPP then reports its keyword.
+TEST_F(PrinterAppWeb, DefaultsFormChangesTheHalftone) {
+  PrinterAppServer server(kApp);
+  ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+  ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
+  ASSERT_EQ(server.PrinterAttribute("tape", "halftone-method-default"), "error-diffusion");
+
+  const std::string shot = kShots + "/printing-changed.png";
+  const testutil::RunResult r = testutil::RunProgram(
+      kPython, {"python3", kWebForm, kChromium, profile_ / "form",
+                "http://localhost:" + std::to_string(server.port()) + "/tape/printing", "halftone-method",
+                "ordered-dither", shot});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Changes saved."), std::string::npos) << r.out;
+  EXPECT_EQ(server.PrinterAttribute("tape", "halftone-method-default"), "ordered-dither");
   EXPECT_EQ(testutil::ReadFile(shot).substr(1, 3), "PNG");
 }
 

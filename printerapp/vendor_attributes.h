@@ -1,6 +1,7 @@
 // The printing defaults IPP has no standard attribute for: the one table
-// the driver's IPP attributes, a job's settings and the Tape web page are
-// made from. Each attribute's value is an int: the number, 0 or 1 for a
+// the driver's IPP attributes (whose -supported values PAPPL checks new
+// defaults against), a job's settings and the web pages' words are made
+// from. Each attribute's value is an int: the number, 0 or 1 for a
 // boolean, the index of a keyword.
 #pragma once
 

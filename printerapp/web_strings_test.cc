@@ -1,0 +1,107 @@
+// The strings file PAPPL's web pages read the app's words from: read back
+// pair by pair, every setting, keyword value and model tape has its words.
+#include "printerapp/web_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "imaging/model_table.h"
+#include "printerapp/media_names.h"
+#include "printerapp/vendor_attributes.h"
+
+namespace printerapp {
+namespace {
+
+// The pairs of a strings file, each `"key" = "text";` on its own line; any
+// other line fails the test.
+std::map<std::string, std::string> ReadPairs(const std::string& strings) {
+  static const std::regex pair_line(R"re(^"((?:[^"\\]|\\.)*)" = "((?:[^"\\]|\\.)*)";$)re");
+  std::map<std::string, std::string> pairs;
+  size_t start = 0;
+  while (start < strings.size()) {
+    const size_t end = strings.find('\n', start);
+    const std::string line = strings.substr(start, end - start);
+    start = end == std::string::npos ? strings.size() : end + 1;
+    std::smatch match;
+    if (std::regex_match(line, match, pair_line)) {
+      EXPECT_TRUE(pairs.emplace(match[1], match[2]).second) << "key twice: " << match[1];
+    } else {
+      ADD_FAILURE() << "not a pair: " << line;
+    }
+  }
+  return pairs;
+}
+
+TEST(WebStrings, NamedSettingsValuesAndTapes) {
+  const std::map<std::string, std::string> pairs = ReadPairs(WebStrings());
+  const struct {
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"halftone-method", "Halftone method"},
+      {"halftone-method.error-diffusion", "Error diffusion"},
+      {"halftone-method.ordered-dither", "Ordered dither"},
+      {"label-brightness", "Brightness (-50 to 50, higher is lighter)"},
+      {"label-contrast", "Contrast (-50 to 50)"},
+      {"label-margin", "Margin (mm, 0 to 254)"},
+      {"mirror-image", "Mirror image"},
+      {"trim-tape", "Trim tape"},
+      {"media-type.labels-continuous", "Continuous labels"},
+      {"media-type.heat-shrink-tube", "Heat-shrink tube"},
+  };
+  for (const auto& c : cases) {
+    const auto found = pairs.find(c.key);
+    ASSERT_NE(found, pairs.end()) << c.key;
+    EXPECT_EQ(found->second, c.text) << c.key;
+  }
+}
+
+// Every row of the vendor table and each of its keywords, from the table.
+TEST(WebStrings, EveryVendorAttributeAndKeyword) {
+  const std::map<std::string, std::string> pairs = ReadPairs(WebStrings());
+  for (const VendorAttribute& attribute : VendorAttributes()) {
+    const auto found = pairs.find(std::string(attribute.keyword));
+    ASSERT_NE(found, pairs.end()) << attribute.keyword;
+    EXPECT_EQ(found->second, VendorLabel(attribute));
+    for (std::string_view keyword : attribute.keywords) {
+      const std::string key = std::string(attribute.keyword) + "." + std::string(keyword);
+      ASSERT_TRUE(pairs.contains(key)) << key;
+      EXPECT_EQ(pairs.at(key).find('-'), std::string::npos) << pairs.at(key);
+    }
+  }
+}
+
+// Each model's sizes are named by the tape's width and kind.
+TEST(WebStrings, EveryModelsTapesByWidthAndKind) {
+  const std::map<std::string, std::string> pairs = ReadPairs(WebStrings());
+  size_t sizes = 0;
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
+    for (const MediaSize& size : ModelMedia(model)) {
+      SCOPED_TRACE(size.pwg_name);
+      const auto found = pairs.find("media." + size.pwg_name);
+      ASSERT_NE(found, pairs.end());
+      const labelimaging::MediaSpec* media = labelimaging::FindMediaSpec(size.item);
+      ASSERT_NE(media, nullptr);
+      char width[32];
+      std::snprintf(width, sizeof width, "%g mm ", media->width_mm);
+      EXPECT_TRUE(found->second.starts_with(width)) << found->second;
+      EXPECT_TRUE(found->second.ends_with(size.tube ? "heat-shrink tube" : "tape")) << found->second;
+      ++sizes;
+    }
+  }
+  EXPECT_GT(sizes, 0u);
+}
+
+TEST(WebStrings, KeywordsInWords) {
+  const struct {
+    const char* keyword;
+    const char* words;
+  } cases[] = {{"error-diffusion", "Error diffusion"}, {"threshold", "Threshold"}, {"a-b-c", "A b c"}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(KeywordWords(c.keyword), c.words) << c.keyword;
+}
+
+}  // namespace
+}  // namespace printerapp
