@@ -1,8 +1,12 @@
 // Raw PGM pages read from a renderer's pipe.
 #include "imaging/pgm_stream.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "imaging/model_table.h"
 #include "imaging/page_units.h"
@@ -13,6 +17,27 @@ namespace labelimaging {
 bool PageFitsLabel(int width, int height) {
   const double max_mm = kCustomLengthMm.max + 1;
   return PixelsToMm(width) <= max_mm && PixelsToMm(height) <= max_mm;
+}
+
+namespace {
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WritePgmPage(int fd, const GrayImage& page) {
+  const std::string header = "P5\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
+  return WriteAll(fd, reinterpret_cast<const uint8_t*>(header.data()), header.size()) &&
+         WriteAll(fd, page.pixels.data(), page.pixels.size());
 }
 
 PgmPageStream::Result PgmPageStream::TakeHeader(const char** data, size_t* size) {

@@ -1,6 +1,7 @@
 // Pages of raw PGM as a renderer writes them on a pipe (Ghostscript's
-// pgmraw device, the printer application's PDF drawing child), read a piece
-// at a time and handed on whole. The pixels go straight into the page, so a
+// pgmraw device, the PDF drawing children of the printer application and
+// the CUPS filter): written, and read a piece at a time and handed on
+// whole. The pixels go straight into the page, so a
 // page costs its own size once. A page larger than any label (over the
 // longest custom label, plus a millimetre, a side) is refused at its
 // header, before its pixels are read: Ghostscript writes the header before
@@ -18,6 +19,10 @@ namespace labelimaging {
 
 // Whether a page of width x height pixels at 180 dpi fits the longest label.
 bool PageFitsLabel(int width, int height);
+
+// Writes the page as raw PGM to `fd`; false (errno set) when it could not
+// all be written.
+bool WritePgmPage(int fd, const GrayImage& page);
 
 class PgmPageStream {
  public:

@@ -225,8 +225,10 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   const std::optional<std::string> item = label_job->ChooseMedia(*model->entry, driver, *options);
   if (!item || !label_job->FindTape(*item)) return nullptr;
 
-  JobOptions job_options = MakeJobOptions(JobVendorValues(printer, *options), CuttingOf(driver, *options),
+  const VendorValues vendor = JobVendorValues(printer, *options);
+  JobOptions job_options = MakeJobOptions(vendor, CuttingOf(driver, *options),
                                           PapplPrintsCopies(job) ? 1 : options->copies, Collates(job));
+  label_job->page_seconds_ = vendor[Vendor::kPageTimeLimit];
   job_options.sheet.high_resolution = WantsHighResolution(job, *model->entry);
   if (!label_job->OpenPages(job_options)) return nullptr;
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s at %d dpi, %d copies (%s).", item->c_str(),

@@ -37,6 +37,9 @@ class LabelJob {
   int dots() const { return pages_->width(); }
   int lines() const { return pages_->lines(); }
   const labelimaging::Tape* tape() const { return tape_; }
+  // The most seconds a renderer may take for a page (the printer's
+  // page-time-limit).
+  int page_seconds() const { return page_seconds_; }
   [[nodiscard]] bool EndPage();
   [[nodiscard]] bool EndJob();
 
@@ -82,6 +85,7 @@ class LabelJob {
   const labelimaging::Tape* tape_ = nullptr;
   int max_lines_ = 0;
   int max_labels_ = 0;
+  int page_seconds_ = 60;
   int pages_started_ = 0;
   bool ended_ = false;   // the job's end went out (or the device failed)
   mutable bool failed_ = false;  // a failure was reported (Fail)
