@@ -13,6 +13,7 @@
 #include "common/file_util.h"
 #include "common/func_file.h"
 #include "common/gs_command.h"
+#include "common/private_dir.h"
 #include "common/rc_file.h"
 #include "cupsfilter/cancel_signal.h"
 #include "cupsfilter/cups_args.h"
@@ -24,6 +25,7 @@
 #include "cupsfilter/paper_size.h"
 #include "cupsfilter/pdf_render.h"
 #include "cupsfilter/ppd_info.h"
+#include "cupsfilter/queue_limits.h"
 #include "imaging/model_table.h"
 #include "imaging/page_placement.h"
 #include "imaging/page_units.h"
@@ -262,7 +264,8 @@ void ReadPlacementOptions(const std::vector<CupsOption>& options, PlacementOptio
 }
 
 // The job's end as CUPS is told it; gives the exit status.
-int ReportOutcome(const PipelineResult& result, const std::string& renderer) {
+int ReportOutcome(const PipelineResult& result, const std::string& renderer, const PageStage& stage,
+                  int page_seconds) {
   switch (result.outcome) {
     case PipelineOutcome::kOk:
       return 0;
@@ -284,7 +287,11 @@ int ReportOutcome(const PipelineResult& result, const std::string& renderer) {
     case PipelineOutcome::kStartFailed:
       return 1;
     case PipelineOutcome::kStageFailed:
-      Message("ERROR: " + renderer + "'s pages could not be read");
+      Message("ERROR: " + (stage.error().empty() ? renderer + "'s pages could not be read" : stage.error()));
+      return 1;
+    case PipelineOutcome::kTimedOut:
+      Message("ERROR: Page " + std::to_string(stage.pages_read() + 1) + " took longer than " +
+              std::to_string(page_seconds) + " s to draw, the queue's page time limit; the job was stopped");
       return 1;
   }
   return 1;
@@ -311,6 +318,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   JobChoices choices;
   std::vector<std::string> warnings;
   ApplyJobOptions(ppd, args.options, args.copies, &rc_info, &choices, &warnings);
+  const QueueLimits limits = ReadQueueLimits(ppd, args.options, &warnings);
   for (const std::string& w : warnings) Message("WARNING: " + w);
   if (!choices.media_error.empty()) {
     Message("ERROR: The label size " + choices.media_error + " is not one this printer prints");
@@ -376,6 +384,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   stage_config.placement = placement;
   stage_config.sheets_per_page = choices.collate ? 1 : choices.copies;
   stage_config.label_name = choices.media;
+  stage_config.max_labels = limits.max_labels;
   PageStage stage(stage_config, [](const std::string& line) { Message(line); });
   PipelineRequest request;
   request.gs_args = process::GhostscriptArgs(gs);
@@ -393,9 +402,20 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
                          "-out",
                          "cat"};
   request.tmp_dir = dir->path;
+  // Ghostscript's own empty folder: a document may write only there, and
+  // never over the job's files beside it.
+  fileutil::PrivateDir render_dir;
+  if (!render_dir.Make(dir->path, "render-")) {
+    Message("ERROR: Cannot create a folder in " + dir->path + ": " + std::strerror(errno));
+    return 1;
+  }
+  request.render_dir = render_dir.path();
+  request.page_seconds = limits.page_seconds;
+  request.pages_read = [&stage] { return stage.pages_read(); };
   const PipelineResult result = RunPipeline(request);
   if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
-  return ReportOutcome(result, renderer == Renderer::kPoppler ? "Poppler" : "Ghostscript");
+  return ReportOutcome(result, renderer == Renderer::kPoppler ? "Poppler" : "Ghostscript", stage,
+                       limits.page_seconds);
 }
 
 }  // namespace

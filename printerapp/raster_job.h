@@ -85,7 +85,7 @@ class LabelJob {
   const labelimaging::Tape* tape_ = nullptr;
   int max_lines_ = 0;
   int max_labels_ = 0;
-  int page_seconds_ = 60;
+  int page_seconds_ = labelimaging::kDefaultPageSeconds;
   int pages_started_ = 0;
   bool ended_ = false;   // the job's end went out (or the device failed)
   mutable bool failed_ = false;  // a failure was reported (Fail)

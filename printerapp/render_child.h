@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/model_table.h"
 #include "imaging/page_placement.h"
 
 namespace printerapp {
@@ -27,7 +28,7 @@ struct RenderRequest {
   // Ghostscript's arguments, argv[0] first; for the PDF drawing child the
   // document's path alone.
   std::vector<std::string> args;
-  int page_seconds = 60;  // the most a page may take, from the last page's end
+  int page_seconds = labelimaging::kDefaultPageSeconds;  // the most a page may take, from the last page's end
 };
 
 enum class RenderEnd {

@@ -7,8 +7,7 @@ namespace printerapp {
 namespace {
 
 constexpr labelimaging::NumericRange kNoRange{"", 0, 0};
-constexpr labelimaging::NumericRange kLabelLimitRange{"Label limit", 1, 1000000};
-constexpr labelimaging::NumericRange kPageTimeLimitRange{"Page time limit", 1, 3600};
+
 
 // The rows in the order of enum class Vendor.
 constexpr VendorAttribute kTable[] = {
@@ -19,10 +18,10 @@ constexpr VendorAttribute kTable[] = {
     {"label-margin", VendorType::kInteger, {}, labelimaging::kMarginRange, 0, "Margin", "mm", ""},
     {"mirror-image", VendorType::kBoolean, {}, kNoRange, 0, "Mirror image", "", ""},
     {"trim-tape", VendorType::kBoolean, {}, kNoRange, 0, "Trim tape", "", ""},
-    {"label-limit", VendorType::kInteger, {}, kLabelLimitRange, 10000, "Most labels a job may print", "labels",
-     "a job past it fails", true},
-    {"page-time-limit", VendorType::kInteger, {}, kPageTimeLimitRange, 60, "Longest time a page may take to draw", "s",
-     "a job past it fails", true},
+    {"label-limit", VendorType::kInteger, {}, labelimaging::kLabelLimitRange, labelimaging::kDefaultLabelLimit,
+     "Most labels a job may print", "labels", "a job past it fails", true},
+    {"page-time-limit", VendorType::kInteger, {}, labelimaging::kPageTimeLimitRange, labelimaging::kDefaultPageSeconds,
+     "Longest time a page may take to draw", "s", "a job past it fails", true},
 };
 static_assert(std::size(kTable) == kVendorCount);
 
