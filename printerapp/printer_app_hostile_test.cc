@@ -9,8 +9,6 @@
 // by labelpreview -n as they are) and the next job prints.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/full_disk.h"
 #include "tests/hostile_documents.h"
 #include "tests/minimal_pdf.h"
 #include "tests/printer_app_load.h"
@@ -294,29 +293,6 @@ TEST(PrinterAppHostile, TheLimitsAreThePrintersOwnAndNamedInWords) {
   EXPECT_EQ(testutil::CheckSheets(kPreview, device), "");
 }
 
-// Mounts a tmpfs of `size` on `dir` in a mount namespace of this process's
-// own, which the servers it starts share: the machine's mounts never see
-// it. Needs root.
-class FullDisk {
- public:
-  FullDisk(const std::string& dir, const char* size) : dir_(dir) {
-    if (::unshare(CLONE_NEWNS) != 0) return;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
-    const std::string options = std::string("size=") + size + ",mode=0700";
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, options.c_str()) == 0;
-  }
-  ~FullDisk() {
-    if (mounted_) {
-      EXPECT_EQ(::umount2(dir_.c_str(), MNT_DETACH), 0);
-    }
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
-
 // The device on a 64 KB tmpfs: the write that finds the disk full stops
 // the job with the device's reason, the printer's state says it, and once
 // there is room again the next job prints.
@@ -325,8 +301,8 @@ TEST(PrinterAppHostile, AFullDeviceFailsTheJobWithItsReason) {
     GTEST_SKIP() << "a tmpfs in a mount namespace of the test's own needs root";
   }
   testutil::TempDir mount_point;
-  FullDisk disk(mount_point.path(), "64k");
-  ASSERT_TRUE(disk.mounted()) << "cannot mount a tmpfs on " << mount_point.path();
+  testutil::FullDisk disk(mount_point.path(), "64k");
+  ASSERT_TRUE(disk.mounted()) << disk.error();
   const std::string device_path = mount_point / "device";
   testutil::WriteFile(device_path, "");
 
