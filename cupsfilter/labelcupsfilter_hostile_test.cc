@@ -235,6 +235,50 @@ TEST_F(FilterHostile, HostileDocumentsTable) {
   }
 }
 
+// A filter that dies (SIGKILL, no chance to clean up) takes its renderer
+// and labelfilter along.
+TEST_F(FilterHostile, NoHelperOutlivesTheFilter) {
+  for (const std::string& document : {std::string("%!PS\n{} loop\n"), testutil::DeflateBombPdf()}) {
+    const std::string path = dir_ / "document";
+    testutil::WriteFile(path, document);
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) {
+        ::_exit(126);
+      }
+      ::setenv("PPD", ppd_.c_str(), 1);
+      ::setenv("TMPDIR", tmp_.c_str(), 1);
+      ::execl(LABELCUPSFILTER_PATH, "labelcupsfilter", "1", "u", "t", "1", "", path.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // The filter and its renderer name the document; labelfilter the job's
+    // folder in TMPDIR.
+    const Clock::time_point start = Clock::now();
+    while ((testutil::ProcessesWith(path).size() < 2 || testutil::ProcessesWith(tmp_).empty()) &&
+           SecondsSince(start) < 30) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GE(testutil::ProcessesWith(path).size(), 2u);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const Clock::time_point killed = Clock::now();
+    while ((!testutil::ProcessesWith(path).empty() || !testutil::ProcessesWith(tmp_).empty()) &&
+           SecondsSince(killed) < 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("helpers ended %.2f s after the filter was killed\n", SecondsSince(killed));
+    EXPECT_EQ(testutil::ProcessesWith(path), std::vector<pid_t>{});
+    EXPECT_EQ(testutil::ProcessesWith(tmp_), std::vector<pid_t>{});
+    // A killed filter cannot remove its job's private folder; the test
+    // clears it for the next case.
+    for (const std::string& name : Entries(tmp_)) testutil::RemoveTree(tmp_ + "/" + name);
+  }
+}
+
 // Standard output on a 64 KB tmpfs: labelfilter's delivery meets the full
 // disk, and the job fails with its reason instead of ending well.
 TEST_F(FilterHostile, AFullOutputFailsTheJob) {

@@ -9,6 +9,7 @@
 // by labelpreview -n as they are) and the next job prints.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,6 +292,37 @@ TEST(PrinterAppHostile, TheLimitsAreThePrintersOwnAndNamedInWords) {
   const std::string device = testutil::ReadFile(server.DevicePath("lw"));
   EXPECT_EQ(SheetCount(device), 3);
   EXPECT_EQ(testutil::CheckSheets(kPreview, device), "");
+}
+
+// A server that dies (SIGKILL: no chance to clean up) takes the renderer
+// of its running job along, Ghostscript and the PDF drawing child alike.
+TEST(PrinterAppHostile, NoRendererOutlivesTheServer) {
+  struct Case {
+    const char* format;
+    std::string document;
+  } cases[] = {{"application/postscript", "%!PS\n{} loop\n"}, {"application/pdf", testutil::DeflateBombPdf()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    PrinterAppServer server(kApp);
+    ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
+    ASSERT_TRUE(server.AddPrinter("lw", "lw4100dx")) << server.error();
+    const int job = server.PrintBytes("lw", c.format, c.document);
+    ASSERT_GT(job, 0) << server.error();
+    std::vector<pid_t> renderers;
+    for (int i = 0; i < 200 && renderers.empty(); ++i) {
+      renderers = DocumentChildren(server);
+      if (renderers.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(renderers.empty()) << "no renderer at work";
+    ASSERT_EQ(::kill(server.pid(), SIGKILL), 0);
+    const Clock::time_point killed = Clock::now();
+    while (!DocumentChildren(server).empty() && SecondsSince(killed) < 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("%s: the renderer ended %.2f s after the server was killed\n", c.format, SecondsSince(killed));
+    EXPECT_EQ(DocumentChildren(server), std::vector<pid_t>{});
+    EXPECT_EQ(server.Terminate(), -SIGKILL);
+  }
 }
 
 // The device on a 64 KB tmpfs: the write that finds the disk full stops
