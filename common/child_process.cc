@@ -1,14 +1,18 @@
-// Starting programs with posix_spawn and waiting for them.
+// Starting programs with posix_spawn (or fork and exec, for a bounded
+// child) and waiting for them.
 #include "common/child_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -21,10 +25,11 @@ bool SameName(const char* entry, const std::string& setting) {
   return std::strncmp(entry, setting.c_str(), name) == 0 && entry[name] == '=';
 }
 
-// Our environment with the request's settings applied.
-std::vector<char*> ChildEnvironment(const std::vector<std::string>& settings) {
+// Our environment with the request's settings applied; only the settings
+// with `clean`.
+std::vector<char*> ChildEnvironment(const std::vector<std::string>& settings, bool clean) {
   std::vector<char*> env;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+  for (char** entry = clean ? nullptr : environ; entry != nullptr && *entry != nullptr; ++entry) {
     bool replaced = false;
     for (const std::string& setting : settings) replaced = replaced || SameName(*entry, setting);
     if (!replaced) env.push_back(*entry);
@@ -99,6 +104,96 @@ class SpawnSetup {
   bool ready_ = false;
 };
 
+// In a forked copy: the signals a child starts with, as posix_spawn's
+// DefaultSignals sets them. Only async-signal-safe calls.
+bool ResetSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGCHLD, SIGPIPE}) {
+    if (::sigaction(sig, &action, nullptr) != 0) return false;
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  return ::sigprocmask(SIG_SETMASK, &none, nullptr) == 0;
+}
+
+// In a forked copy: its own process group and its death with the parent
+// `parent` (which may have ended before the request took hold).
+bool TakeBounds(ChildBounds bounds, pid_t parent) {
+  if (bounds.own_process_group && ::setpgid(0, 0) != 0) return false;
+  if (!bounds.die_with_parent) return true;
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) return false;
+  return ::getppid() == parent;
+}
+
+// In the parent: the group is the child's before anyone may kill it (the
+// child sets it too; whichever comes first).
+void SetGroup(pid_t pid, ChildBounds bounds) {
+  if (pid > 0 && bounds.own_process_group) (void)::setpgid(pid, pid);
+}
+
+// The program's path, looked up on our PATH when asked: a forked copy of a
+// program with threads must not search (it may allocate).
+std::string ProgramPath(const std::string& program, bool search_path) {
+  if (!search_path || program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = (end > start ? dirs.substr(start, end - start) : ".") + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return program;
+}
+
+bool SetDescriptor(int chosen, int target, int dev_null);
+
+// fork and exec for a bounded child: what posix_spawn cannot do (the death
+// signal). Everything is made before the fork; the copy makes only
+// async-signal-safe calls and tells a failed exec through a pipe.
+pid_t ForkExec(const SpawnRequest& request, const char* program, char* const* argv, char* const* envp) {
+  const bool wants_null = request.stdin_fd == kDevNull || request.stdout_fd == kDevNull || request.stderr_fd == kDevNull;
+  const int dev_null = wants_null ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  int report[2];
+  if ((wants_null && dev_null < 0) || ::pipe2(report, O_CLOEXEC) != 0) {
+    const int error = errno;
+    if (dev_null >= 0) ::close(dev_null);
+    errno = error;
+    return -1;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (TakeBounds(request.bounds, parent) && (!request.default_signals || ResetSignals()) &&
+        SetDescriptor(request.stdin_fd, 0, dev_null) && SetDescriptor(request.stdout_fd, 1, dev_null) &&
+        SetDescriptor(request.stderr_fd, 2, dev_null) && (request.cwd.empty() || ::chdir(request.cwd.c_str()) == 0)) {
+      ::execve(program, argv, envp);
+    }
+    const int error = errno;
+    [[maybe_unused]] const ssize_t told = ::write(report[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  const int fork_error = errno;
+  SetGroup(pid, request.bounds);
+  ::close(report[1]);
+  if (dev_null >= 0) ::close(dev_null);
+  int error = pid < 0 ? fork_error : 0;
+  if (pid > 0) {
+    ssize_t got;
+    while ((got = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof error)) error = 0;
+  }
+  ::close(report[0]);
+  if (error == 0) return pid;
+  if (pid > 0) (void)WaitFor(pid);
+  errno = error;
+  return -1;
+}
+
 }  // namespace
 
 pid_t Spawn(const SpawnRequest& request) {
@@ -109,7 +204,12 @@ pid_t Spawn(const SpawnRequest& request) {
   std::vector<char*> argv;
   for (const std::string& arg : request.args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  std::vector<char*> env = ChildEnvironment(request.env);
+  std::vector<char*> env = ChildEnvironment(request.env, request.clean_env);
+  if (request.bounds.die_with_parent || request.bounds.own_process_group) {
+    const std::string program = ProgramPath(request.program.empty() ? request.args[0] : request.program,
+                                            request.search_path);
+    return ForkExec(request, program.c_str(), argv.data(), env.data());
+  }
 
   SpawnSetup setup;
   setup.Descriptor(request.stdin_fd, 0, O_RDONLY);
@@ -127,32 +227,41 @@ pid_t Spawn(const SpawnRequest& request) {
 
 namespace {
 
-// In the forked copy: a descriptor of ours, /dev/null or ours unchanged as
-// `target`. False when it cannot be set.
-bool SetDescriptor(int chosen, int target, int open_flags) {
+// In the forked copy: a descriptor of ours, /dev/null (`dev_null`, opened
+// before the fork) or ours unchanged as `target`. False when it cannot be
+// set.
+bool SetDescriptor(int chosen, int target, int dev_null) {
   if (chosen == kInherit) return true;
-  int fd = chosen;
-  if (chosen == kDevNull) {
-    fd = ::open("/dev/null", open_flags);
-    if (fd < 0) return false;
-  }
+  const int fd = chosen == kDevNull ? dev_null : chosen;
+  if (fd < 0) return false;
   if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
   return ::dup2(fd, target) == target;
 }
 
 }  // namespace
 
-pid_t ForkAndRun(const std::function<int()>& body, int stdin_fd, int stdout_fd, int stderr_fd) {
+pid_t ForkAndRun(const std::function<int()>& body, int stdin_fd, int stdout_fd, int stderr_fd, ChildBounds bounds) {
+  const bool wants_null = stdin_fd == kDevNull || stdout_fd == kDevNull || stderr_fd == kDevNull;
+  const int dev_null = wants_null ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  if (wants_null && dev_null < 0) return -1;
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  for (int sig : {SIGTERM, SIGCHLD, SIGPIPE}) ::signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  if (::sigprocmask(SIG_SETMASK, &none, nullptr) != 0 || !SetDescriptor(stdin_fd, 0, O_RDONLY) ||
-      !SetDescriptor(stdout_fd, 1, O_WRONLY) || !SetDescriptor(stderr_fd, 2, O_WRONLY)) {
+  if (pid != 0) {
+    const int error = errno;
+    SetGroup(pid, bounds);
+    if (dev_null >= 0) ::close(dev_null);
+    errno = error;
+    return pid;
+  }
+  if (!TakeBounds(bounds, parent) || !ResetSignals() || !SetDescriptor(stdin_fd, 0, dev_null) ||
+      !SetDescriptor(stdout_fd, 1, dev_null) || !SetDescriptor(stderr_fd, 2, dev_null)) {
     ::_exit(127);
   }
   ::_exit(body());
+}
+
+void KillGroup(pid_t pid) {
+  if (pid > 0) (void)::kill(-pid, SIGKILL);
 }
 
 int WaitFor(pid_t pid, int* signal) {
@@ -175,6 +284,10 @@ int RunAndWait(const SpawnRequest& request) {
 
 ChildProcess::~ChildProcess() {
   if (pid_ <= 0) return;
+  // A group it leads goes with it (no other group can have the id of a
+  // child not yet reaped); a child without a group of its own is killed
+  // alone.
+  process::KillGroup(pid_);
   ::kill(pid_, SIGKILL);
   (void)WaitFor(pid_);
 }
@@ -201,5 +314,7 @@ int ChildProcess::Wait() {
 void ChildProcess::Signal(int signal) const {
   if (pid_ > 0) ::kill(pid_, signal);
 }
+
+void ChildProcess::KillGroup() const { process::KillGroup(pid_); }
 
 }  // namespace process

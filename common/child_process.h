@@ -1,6 +1,9 @@
 // Starting a program with an argument vector (never through a shell), with
 // chosen standard descriptors and environment, and waiting for it. Every
 // program of the driver set and every test kit starts its children here.
+// A child that runs a document from outside (Ghostscript, the PDF drawing)
+// is bounded: a process group of its own that a cancel kills whole, death
+// with its parent, and only the environment it is given.
 #pragma once
 
 #include <sys/types.h>
@@ -30,7 +33,20 @@ struct SpawnRequest {
   // SIGTERM, SIGCHLD and SIGPIPE at their defaults and no signal blocked,
   // whatever the parent set for itself.
   bool default_signals = false;
+  // Only the settings of `env` that have a value, nothing of ours: a
+  // child that reads documents from outside learns nothing it need not.
+  bool clean_env = false;
+  // How far the child reaches (see ChildBounds).
+  struct ChildBounds {
+    // It leads a process group of its own (the group's id is its process
+    // id): KillGroup() ends it and whatever it started.
+    bool own_process_group = false;
+    // It is killed (SIGKILL) when the thread that started it ends, the
+    // whole program included, however that ends: no child outlives it.
+    bool die_with_parent = false;
+  } bounds;
 };
+using ChildBounds = SpawnRequest::ChildBounds;
 
 // Starts the program. Gives its process id, or -1 with errno set.
 [[nodiscard]] pid_t Spawn(const SpawnRequest& request);
@@ -40,7 +56,12 @@ struct SpawnRequest {
 // gives is the copy's exit status. Only for a program with one thread: the
 // copy must find no lock held. Gives the copy's process id, or -1 with errno
 // set.
-[[nodiscard]] pid_t ForkAndRun(const std::function<int()>& body, int stdin_fd, int stdout_fd, int stderr_fd);
+[[nodiscard]] pid_t ForkAndRun(const std::function<int()>& body, int stdin_fd, int stdout_fd, int stderr_fd,
+                               ChildBounds bounds = {});
+
+// Kills (SIGKILL) the process group that child `pid` leads, the child
+// included; nothing when pid is not positive.
+void KillGroup(pid_t pid);
 
 // How a waited-for child ended: its exit status, or one of these.
 inline constexpr int kNotRun = -1;  // not started, or could not be waited for (errno says why)
@@ -72,6 +93,8 @@ class ChildProcess {
   [[nodiscard]] int Wait();
   // Sends a signal to a child not yet waited for.
   void Signal(int signal) const;
+  // Kills the group the child leads (started with own_process_group).
+  void KillGroup() const;
 
  private:
   pid_t pid_ = -1;

@@ -1,6 +1,6 @@
 // Starting programs: how they ended, start failures, descriptors, the
 // environment and the working directory reaching the child, arguments
-// reaching it untouched, and a child nobody waited for.
+// reaching it untouched, a child nobody waited for, and a bounded child.
 #include "common/child_process.h"
 
 #include <fcntl.h>
@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/testutil.h"
 
@@ -81,6 +83,76 @@ TEST(ChildProcess, OneNobodyWaitedForIsKilledAndReaped) {
   EXPECT_EQ(child.Wait(), 7);
   EXPECT_FALSE(child.running());
   EXPECT_EQ(child.Wait(), kNotRun);
+}
+
+// A bounded child: its own process group (KillGroup ends what it
+// started too), only the environment given, death with its parent.
+TEST(BoundedChild, OwnGroupCleanEnvironmentAndDeathWithItsParent) {
+  testutil::TempDir dir;
+  ASSERT_EQ(setenv("CHILD_PROCESS_SECRET", "ours", 1), 0);
+  SpawnRequest request = Request({"sh", "-c",
+                                  "echo \"${CHILD_PROCESS_SECRET-unset} $CHILD_PROCESS_GIVEN\" > env; "
+                                  "sleep 30 & echo $! > grandchild; ps -o pgid= -p $$ > group; wait"});
+  request.cwd = dir.path();
+  request.clean_env = true;
+  request.env = {"PATH=/usr/bin:/bin", "CHILD_PROCESS_GIVEN=given", "CHILD_PROCESS_GONE"};
+  request.bounds.own_process_group = true;
+  request.bounds.die_with_parent = true;
+  ChildProcess child(Spawn(request));
+  ASSERT_TRUE(child.running()) << std::strerror(errno);
+  for (int i = 0; i < 500 && testutil::ReadFile(dir / "group").empty(); ++i) usleep(10000);
+  EXPECT_EQ(std::atoi(testutil::ReadFile(dir / "group").c_str()), child.pid());
+  EXPECT_EQ(testutil::ReadFile(dir / "env"), "unset given\n");
+  const pid_t grandchild = std::atoi(testutil::ReadFile(dir / "grandchild").c_str());
+  ASSERT_GT(grandchild, 0);
+  child.KillGroup();
+  EXPECT_EQ(child.Wait(), kKilled);
+  // The grandchild went with the group (it may linger a moment as init's
+  // zombie).
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    const std::string stat = testutil::ReadFile("/proc/" + std::to_string(grandchild) + "/stat");
+    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone);
+  unsetenv("CHILD_PROCESS_SECRET");
+
+  // A parent that dies takes its bounded child along: a middle process
+  // starts one and is killed.
+  const std::string pid_file = dir / "orphan";
+  const pid_t middle = fork();
+  ASSERT_GE(middle, 0);
+  if (middle == 0) {
+    SpawnRequest orphan = Request({"sh", "-c", "echo $$ > '" + pid_file + "'; exec sleep 30"});
+    orphan.bounds.die_with_parent = true;
+    if (Spawn(orphan) < 0) _exit(1);
+    pause();
+    _exit(0);
+  }
+  for (int i = 0; i < 500 && testutil::ReadFile(pid_file).empty(); ++i) usleep(10000);
+  const pid_t orphan = std::atoi(testutil::ReadFile(pid_file).c_str());
+  ASSERT_GT(orphan, 0);
+  ASSERT_EQ(kill(middle, SIGKILL), 0);
+  EXPECT_EQ(WaitFor(middle), kKilled);
+  gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    const std::string stat = testutil::ReadFile("/proc/" + std::to_string(orphan) + "/stat");
+    gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+    if (!gone) usleep(10000);
+  }
+  EXPECT_TRUE(gone) << "the child of a killed parent still runs";
+}
+
+TEST(BoundedChild, AProgramThatCannotStartIsAnError) {
+  SpawnRequest request = Request({"/nonexistent/program"}, false);
+  request.bounds.die_with_parent = true;
+  errno = 0;
+  EXPECT_EQ(Spawn(request), -1);
+  EXPECT_EQ(errno, ENOENT);
+  SpawnRequest searched = Request({"no-such-program-anywhere"});
+  searched.bounds.own_process_group = true;
+  EXPECT_EQ(Spawn(searched), -1);
 }
 
 }  // namespace

@@ -16,4 +16,20 @@ std::vector<std::string> GhostscriptArgs(const GsRequest& request) {
   return args;
 }
 
+SpawnRequest GhostscriptSpawn(const std::vector<std::string>& args, const std::string& private_dir) {
+  SpawnRequest spawn;
+  spawn.program = args.empty() ? std::string("gs") : args[0];
+  spawn.search_path = spawn.program.find('/') == std::string::npos;
+  spawn.args = args;
+  // Ghostscript takes its temporary folder from TMPDIR (TEMP on some
+  // builds); fontconfig may write its cache under HOME.
+  spawn.clean_env = true;
+  spawn.env = {"PATH=/usr/bin:/bin", "LC_ALL=C", "TMPDIR=" + private_dir, "TEMP=" + private_dir,
+               "TMP=" + private_dir, "HOME=" + private_dir};
+  spawn.default_signals = true;
+  spawn.bounds.own_process_group = true;
+  spawn.bounds.die_with_parent = true;
+  return spawn;
+}
+
 }  // namespace process

@@ -13,6 +13,7 @@
 #include "common/file_util.h"
 #include "common/func_file.h"
 #include "common/gs_command.h"
+#include "common/private_dir.h"
 #include "common/rc_file.h"
 #include "cupsfilter/cancel_signal.h"
 #include "cupsfilter/cups_args.h"
@@ -24,6 +25,7 @@
 #include "cupsfilter/paper_size.h"
 #include "cupsfilter/pdf_render.h"
 #include "cupsfilter/ppd_info.h"
+#include "cupsfilter/queue_limits.h"
 #include "imaging/model_table.h"
 #include "imaging/page_placement.h"
 #include "imaging/page_units.h"
@@ -262,7 +264,8 @@ void ReadPlacementOptions(const std::vector<CupsOption>& options, PlacementOptio
 }
 
 // The job's end as CUPS is told it; gives the exit status.
-int ReportOutcome(const PipelineResult& result, const std::string& renderer) {
+int ReportOutcome(const PipelineResult& result, const std::string& renderer, const PageStage& stage,
+                  int page_seconds) {
   switch (result.outcome) {
     case PipelineOutcome::kOk:
       return 0;
@@ -284,10 +287,93 @@ int ReportOutcome(const PipelineResult& result, const std::string& renderer) {
     case PipelineOutcome::kStartFailed:
       return 1;
     case PipelineOutcome::kStageFailed:
-      Message("ERROR: " + renderer + "'s pages could not be read");
+      Message("ERROR: " + (stage.error().empty() ? renderer + "'s pages could not be read" : stage.error()));
+      return 1;
+    case PipelineOutcome::kTimedOut:
+      Message("ERROR: Page " + std::to_string(stage.pages_read() + 1) + " took longer than " +
+              std::to_string(page_seconds) + " s to draw, the queue's page time limit; the job was stopped");
       return 1;
   }
   return 1;
+}
+
+// What the run has settled before the document is drawn.
+struct JobPlan {
+  JobChoices choices;
+  PaperPlan paper;
+  PlacementOptions placement;
+  std::string page_list;
+  QueueLimits limits;
+  std::string job_dir, job_rc, document;
+};
+
+// Draws the document and prints it through labelfilter; gives the exit
+// status.
+int PrintDocument(const FilterConfig& config, const JobPlan& plan) {
+  std::unique_ptr<labelimaging::PdfDocument> pdf;
+  const Renderer renderer = ChooseRenderer(plan.document, plan.page_list, Message, &pdf);
+  if (renderer == Renderer::kRefused) return 1;
+
+  process::GsRequest gs;
+  gs.program = config.ghostscript;
+  gs.document = plan.document;
+  gs.passes = plan.choices.collate ? plan.choices.copies : 1;
+  gs.page_list = plan.page_list;
+  PageStageConfig stage_config;
+  stage_config.label = plan.paper.label;
+  stage_config.placement = plan.placement;
+  stage_config.sheets_per_page = plan.choices.collate ? 1 : plan.choices.copies;
+  stage_config.label_name = plan.choices.media;
+  stage_config.max_labels = plan.limits.max_labels;
+  PageStage stage(stage_config, [](const std::string& line) { Message(line); });
+  PipelineRequest request;
+  request.gs_args = process::GhostscriptArgs(gs);
+  if (renderer == Renderer::kPoppler) {
+    request.render = [&pdf, &gs] { return WritePdfPages(*pdf, gs.page_list, gs.passes, 1); };
+  }
+  request.stage = [&stage](const char* data, size_t size, std::string* out) { return stage.Feed(data, size, out); };
+  request.filter_args = {config.labelfilter, "-P", config.printer.empty() ? "label" : config.printer, "-pi",
+                         plan.paper.paper_inf_path, "-rc", plan.job_rc, "-out", "cat"};
+  request.tmp_dir = plan.job_dir;
+  // Ghostscript's own empty folder: a document may write only there, and
+  // never over the job's files beside it.
+  fileutil::PrivateDir render_dir;
+  if (!render_dir.Make(plan.job_dir, "render-")) {
+    Message("ERROR: Cannot create a folder in " + plan.job_dir + ": " + std::strerror(errno));
+    return 1;
+  }
+  request.render_dir = render_dir.path();
+  request.page_seconds = plan.limits.page_seconds;
+  request.pages_read = [&stage] { return stage.pages_read(); };
+  const PipelineResult result = RunPipeline(request);
+  if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
+  return ReportOutcome(result, renderer == Renderer::kPoppler ? "Poppler" : "Ghostscript", stage,
+                       plan.limits.page_seconds);
+}
+
+// The document from its file or standard input; a document pdftopdf
+// prepared keeps its page ranges, orientation and scaling. False with
+// *status set when there is none to print.
+bool TakeDocument(const CupsArgs& args, JobPlan* plan, int* status) {
+  plan->document = args.file;
+  if (plan->document.empty()) {
+    plan->document = plan->job_dir + "/document";
+    if (!CopyToPrivateFile(0, plan->document)) {
+      if (CancelRequested()) {
+        *status = 0;
+        return false;
+      }
+      Message("ERROR: Cannot read the document: " + std::string(std::strerror(errno)));
+      *status = 1;
+      return false;
+    }
+  }
+  if (FromPdftopdf(plan->document)) {
+    Message("DEBUG: pdftopdf prepared the document: its page ranges, orientation and scaling stand");
+    plan->page_list.clear();
+    plan->placement = PlacementOptions{};
+  }
+  return true;
 }
 
 int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGuard* dir) {
@@ -308,9 +394,11 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   if (!LoadModelSettings(config, &ppd, &rc_info)) return 1;
   const std::string model = ppd.model_code;
 
-  JobChoices choices;
+  JobPlan plan;
+  JobChoices& choices = plan.choices;
   std::vector<std::string> warnings;
   ApplyJobOptions(ppd, args.options, args.copies, &rc_info, &choices, &warnings);
+  plan.limits = ReadQueueLimits(ppd, args.options, &warnings);
   for (const std::string& w : warnings) Message("WARNING: " + w);
   if (!choices.media_error.empty()) {
     Message("ERROR: The label size " + choices.media_error + " is not one this printer prints");
@@ -325,77 +413,28 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
     Message("ERROR: Cannot create a job directory in " + config.tmp_dir + ": " + std::strerror(errno));
     return 1;
   }
-  PaperPlan paper;
+  plan.job_dir = dir->path;
+  PaperPlan& paper = plan.paper;
   if (!PlanPaper(choices.media, choices.heat_shrink, config.paper_inf_path(model), ppd, dir->path, &paper)) return 1;
   paper.label.dots = paper.page.width;
   paper.label.lines = paper.page.height;
 
-  PlacementOptions placement;
-  std::string page_list;
-  ReadPlacementOptions(args.options, &placement, &page_list);
+  ReadPlacementOptions(args.options, &plan.placement, &plan.page_list);
   SetRcMedia(&rc_info, paper.rc_media);
 
-  const std::string job_rc = dir->path + "/job.rc";
-  if (!WritePrivateFile(job_rc, RcFileText(rc_info))) {
-    Message("ERROR: Cannot write " + job_rc + ": " + std::strerror(errno));
+  plan.job_rc = dir->path + "/job.rc";
+  if (!WritePrivateFile(plan.job_rc, RcFileText(rc_info))) {
+    Message("ERROR: Cannot write " + plan.job_rc + ": " + std::strerror(errno));
     return 1;
   }
-
-  std::string document = args.file;
-  if (document.empty()) {
-    document = dir->path + "/document";
-    if (!CopyToPrivateFile(0, document)) {
-      if (CancelRequested()) return 0;
-      Message("ERROR: Cannot read the document: " + std::string(std::strerror(errno)));
-      return 1;
-    }
-  }
-
-  if (FromPdftopdf(document)) {
-    Message("DEBUG: pdftopdf prepared the document: its page ranges, orientation and scaling stand");
-    page_list.clear();
-    placement = PlacementOptions{};
-  }
+  int status = 0;
+  if (!TakeDocument(args, &plan, &status)) return status;
 
   Message("DEBUG: label " + choices.media + " printed as " + paper.rc_media + ", " + std::to_string(paper.page.width) +
           " x " + std::to_string(paper.page.height) + " dots, " + std::to_string(choices.copies) +
           (choices.collate ? " collated" : " uncollated") + " copies");
   Message("INFO: Printing the label");
-
-  std::unique_ptr<labelimaging::PdfDocument> pdf;
-  const Renderer renderer = ChooseRenderer(document, page_list, Message, &pdf);
-  if (renderer == Renderer::kRefused) return 1;
-
-  process::GsRequest gs;
-  gs.program = config.ghostscript;
-  gs.document = document;
-  gs.passes = choices.collate ? choices.copies : 1;
-  gs.page_list = page_list;
-  PageStageConfig stage_config;
-  stage_config.label = paper.label;
-  stage_config.placement = placement;
-  stage_config.sheets_per_page = choices.collate ? 1 : choices.copies;
-  stage_config.label_name = choices.media;
-  PageStage stage(stage_config, [](const std::string& line) { Message(line); });
-  PipelineRequest request;
-  request.gs_args = process::GhostscriptArgs(gs);
-  if (renderer == Renderer::kPoppler) {
-    request.render = [&pdf, &gs] { return WritePdfPages(*pdf, gs.page_list, gs.passes, 1); };
-  }
-  request.stage = [&stage](const char* data, size_t size, std::string* out) { return stage.Feed(data, size, out); };
-  request.filter_args = {config.labelfilter,
-                         "-P",
-                         config.printer.empty() ? "label" : config.printer,
-                         "-pi",
-                         paper.paper_inf_path,
-                         "-rc",
-                         job_rc,
-                         "-out",
-                         "cat"};
-  request.tmp_dir = dir->path;
-  const PipelineResult result = RunPipeline(request);
-  if (result.filter_pid > 0) RemoveSpoolLeftovers(config.spool_dir, result.filter_pid);
-  return ReportOutcome(result, renderer == Renderer::kPoppler ? "Poppler" : "Ghostscript");
+  return PrintDocument(config, plan);
 }
 
 }  // namespace

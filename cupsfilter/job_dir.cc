@@ -11,36 +11,11 @@
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/private_dir.h"
 #include "common/spool_names.h"
 #include "cupsfilter/cancel_signal.h"
 
 namespace cupsfilter {
-namespace {
-
-// Removes the entries of the directory open as `dir_fd`, depth first.
-void RemoveEntries(int dir_fd) {
-  DIR* dir = ::fdopendir(dir_fd);
-  if (dir == nullptr) {
-    ::close(dir_fd);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  for (const std::string& name : names) {
-    if (::unlinkat(::dirfd(dir), name.c_str(), 0) == 0) continue;
-    if (errno != EISDIR && errno != EPERM) continue;
-    int sub = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    RemoveEntries(sub);
-    ::unlinkat(::dirfd(dir), name.c_str(), AT_REMOVEDIR);
-  }
-  ::closedir(dir);
-}
-
-}  // namespace
 
 bool MakeJobDir(const std::string& tmp_dir, std::string* path) {
   std::string templ = tmp_dir + "/labelcupsfilter-XXXXXX";
@@ -51,12 +26,7 @@ bool MakeJobDir(const std::string& tmp_dir, std::string* path) {
   return true;
 }
 
-void RemoveJobDir(const std::string& path) {
-  if (path.empty()) return;
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) RemoveEntries(fd);
-  ::rmdir(path.c_str());
-}
+void RemoveJobDir(const std::string& path) { fileutil::RemoveTree(path); }
 
 void RemoveSpoolLeftovers(const std::string& spool_dir, pid_t pid) {
   const std::string page_prefix = spoolnames::SpoolFilePrefix(pid);

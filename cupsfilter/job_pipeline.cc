@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "common/child_process.h"
 #include "common/file_util.h"
+#include "common/gs_command.h"
 #include "cupsfilter/cancel_signal.h"
 
 namespace cupsfilter {
@@ -25,6 +27,7 @@ struct Child {
   pid_t pid = -1;
   bool running = false;
   int status = -1;
+  bool group = false;  // it leads a process group: signals go to the group
 };
 
 void Reap(Child* c) {
@@ -37,7 +40,7 @@ void Reap(Child* c) {
 }
 
 void Signal(const Child& c, int sig) {
-  if (c.running) ::kill(c.pid, sig);
+  if (c.running) ::kill(c.group ? -c.pid : c.pid, sig);
 }
 
 void WaitFor(Child* c) {
@@ -120,7 +123,7 @@ class Pipeline {
  private:
   // Why the children are being stopped. A cancellation overrides any other
   // reason; the others only arise while nothing is being stopped yet.
-  enum class StopReason { kNone, kCancelled, kStageFailed, kGsFailed, kFilterGaveUp };
+  enum class StopReason { kNone, kCancelled, kStageFailed, kGsFailed, kFilterGaveUp, kTimedOut };
 
   bool stopping() const { return stop_reason_ != StopReason::kNone; }
   void Stop(StopReason reason, bool stop_gs, bool stop_filter);
@@ -146,7 +149,23 @@ class Pipeline {
   StopReason stop_reason_ = StopReason::kNone;
   bool gs_end_seen_ = false;
   int quiet_seconds_ = 0;
+  // The page time limit: when the pages read last changed.
+  int pages_seen_ = 0;
+  std::chrono::steady_clock::time_point page_start_ = std::chrono::steady_clock::now();
+  void WatchPageTime();
 };
+
+void Pipeline::WatchPageTime() {
+  if (request_.page_seconds <= 0 || !request_.pages_read || stopping() || !gs_.running) return;
+  const auto now = std::chrono::steady_clock::now();
+  const int pages = request_.pages_read();
+  if (pages != pages_seen_) {
+    pages_seen_ = pages;
+    page_start_ = now;
+  } else if (now - page_start_ > std::chrono::seconds(request_.page_seconds)) {
+    Stop(StopReason::kTimedOut, true, true);
+  }
+}
 
 bool Pipeline::MakePipes() {
   int pages[2], errs[2], rendered[2];
@@ -177,6 +196,7 @@ bool Pipeline::Start(PipelineResult* result) {
   filter_spawn.stdin_fd = page_read_.get();
   filter_spawn.env = env;
   filter_spawn.default_signals = true;
+  filter_spawn.bounds.die_with_parent = true;
   filter_.pid = process::Spawn(filter_spawn);
   if (filter_.pid < 0) {
     WriteStderr("ERROR: Cannot start " + request_.filter_args[0] + ": " + std::strerror(errno) + "\n");
@@ -188,18 +208,16 @@ bool Pipeline::Start(PipelineResult* result) {
 
   const int render_out = staged_ ? gs_out_write_.get() : page_write_.get();
   if (request_.render) {
-    gs_.pid = process::ForkAndRun(request_.render, process::kDevNull, render_out, err_write_.get());
+    gs_.pid = process::ForkAndRun(request_.render, process::kDevNull, render_out, err_write_.get(),
+                                  {.own_process_group = true, .die_with_parent = true});
   } else {
-    process::SpawnRequest gs_spawn;
-    gs_spawn.args = request_.gs_args;
-    gs_spawn.search_path = request_.gs_args[0].find('/') == std::string::npos;
+    process::SpawnRequest gs_spawn = process::GhostscriptSpawn(request_.gs_args, request_.render_dir);
     gs_spawn.stdin_fd = process::kDevNull;
     gs_spawn.stdout_fd = render_out;
     gs_spawn.stderr_fd = err_write_.get();
-    gs_spawn.env = env;
-    gs_spawn.default_signals = true;
     gs_.pid = process::Spawn(gs_spawn);
   }
+  gs_.group = true;
   err_write_.Reset();
   gs_out_write_.Reset();
   if (gs_.pid < 0) {
@@ -284,7 +302,8 @@ void Pipeline::Run() {
     }
     if (written_ < pending_.size() && page_write_.valid() && !stopping()) fds[3].fd = page_write_.get();
     const bool children = gs_.running || filter_.running;
-    const int n = ::poll(fds, 4, stopping() && children ? 1000 : -1);
+    const bool timed = request_.page_seconds > 0 && gs_.running;
+    const int n = ::poll(fds, 4, (stopping() && children) || timed ? 1000 : -1);
     if (n < 0 && errno != EINTR) break;
     if (n == 0 && stopping() && ++quiet_seconds_ >= kStopGraceSeconds) {
       Signal(gs_, SIGKILL);
@@ -297,6 +316,7 @@ void Pipeline::Run() {
     if (stopping() && gs_out_read_.valid()) gs_out_read_.Reset();
     Reap(&gs_);
     Reap(&filter_);
+    WatchPageTime();
     FollowChildren();
     if (Done()) break;
   }
@@ -320,6 +340,9 @@ void Pipeline::Finish(PipelineResult* result) {
       break;
     case StopReason::kGsFailed:
       result->outcome = PipelineOutcome::kGsFailed;
+      break;
+    case StopReason::kTimedOut:
+      result->outcome = PipelineOutcome::kTimedOut;
       break;
     case StopReason::kNone:
     case StopReason::kFilterGaveUp:

@@ -1,6 +1,8 @@
 // One job's pipeline: Ghostscript (or Poppler, in a copy of this filter)
 // renders the document into a pipe that labelfilter reads, labelfilter writes the printer stream to our standard
-// output. The filter holds a copy of the pipe's write end until Ghostscript
+// output. The renderer is bounded (common/child_process.h): a process
+// group of its own, stopped whole, and death with the filter; so is
+// labelfilter's death with it. The filter holds a copy of the pipe's write end until Ghostscript
 // has ended well, so labelfilter never sees the end of its input (and
 // delivers a job) after a failed rendering or a cancellation; it is stopped
 // instead. The renderer's messages are passed on as "DEBUG: " lines.
@@ -21,7 +23,14 @@ struct PipelineRequest {
   // exit status. The filter must have one thread.
   std::function<int()> render;
   std::vector<std::string> filter_args;  // labelfilter, argv[0] first
-  std::string tmp_dir;                   // TMPDIR of both helpers
+  std::string tmp_dir;                   // TMPDIR of labelfilter
+  // Ghostscript's private, empty folder: its TMPDIR and HOME, the only
+  // place -dSAFER lets a document write (common/gs_command.h).
+  std::string render_dir;
+  // The most seconds from one page read to the next (0: no limit); the
+  // renderer is stopped past it. `pages_read` tells the pages read so far.
+  int page_seconds = 0;
+  std::function<int()> pages_read;
   // When set, Ghostscript's output passes through the filter: each piece
   // read is handed to `stage`, which appends labelfilter's input to its
   // second argument and gives false when the output is unusable.
@@ -35,6 +44,7 @@ enum class PipelineOutcome : int {
   kFilterFailed = 3,  // labelfilter ended with a failure
   kStartFailed = 4,   // a helper could not be started
   kStageFailed = 5,   // the stage refused Ghostscript's output; both helpers were stopped
+  kTimedOut = 6,      // a page took longer than page_seconds; both helpers were stopped
 };
 
 struct PipelineResult {

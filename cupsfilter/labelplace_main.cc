@@ -106,7 +106,7 @@ int PlaceRendered(cupsfilter::PageStage* stage) {
     if (got == 0) break;
     out.clear();
     if (!stage->Feed(buffer, static_cast<size_t>(got), &out)) {
-      Say("the rendered pages are not raw PGM images");
+      Say(stage->error().empty() ? "the rendered pages are not raw PGM images" : stage->error());
       return 1;
     }
     if (!WriteOut(out)) return 1;

@@ -2,7 +2,6 @@
 #include "cupsfilter/page_stage.h"
 
 #include "imaging/placement_note.h"
-#include "imaging/pnm_header.h"
 
 namespace cupsfilter {
 using labelimaging::GrayImage;
@@ -11,25 +10,27 @@ using labelimaging::PlacePage;
 using labelimaging::RenderPlacement;
 
 bool PageStage::Feed(const char* data, size_t size, std::string* out) {
-  buffer_.append(data, size);
-  for (;;) {
-    labelimaging::PgmSize pgm;
-    const labelimaging::PnmParse got = labelimaging::ParsePgmHeader(buffer_, &pgm);
-    if (got == labelimaging::PnmParse::kMalformed) return false;
-    if (got == labelimaging::PnmParse::kNeedMore) return true;
-    const int width = pgm.width, height = pgm.height;
-    const size_t header = pgm.header_bytes;
-    const size_t bytes = static_cast<size_t>(width) * height;
-    if (buffer_.size() < header + bytes) return true;
-
-    GrayImage page;
-    page.width = width;
-    page.height = height;
-    const auto pixels = buffer_.begin() + static_cast<long>(header);
-    page.pixels.assign(pixels, pixels + static_cast<long>(bytes));
+  const labelimaging::PgmPageStream::Result result = pages_.Feed(data, size, [&](GrayImage& page) {
+    if (config_.max_labels > 0 && sheets_ + config_.sheets_per_page > config_.max_labels) {
+      error_ = "The job has more labels than this printer prints in one job (" + std::to_string(config_.max_labels) +
+               ", its label limit)";
+      return false;
+    }
     PlaceImage(page, out);
-    buffer_.erase(0, header + bytes);
+    return true;
+  });
+  switch (result) {
+    case labelimaging::PgmPageStream::Result::kOk:
+    case labelimaging::PgmPageStream::Result::kStopped:
+      break;
+    case labelimaging::PgmPageStream::Result::kTooLarge:
+      error_ = labelimaging::TooLargeNote(pages_.pages() + 1, pages_.refused_width_mm(), pages_.refused_height_mm());
+      break;
+    case labelimaging::PgmPageStream::Result::kMalformed:
+      error_.clear();
+      break;
   }
+  return result == labelimaging::PgmPageStream::Result::kOk;
 }
 
 void PageStage::PlaceImage(const GrayImage& page, std::string* out) {

@@ -13,6 +13,7 @@
 #include "imaging/model_table.h"
 #include "imaging/page_placement.h"
 #include "imaging/page_units.h"
+#include "imaging/pgm_stream.h"
 #include "imaging/placement_note.h"
 
 namespace cupsfilter {
@@ -32,12 +33,6 @@ int TooLargePage(const PdfDocument& document, const PageRanges& ranges, double* 
     if (*width_mm > max_mm || *height_mm > max_mm) return i + 1;
   }
   return 0;
-}
-
-bool WritePage(int fd, const labelimaging::GrayImage& page) {
-  const std::string header = "P5\n" + std::to_string(page.width) + " " + std::to_string(page.height) + "\n255\n";
-  return fileutil::WriteAll(fd, header) &&
-         fileutil::WriteAll(fd, std::string_view(reinterpret_cast<const char*>(page.pixels.data()), page.pixels.size()));
 }
 
 void Say(const std::string& line) { [[maybe_unused]] bool ok = fileutil::WriteAll(2, line + "\n"); }
@@ -75,7 +70,7 @@ int WritePdfPages(const PdfDocument& document, const std::string& page_list, int
   for (int pass = 0; pass < passes; ++pass) {
     const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
         document, labelimaging::kResolutionDpi, [&](int index) { return Selected(ranges, index + 1); },
-        [fd](const labelimaging::GrayImage& page) { return WritePage(fd, page); });
+        [fd](const labelimaging::GrayImage& page) { return labelimaging::WritePgmPage(fd, page); });
     if (end.stopped) {
       Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
       return 1;

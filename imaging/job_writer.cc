@@ -26,6 +26,8 @@ const char* JobResultText(JobResult result) {
       return "out of memory";
     case JobResult::kTempFileFailed:
       return "the document could not be kept for its copies";
+    case JobResult::kTooManyLabels:
+      return "more labels than the printer prints in one job";
   }
   return "failed";
 }
@@ -52,11 +54,9 @@ JobResult JobWriter::StartSheet(int lines) {
   return sheet_.StartSheet(PageGeometry::ForTape(*tape_, lines)) ? JobResult::kOk : JobResult::kNoMemory;
 }
 
-JobResult JobWriter::FinishSheet(bool another_follows) {
+void JobWriter::FinishSheet() {
   sheet_.EncodeSheet(&bytes_);
-  if (another_follows) return Send(false);
   held_ = true;
-  return JobResult::kOk;
 }
 
 JobResult JobWriter::EndJob() { return held_ ? Send(true) : JobResult::kOk; }

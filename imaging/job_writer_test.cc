@@ -1,5 +1,5 @@
-// Tests of the job writer: each sheet whole in one write, its page end
-// known before it goes out, a held sheet dropped whole; the settings' tone.
+// Tests of the job writer: each sheet whole in one write, held until the
+// next starts so that its page end is known; the settings' tone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -39,38 +39,38 @@ std::string Sheet(const std::vector<uint8_t>& rows, bool last) {
   return out.writes.at(0);
 }
 
-TEST(JobWriterTest, SheetsGoOutWholeOnceTheirPageEndIsKnown) {
+TEST(JobWriterTest, SheetsGoOutWholeOnceTheNextStarts) {
   Recorder printer;
   JobWriter job(Settings(), &printer);
   const std::vector<uint8_t> a = Rows(20, 1);
   const std::vector<uint8_t> b = Rows(20, 2);
   ASSERT_EQ(job.StartSheet(20), JobResult::kOk);
   job.AddRows(a.data(), 70, 20);
-  ASSERT_EQ(job.FinishSheet(true), JobResult::kOk);  // another follows: out at once
+  job.FinishSheet();  // its page end is not known yet: held
+  EXPECT_TRUE(printer.writes.empty());
+  EXPECT_EQ(job.sheets_made(), 1);
+
+  ASSERT_EQ(job.StartSheet(20), JobResult::kOk);  // the next sheet starts: 0x0C
   ASSERT_EQ(printer.writes.size(), 1u);
   EXPECT_BYTES_EQ(Sheet(a, false), printer.writes[0]);
-
-  ASSERT_EQ(job.StartSheet(20), JobResult::kOk);
   job.AddRows(b.data(), 70, 20);
-  ASSERT_EQ(job.FinishSheet(false), JobResult::kOk);  // not known yet: held
+  job.FinishSheet();
   EXPECT_EQ(printer.writes.size(), 1u);
-  ASSERT_EQ(job.StartSheet(20), JobResult::kOk);  // the next sheet starts: 0x0C
+  ASSERT_EQ(job.StartSheet(20), JobResult::kOk);
   ASSERT_EQ(printer.writes.size(), 2u);
   EXPECT_BYTES_EQ(Sheet(b, false), printer.writes[1]);
   job.AddRows(a.data(), 70, 20);
-  ASSERT_EQ(job.FinishSheet(false), JobResult::kOk);
+  job.FinishSheet();
   ASSERT_EQ(job.EndJob(), JobResult::kOk);  // the job ends: 0x1A
   ASSERT_EQ(printer.writes.size(), 3u);
   EXPECT_BYTES_EQ(Sheet(a, true), printer.writes[2]);
   EXPECT_EQ(job.sheets_sent(), 3);
+  EXPECT_EQ(job.sheets_made(), 3);
 }
 
-TEST(JobWriterTest, AnAbandonedJobDropsItsHeldSheetWhole) {
+TEST(JobWriterTest, AJobWithoutSheetsSendsNothing) {
   Recorder printer;
   JobWriter job(Settings(), &printer);
-  ASSERT_EQ(job.StartSheet(10), JobResult::kOk);
-  ASSERT_EQ(job.FinishSheet(false), JobResult::kOk);
-  job.Abandon();
   EXPECT_EQ(job.EndJob(), JobResult::kOk);
   EXPECT_TRUE(printer.writes.empty());
   EXPECT_EQ(job.sheets_sent(), 0);
@@ -81,10 +81,10 @@ TEST(JobWriterTest, AFailingPrinterFailsTheSheet) {
   printer.fail = true;
   JobWriter job(Settings(), &printer);
   ASSERT_EQ(job.StartSheet(10), JobResult::kOk);
-  EXPECT_EQ(job.FinishSheet(true), JobResult::kDeviceFailed);
-  ASSERT_EQ(job.StartSheet(10), JobResult::kOk);
-  ASSERT_EQ(job.FinishSheet(false), JobResult::kOk);
+  job.FinishSheet();
   EXPECT_EQ(job.StartSheet(10), JobResult::kDeviceFailed);
+  job.FinishSheet();
+  EXPECT_EQ(job.EndJob(), JobResult::kDeviceFailed);
   EXPECT_EQ(job.sheets_sent(), 0);
 }
 

@@ -40,25 +40,29 @@ struct JobSettings {
   bool trim_tape = false;
   int copies = 1;
   bool collate = true;  // collated copies repeat the whole document
+  // The most labels (sheets, copies included) the job may print; 0 for no
+  // limit. A document that never ends (PostScript's {showpage} loop) stops
+  // there instead of printing for good.
+  int max_labels = 0;
 };
 
 // The tone curve of the settings' brightness and contrast.
 ToneCurve ToneOf(const JobSettings& settings);
 
-enum class JobResult { kOk, kCanceled, kDeviceFailed, kNoMemory, kTempFileFailed };
+enum class JobResult { kOk, kCanceled, kDeviceFailed, kNoMemory, kTempFileFailed, kTooManyLabels };
 
 // A short text for a result other than kOk, for a job's log line.
 const char* JobResultText(JobResult result);
 
 // The job's sheets on their way to the printer, from one sheet writer (its
-// halftoning state runs on from sheet to sheet). A finished sheet goes out
-// whole, in one write, as soon as its page end is known: at once when the
-// front end knows another sheet follows, else when the next sheet starts
-// (0x0C) or the job ends (0x1A). The command part at a sheet's head holds
-// its byte count, so no byte of a sheet can go before its last raster line
-// is encoded; holding the sheet until its last byte is known costs nothing
-// more, and a sink that refuses bytes once its job is cancelled never
-// leaves part of a sheet on the printer.
+// halftoning state runs on from sheet to sheet). A finished sheet is held
+// until the next one starts, then goes out whole, in one write, ending with
+// 0x0C; the job's end sends the held sheet with 0x1A. The command part at a
+// sheet's head holds its byte count, so no byte of a sheet can go before its
+// last raster line is encoded; holding the sheet until its page end is
+// known costs nothing more. A job that stops early (cancelled, or failed for
+// any reason but the printer) ends the same way: the printer always gets
+// whole sheets and a job end, never a stream left waiting for more.
 class JobWriter {
  public:
   JobWriter(const JobSettings& settings, ByteSink* printer);
@@ -68,16 +72,14 @@ class JobWriter {
   [[nodiscard]] JobResult StartSheet(int lines);
   // Rows of the tape's printable dots in darkness values; see SheetWriter.
   void AddRows(const uint8_t* rows, size_t stride, int count) { sheet_.AddRows(rows, stride, count); }
-  // Ends the sheet: sent now when `another_follows`, else held. Gives kOk
-  // or kDeviceFailed.
-  [[nodiscard]] JobResult FinishSheet(bool another_follows);
+  // Ends the sheet and holds it until the next starts or the job ends.
+  void FinishSheet();
   // Sends the held sheet as the job's last. Gives kOk or kDeviceFailed.
   [[nodiscard]] JobResult EndJob();
-  // A cancelled or failed job: the held sheet is dropped whole, so that
-  // the printer never gets part of a sheet.
-  void Abandon() { held_ = false; }
 
+  // Sheets sent, and sheets sent or held.
   int sheets_sent() const { return sheets_sent_; }
+  int sheets_made() const { return sheets_sent_ + (held_ ? 1 : 0); }
 
  private:
   [[nodiscard]] JobResult Send(bool last);
@@ -103,19 +105,25 @@ class PrintJob {
   PrintJob& operator=(const PrintJob&) = delete;
 
   // A page of `lines` rows, each settings.sheet.tape->printable_dots
-  // darkness values (0 white .. 255 black), in one block.
+  // darkness values (0 white .. 255 black), in one block. kCanceled once
+  // the job is cancelled, kTooManyLabels when a sheet would go past
+  // settings.max_labels: the job then ends with EndEarly().
   [[nodiscard]] JobResult AddPage(const uint8_t* rows, int lines);
-  // The collated copies' repeats, then the last sheet with the job's end.
+  // The collated copies' repeats, then the last sheet with the job's end;
+  // a cancelled job ends as EndEarly() and gives kCanceled.
   [[nodiscard]] JobResult EndJob();
+  // A job that stops before its end: no copies are repeated, the held
+  // sheet goes out as the job's last. Gives kOk or kDeviceFailed.
+  [[nodiscard]] JobResult EndEarly() { return writer_.EndJob(); }
 
   int sheets_sent() const { return writer_.sheets_sent(); }
 
  private:
-  [[nodiscard]] JobResult PrintSheet(const uint8_t* rows, int lines, bool another_follows);
+  [[nodiscard]] JobResult PrintSheet(const uint8_t* rows, int lines);
   [[nodiscard]] JobResult KeepPage(const uint8_t* rows, int lines);
-  [[nodiscard]] JobResult ReplayDocument(bool last_copy);
-  // Asks the front end; a cancelled job's held sheet is dropped.
-  bool Canceled();
+  [[nodiscard]] JobResult ReplayDocument();
+  // Asks the front end.
+  bool Canceled() const { return canceled_ && canceled_(); }
 
   JobSettings settings_;
   std::string temp_dir_;

@@ -69,6 +69,16 @@ inline constexpr NumericRange kBrightnessRange{"Brightness", -50, 50};
 inline constexpr NumericRange kContrastRange{"Contrast", -50, 50};
 inline constexpr NumericRange kMarginRange{"Margin", 0, 254};
 
+// The limits a printer (a queue of the CUPS filter, a printer of the
+// printer application) sets its jobs, never a job itself: the most labels a
+// job may print (copies included), and the most seconds the renderer may
+// take for one page. A document that never ends ({showpage} loop) or never
+// draws ({} loop, a content stream of gigabytes) fails with its reason.
+inline constexpr NumericRange kLabelLimitRange{"LabelLimit", 1, 1000000};
+inline constexpr int kDefaultLabelLimit = 10000;
+inline constexpr NumericRange kPageTimeLimitRange{"PageTimeLimit", 1, 3600};
+inline constexpr int kDefaultPageSeconds = 60;
+
 // The media a fresh rc file selects and a PPD names as its default.
 inline constexpr std::string_view kDefaultMedia = "tzS12mm";
 

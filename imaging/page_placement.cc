@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 
 namespace labelimaging {
 namespace {
@@ -122,32 +121,25 @@ void CopyOneToOne(const ViewToPage& view, const LabelGeometry& label, GrayImage*
   }
 }
 
-// Sums of the page's pixels above and left of each corner, (width + 1) x
-// (height + 1), so that a shrunk pixel is the mean of its area in four reads.
-struct AreaSums {
-  std::vector<uint64_t> sums;
-  size_t stride = 0;
-
-  explicit AreaSums(const GrayImage& page) : stride(static_cast<size_t>(page.width) + 1) {
-    sums.assign(stride * (static_cast<size_t>(page.height) + 1), 0);
-    for (int y = 0; y < page.height; ++y) {
-      uint64_t row = 0;
-      for (int x = 0; x < page.width; ++x) {
-        row += page.pixels[static_cast<size_t>(y) * page.width + x];
-        sums[(y + 1) * stride + x + 1] = sums[y * stride + x + 1] + row;
-      }
-    }
+// The mean of the page's pixels in [x0, x1) x [y0, y1), summed where
+// they lie: the areas of a shrunk page's label pixels barely overlap, so
+// all of them together read about the page once, and nothing the size of
+// the page is held beside it (a table of sums would take eight bytes a
+// pixel: 400 MB for a page of 1000 x 1000 mm).
+uint8_t AreaMean(const GrayImage& page, int x0, int y0, int x1, int y1) {
+  uint64_t sum = 0;
+  for (int y = y0; y < y1; ++y) {
+    const uint8_t* row = page.pixels.data() + static_cast<size_t>(y) * page.width;
+    for (int x = x0; x < x1; ++x) sum += row[x];
   }
-  uint64_t Sum(int x0, int y0, int x1, int y1) const {
-    return sums[y1 * stride + x1] - sums[y0 * stride + x1] - sums[y1 * stride + x0] + sums[y0 * stride + x0];
-  }
-};
+  return static_cast<uint8_t>(sum / (static_cast<uint64_t>(x1 - x0) * (y1 - y0)));
+}
 
 // The page's value at page point (px, py): the nearest pixel when the page
 // is enlarged, the mean of the view pixel's area (half its size each way)
 // when it is shrunk; white outside the page.
-uint8_t SampleAt(const GrayImage& page, const AreaSums* area, double half, double px, double py) {
-  if (area == nullptr) {
+uint8_t SampleAt(const GrayImage& page, bool shrink, double half, double px, double py) {
+  if (!shrink) {
     const int ix = static_cast<int>(std::floor(px)), iy = static_cast<int>(std::floor(py));
     if (ix >= 0 && iy >= 0 && ix < page.width && iy < page.height) {
       return page.pixels[static_cast<size_t>(iy) * page.width + ix];
@@ -159,20 +151,18 @@ uint8_t SampleAt(const GrayImage& page, const AreaSums* area, double half, doubl
   const int y0 = std::clamp(static_cast<int>(std::lround(py - half)), 0, page.height);
   const int y1 = std::clamp(static_cast<int>(std::lround(py + half)), 0, page.height);
   if (x1 <= x0 || y1 <= y0) return 255;
-  return static_cast<uint8_t>(area->Sum(x0, y0, x1, y1) / (static_cast<uint64_t>(x1 - x0) * (y1 - y0)));
+  return AreaMean(page, x0, y0, x1, y1);
 }
 
 void SampleScaled(const ViewToPage& view, const LabelGeometry& label, GrayImage* out) {
   const bool shrink = view.placement.scale < 0.999;
-  std::optional<AreaSums> area;
-  if (shrink) area.emplace(view.page);
   const double half = 0.5 / view.placement.scale;
   for (int y = 0; y < label.dots; ++y) {
     uint8_t* out_col = out->pixels.data() + (label.dots - 1 - y);
     for (int x = 0; x < label.lines; ++x) {
       double px, py;
       view.Map(x + 0.5, y + 0.5, &px, &py);
-      out_col[static_cast<size_t>(x) * label.dots] = SampleAt(view.page, area ? &*area : nullptr, half, px, py);
+      out_col[static_cast<size_t>(x) * label.dots] = SampleAt(view.page, shrink, half, px, py);
     }
   }
 }

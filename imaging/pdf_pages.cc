@@ -172,8 +172,10 @@ PdfPage PdfDocument::Render(int index, int dpi, GrayImage* page) const {
   fine.first_row = static_cast<int>(std::lround((height * dpi / kPointsPerInch - page->height) * fine.factor));
 
   // A band of rows at a time: the finer drawing takes no more memory than
-  // the page's own rows (or 4 MiB for a small page).
-  const size_t budget = std::max<size_t>(page->pixels.size(), size_t{4} << 20);
+  // the page's own rows (or 4 MiB for a small page), and no more than
+  // 8 MiB for a large one (a page of 1000 x 1000 mm is 50 M pixels: drawn
+  // whole, Poppler's bitmap and its copy would take twice that again).
+  const size_t budget = std::clamp<size_t>(page->pixels.size(), size_t{4} << 20, size_t{8} << 20);
   const size_t fine_row_bytes = static_cast<size_t>(fine.width) * static_cast<size_t>(fine.factor);
   const int band = static_cast<int>(std::clamp<size_t>(budget / fine_row_bytes, 1, static_cast<size_t>(page->height)));
   for (int row = 0; row < page->height; row += band) {

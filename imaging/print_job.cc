@@ -51,18 +51,14 @@ PrintJob::~PrintJob() {
   if (document_fd_ >= 0) (void)::close(document_fd_);
 }
 
-bool PrintJob::Canceled() {
-  if (!canceled_ || !canceled_()) return false;
-  writer_.Abandon();
-  return true;
-}
-
-JobResult PrintJob::PrintSheet(const uint8_t* rows, int lines, bool another_follows) {
+JobResult PrintJob::PrintSheet(const uint8_t* rows, int lines) {
   if (Canceled()) return JobResult::kCanceled;
+  if (settings_.max_labels > 0 && writer_.sheets_made() >= settings_.max_labels) return JobResult::kTooManyLabels;
   const JobResult started = writer_.StartSheet(lines);
   if (started != JobResult::kOk) return started;
   writer_.AddRows(rows, settings_.sheet.tape->printable_dots, lines);
-  return writer_.FinishSheet(another_follows);
+  writer_.FinishSheet();
+  return JobResult::kOk;
 }
 
 JobResult PrintJob::KeepPage(const uint8_t* rows, int lines) {
@@ -86,18 +82,17 @@ JobResult PrintJob::AddPage(const uint8_t* rows, int lines) {
   if (collated_copies) {
     const JobResult kept = KeepPage(rows, lines);
     if (kept != JobResult::kOk) return kept;
-    // The document's repeats follow whatever else comes.
-    return PrintSheet(rows, lines, true);
+    return PrintSheet(rows, lines);
   }
   const int sheets = settings_.collate ? 1 : settings_.copies;
   for (int copy = 0; copy < sheets; ++copy) {
-    const JobResult printed = PrintSheet(rows, lines, copy + 1 < sheets);
+    const JobResult printed = PrintSheet(rows, lines);
     if (printed != JobResult::kOk) return printed;
   }
   return JobResult::kOk;
 }
 
-JobResult PrintJob::ReplayDocument(bool last_copy) {
+JobResult PrintJob::ReplayDocument() {
   if (::lseek(document_fd_, 0, SEEK_SET) != 0) return JobResult::kTempFileFailed;
   const size_t width = settings_.sheet.tape->printable_dots;
   for (int page = 0; page < pages_kept_; ++page) {
@@ -105,8 +100,7 @@ JobResult PrintJob::ReplayDocument(bool last_copy) {
     if (!ReadAll(document_fd_, &header, sizeof header) || header.lines < 0) return JobResult::kTempFileFailed;
     page_.resize(width * static_cast<size_t>(header.lines));
     if (!ReadAll(document_fd_, page_.data(), page_.size())) return JobResult::kTempFileFailed;
-    const bool another_follows = !last_copy || page + 1 < pages_kept_;
-    const JobResult printed = PrintSheet(page_.data(), header.lines, another_follows);
+    const JobResult printed = PrintSheet(page_.data(), header.lines);
     if (printed != JobResult::kOk) return printed;
   }
   return JobResult::kOk;
@@ -115,16 +109,18 @@ JobResult PrintJob::ReplayDocument(bool last_copy) {
 JobResult PrintJob::EndJob() {
   if (settings_.collate && settings_.copies > 1 && pages_kept_ > 0) {
     for (int copy = 1; copy < settings_.copies; ++copy) {
-      const JobResult replayed = ReplayDocument(copy + 1 == settings_.copies);
+      const JobResult replayed = ReplayDocument();
+      if (replayed == JobResult::kDeviceFailed) return replayed;
       if (replayed != JobResult::kOk) {
-        // The held sheet would end a document that is not whole.
-        writer_.Abandon();
-        return replayed;
+        // What was printed ends as a job: whole sheets and a job end.
+        const JobResult ended = EndEarly();
+        return ended != JobResult::kOk ? ended : replayed;
       }
     }
   }
-  if (Canceled()) return JobResult::kCanceled;
-  return writer_.EndJob();
+  const JobResult ended = writer_.EndJob();
+  if (ended != JobResult::kOk) return ended;
+  return Canceled() ? JobResult::kCanceled : JobResult::kOk;
 }
 
 }  // namespace labelimaging

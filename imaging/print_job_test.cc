@@ -96,9 +96,9 @@ TEST(PrintJobTest, CopiesInLabelfiltersOrder) {
   }
 }
 
-// Sheets known to be followed go out at once; the one whose page end is
-// not known yet is held, and dropped whole when the job is cancelled.
-TEST(PrintJobTest, ACancelledJobSendsWholeSheetsOnly) {
+// A finished sheet is held until the next starts; a cancelled job sends
+// the held whole sheet as its last, so the printer gets a job end.
+TEST(PrintJobTest, ACancelledJobEndsOnItsLastWholeSheet) {
   testutil::TempDir temp;
   bool canceled = false;
   JobSettings settings;
@@ -109,13 +109,60 @@ TEST(PrintJobTest, ACancelledJobSendsWholeSheetsOnly) {
   PrintJob job(settings, &printer, temp.path(), [&] { return canceled; });
   const std::vector<uint8_t> page = Rows(30, 4);
   ASSERT_EQ(job.AddPage(page.data(), 30), JobResult::kOk);
-  ASSERT_EQ(printer.writes.size(), 1u);  // the first copy: another follows
+  ASSERT_EQ(printer.writes.size(), 1u);  // the first copy went out when the second started
   EXPECT_EQ(printer.writes[0].back(), '\x0C');
   canceled = true;
   EXPECT_EQ(job.AddPage(page.data(), 30), JobResult::kCanceled);
+  EXPECT_EQ(printer.writes.size(), 1u);
   EXPECT_EQ(job.EndJob(), JobResult::kCanceled);
-  EXPECT_EQ(printer.writes.size(), 1u);  // the held second copy is dropped whole
-  EXPECT_EQ(job.sheets_sent(), 1);
+  EXPECT_EQ(job.sheets_sent(), 2);  // the held second copy, as the job's last
+  EXPECT_BYTES_EQ(Expected(settings, {page}, {0, 0}), printer.All());
+}
+
+// The labels a job may print, copies included: the sheet past the limit
+// is refused and what was printed ends as a whole job.
+TEST(PrintJobTest, LabelLimitStopsTheJobWhole) {
+  const std::vector<std::vector<uint8_t>> pages = {Rows(20, 1), Rows(15, 2), Rows(12, 3)};
+  struct Case {
+    int copies;
+    bool collate;
+    int max_labels;
+    JobResult result;  // of the whole job
+    std::vector<int> order;
+  };
+  const Case cases[] = {
+      {1, true, 3, JobResult::kOk, {0, 1, 2}},
+      {1, true, 2, JobResult::kTooManyLabels, {0, 1}},
+      {3, false, 4, JobResult::kTooManyLabels, {0, 0, 0, 1}},
+      {2, true, 5, JobResult::kTooManyLabels, {0, 1, 2, 0, 1}},
+      {2, true, 6, JobResult::kOk, {0, 1, 2, 0, 1, 2}},
+      {2, true, 0, JobResult::kOk, {0, 1, 2, 0, 1, 2}},
+  };
+  testutil::TempDir temp;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.copies << (c.collate ? " collated" : " uncollated") << ", at most "
+                                    << c.max_labels);
+    JobSettings settings;
+    settings.sheet.tape = Tape12();
+    settings.copies = c.copies;
+    settings.collate = c.collate;
+    settings.max_labels = c.max_labels;
+    Recorder printer;
+    PrintJob job(settings, &printer, temp.path());
+    JobResult result = JobResult::kOk;
+    for (const auto& page : pages) {
+      result = job.AddPage(page.data(), static_cast<int>(page.size() / 70));
+      if (result != JobResult::kOk) break;
+    }
+    if (result == JobResult::kOk) {
+      result = job.EndJob();
+    } else {
+      ASSERT_EQ(job.EndEarly(), JobResult::kOk);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_BYTES_EQ(Expected(settings, pages, c.order), printer.All());
+    EXPECT_EQ(job.sheets_sent(), static_cast<int>(c.order.size()));
+  }
 }
 
 TEST(PrintJobTest, CollatedCopiesNeedTheirTemporaryFile) {
@@ -146,6 +193,7 @@ TEST(JobResultTextTest, EveryFailureHasItsText) {
   EXPECT_STREQ(JobResultText(JobResult::kDeviceFailed), "the printer could not be written to");
   EXPECT_STREQ(JobResultText(JobResult::kNoMemory), "out of memory");
   EXPECT_STREQ(JobResultText(JobResult::kTempFileFailed), "the document could not be kept for its copies");
+  EXPECT_STREQ(JobResultText(JobResult::kTooManyLabels), "more labels than the printer prints in one job");
 }
 
 }  // namespace

@@ -147,6 +147,28 @@ std::vector<PpdOption> PpdOptions(const ModelSpec& model) {
   };
 }
 
+// The queue's limits (model_table.h): options of the queue, set by its
+// administrator (lpadmin -o LabelLimit=1000); the filter takes the PPD's
+// default and never a job's own value.
+PpdOption LimitOption(const NumericRange& range, std::string_view text, int default_value,
+                      std::span<const int> values, std::string_view unit) {
+  PpdOption option{range.name, text, {}, std::to_string(default_value)};
+  for (int v : values) option.choices.push_back({std::to_string(v), std::to_string(v) + std::string(unit)});
+  return option;
+}
+
+constexpr int kLabelLimitSteps[] = {100, 1000, 10000, 100000, 1000000};
+constexpr int kPageTimeSteps[] = {10, 30, 60, 120, 300, 600, 3600};
+
+std::vector<PpdOption> QueueLimitOptions() {
+  return {
+      LimitOption(labelimaging::kLabelLimitRange, "Most labels a job may print", labelimaging::kDefaultLabelLimit,
+                  kLabelLimitSteps, " labels"),
+      LimitOption(labelimaging::kPageTimeLimitRange, "Longest time a page may take to draw",
+                  labelimaging::kDefaultPageSeconds, kPageTimeSteps, " s"),
+  };
+}
+
 void AppendOption(std::string& ppd, const PpdOption& option, int order) {
   const std::string key(option.keyword);
   ppd += "\n*OpenUI *" + key + "/" + std::string(option.text) + ": PickOne\n";
@@ -425,6 +447,9 @@ std::string PpdText(const ModelSpec& model) {
 
   int order = 20;
   for (const PpdOption& option : PpdOptions(model)) AppendOption(ppd, option, order++);
+  ppd += "\n*% The queue's limits: a job that would print more labels, or whose page takes\n";
+  ppd += "*% longer to draw, fails with its reason. Only the queue's default counts.\n";
+  for (const PpdOption& option : QueueLimitOptions()) AppendOption(ppd, option, order++);
 
   ppd += "\n*DefaultFont: Courier\n";
   ppd += "*Font Courier: Standard \"(002.004S)\" Standard ROM\n";

@@ -350,6 +350,20 @@ TEST_P(ModelFilesTest, PpdOptionsAreTheSettingsWithTheirRcDefaults) {
   }
 }
 
+// The queue's limits are options of the queue, in words, with the
+// defaults the printer application has too.
+TEST_P(ModelFilesTest, PpdNamesTheQueuesLimits) {
+  const std::string ppd = PpdText(GetParam());
+  EXPECT_EQ(CountLines(ppd, "*OpenUI *LabelLimit/Most labels a job may print: PickOne"), 1);
+  EXPECT_EQ(PpdValue(ppd, "DefaultLabelLimit"), "10000");
+  EXPECT_EQ(Keys(PpdEntries(ppd, "LabelLimit")),
+            (std::vector<std::string>{"100", "1000", "10000", "100000", "1000000"}));
+  EXPECT_EQ(CountLines(ppd, "*LabelLimit 10000/10000 labels: \"\""), 1);
+  EXPECT_EQ(CountLines(ppd, "*OpenUI *PageTimeLimit/Longest time a page may take to draw: PickOne"), 1);
+  EXPECT_EQ(PpdValue(ppd, "DefaultPageTimeLimit"), "60");
+  EXPECT_EQ(CountLines(ppd, "*PageTimeLimit 60/60 s: \"\""), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(AllTapeModels, ModelFilesTest, ::testing::ValuesIn(TapeModels().begin(), TapeModels().end()),
                          [](const ::testing::TestParamInfo<ModelSpec>& info) { return std::string(info.param.code); });
 

@@ -1,5 +1,6 @@
-// Poppler (PDF), Ghostscript (PostScript, and a PDF Poppler cannot open),
-// the PNG reader and the page placement rule behind PAPPL MIME filters.
+// Poppler (PDF) and Ghostscript (PostScript, and a PDF Poppler cannot open)
+// in bounded children (render_child.h), the PNG reader and the page
+// placement rule behind PAPPL MIME filters.
 #include "printerapp/document_filters.h"
 
 #include <fcntl.h>
@@ -14,19 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "common/child_process.h"
-#include "common/file_util.h"
 #include "common/gs_command.h"
 #include "imaging/model_table.h"
 #include "imaging/page_label.h"
 #include "imaging/page_placement.h"
 #include "imaging/page_units.h"
-#include "imaging/pdf_pages.h"
 #include "imaging/placement_note.h"
-#include "imaging/pnm_header.h"
 #include "printerapp/media_names.h"
+#include "printerapp/pdf_drawing.h"
 #include "printerapp/png_reader.h"
 #include "printerapp/raster_job.h"
+#include "printerapp/render_child.h"
 
 namespace printerapp {
 namespace {
@@ -76,8 +75,8 @@ bool PrintPlaced(LabelJob* label_job, const GrayImage& placed) {
 // ---------------------------------------------------------------------------
 // PDF and PostScript
 
-// The document's pages as Ghostscript renders them (raw PGM), each placed on
-// its label by the placement rule and handed to the job.
+// The document's pages as the renderer draws them, each placed on its
+// label by the placement rule and handed to the job.
 class PagePlacer {
  public:
   // `label` is the size the job names; without one (`continuous`) each
@@ -86,32 +85,7 @@ class PagePlacer {
              bool continuous)
       : job_(job), label_job_(label_job), label_(label), options_(options), continuous_(continuous) {}
 
-  // Takes Ghostscript's bytes; false when they are no PGM pages (`malformed`)
-  // or the job cannot go on.
-  bool Feed(const char* data, size_t size, bool* malformed) {
-    buffer_.append(data, size);
-    for (;;) {
-      labelimaging::PgmSize pgm;
-      const labelimaging::PnmParse got = labelimaging::ParsePgmHeader(buffer_, &pgm);
-      if (got == labelimaging::PnmParse::kMalformed) {
-        *malformed = true;
-        return false;
-      }
-      if (got == labelimaging::PnmParse::kNeedMore) return true;
-      if (!SizeFits(pgm.width, pgm.height)) return false;
-      const size_t bytes = static_cast<size_t>(pgm.width) * static_cast<size_t>(pgm.height);
-      if (buffer_.size() < pgm.header_bytes + bytes) return true;
-      GrayImage page;
-      page.width = pgm.width;
-      page.height = pgm.height;
-      page.pixels.assign(buffer_.begin() + static_cast<long>(pgm.header_bytes),
-                         buffer_.begin() + static_cast<long>(pgm.header_bytes + bytes));
-      buffer_.erase(0, pgm.header_bytes + bytes);
-      ++pages_;
-      if (!PrintPage(page)) return false;
-    }
-  }
-  // Takes a page Poppler drew; false when the job cannot go on.
+  // Takes a page drawn at 180 dpi; false when the job cannot go on.
   bool PrintImage(const GrayImage& page) {
     ++pages_;
     return PrintPage(page);
@@ -124,17 +98,6 @@ class PagePlacer {
   int pages() const { return pages_; }
 
  private:
-  // No label is longer than the longest custom label, and a larger page
-  // would be held whole (a PDF may name 200 x 200 inches, 1.3 G pixels):
-  // the job fails as soon as Ghostscript names the page's size.
-  bool SizeFits(int width, int height) const {
-    const double max_mm = labelimaging::kCustomLengthMm.max;
-    const double width_mm = labelimaging::PixelsToMm(width), height_mm = labelimaging::PixelsToMm(height);
-    if (width_mm <= max_mm + 1 && height_mm <= max_mm + 1) return true;
-    RefuseTooLarge(width_mm, height_mm);
-    return false;
-  }
-
   // The label and placement options of a page: the job's size, or the
   // page's own length.
   void ChooseLabel(const GrayImage& page, LabelGeometry* label, PlacementOptions* options) {
@@ -179,7 +142,6 @@ class PagePlacer {
   LabelGeometry label_;
   PlacementOptions options_;
   bool continuous_;
-  std::string buffer_;
   int pages_ = 0;
   bool told_ = false;
 };
@@ -212,111 +174,96 @@ std::vector<std::string> GhostscriptCommand(const char* filename, bool postscrip
   return args;
 }
 
-// Starts Ghostscript with its pages on a pipe; false (the job failed) when
-// it cannot start.
-bool StartGhostscript(const std::vector<std::string>& args, LabelJob* label_job, process::ChildProcess* gs,
-                      fileutil::UniqueFd* read_end) {
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, "Cannot start Ghostscript: no pipe.");
-    return false;
-  }
-  read_end->Reset(pipe_fds[0]);
-  fileutil::UniqueFd write_end(pipe_fds[1]);
-  process::SpawnRequest spawn;
-  spawn.program = "gs";
-  spawn.search_path = true;
-  spawn.args = args;
-  spawn.stdin_fd = process::kDevNull;
-  spawn.stdout_fd = write_end.get();
-  spawn.stderr_fd = process::kDevNull;
-  spawn.default_signals = true;
-  *gs = process::ChildProcess(process::Spawn(spawn));
-  write_end.Reset();
-  if (gs->running()) return true;
-  const std::string message = std::string("Cannot start Ghostscript: ") + std::strerror(errno);
-  label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message.c_str());
-  return false;
-}
-
-// How reading Ghostscript's pages ended.
-struct RenderEnd {
-  bool failed = false;     // the job failed (reported)
-  bool malformed = false;  // the output was no PGM pages
-};
-
-// Feeds Ghostscript's output to the placer until it ends, the job fails or
-// is cancelled.
-RenderEnd ReadPages(pappl_job_t* job, int fd, PagePlacer* placer) {
-  RenderEnd end;
-  char buffer[65536];
-  for (;;) {
-    if (papplJobIsCanceled(job)) break;
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (!placer->Feed(buffer, static_cast<size_t>(got), &end.malformed)) {
-      end.failed = !end.malformed;
-      break;
-    }
-  }
-  return end;
-}
-
-// Renders the document and prints its pages; the job's result.
-bool RenderDocument(pappl_job_t* job, LabelJob* label_job, const std::vector<std::string>& args, PagePlacer* placer) {
-  process::ChildProcess gs;
-  fileutil::UniqueFd read_end;
-  if (!StartGhostscript(args, label_job, &gs, &read_end)) return false;
-  const RenderEnd end = ReadPages(job, read_end.get(), placer);
-  if (end.failed || end.malformed || papplJobIsCanceled(job)) gs.Signal(SIGTERM);
-  read_end.Reset();
-  const int status = gs.Wait();
-  if (papplJobIsCanceled(job)) return label_job->EndJob();
-  if (end.failed) return false;
-  if (end.malformed || status != 0 || placer->pages() == 0) {
+// The job's end after a Ghostscript run.
+bool EndGhostscript(LabelJob* label_job, const RenderResult& rendered) {
+  if (rendered.end == RenderEnd::kMalformed || rendered.status != 0 || rendered.pages == 0) {
     char message[200];
     std::snprintf(message, sizeof message, "Ghostscript could not render the document (exit status %d, %d pages).",
-                  status, placer->pages());
+                  rendered.status, rendered.pages);
     label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
     return false;
   }
   return label_job->EndJob();
 }
 
-// Draws the PDF's pages with Poppler one at a time, each printed before the
-// next is drawn. kGhostscript when Poppler cannot open the document.
-enum class PopplerEnd { kPrinted, kFailed, kGhostscript };
-
-PopplerEnd DrawWithPoppler(pappl_job_t* job, LabelJob* label_job, const char* filename, PagePlacer* placer) {
-  std::unique_ptr<labelimaging::PdfDocument> document;
-  switch (labelimaging::PdfDocument::OpenFile(filename, &document)) {
-    case labelimaging::PdfOpen::kOk:
+// The job's end after the PDF drawing child: its exit status says how it
+// ended, its line on standard error why.
+bool EndPdfDrawing(LabelJob* label_job, const RenderResult& drawn) {
+  std::string why = drawn.message.substr(0, drawn.message.find('\n'));
+  switch (drawn.end == RenderEnd::kDone ? static_cast<DrawPdfStatus>(drawn.status) : DrawPdfStatus::kOutputFailed) {
+    case DrawPdfStatus::kPrinted:
+      // A cancelled job ends as Ghostscript's does: whole sheets only.
+      return label_job->EndJob();
+    case DrawPdfStatus::kLocked:
+      label_job->Fail(PAPPL_JREASON_DOCUMENT_PASSWORD_ERROR, why.c_str());
+      return false;
+    case DrawPdfStatus::kTooLarge:
+      label_job->Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, why.c_str());
+      return false;
+    case DrawPdfStatus::kPageFailed:
+      label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, why.c_str());
+      return false;
+    default:
       break;
-    case labelimaging::PdfOpen::kLocked:
-      label_job->Fail(PAPPL_JREASON_DOCUMENT_PASSWORD_ERROR,
-                      "The PDF document is encrypted and cannot be opened without its password.");
-      return PopplerEnd::kFailed;
-    case labelimaging::PdfOpen::kUnreadable:
-    case labelimaging::PdfOpen::kNoPages:
-      papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Poppler cannot open the PDF document; Ghostscript renders it instead.");
-      return PopplerEnd::kGhostscript;
   }
-  const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
-      *document, labelimaging::kResolutionDpi, {},
-      [&](const GrayImage& page) { return !papplJobIsCanceled(job) && placer->PrintImage(page); });
-  if (end.stopped && !papplJobIsCanceled(job)) return PopplerEnd::kFailed;
-  if (end.result == labelimaging::PdfPage::kTooLarge) {
-    placer->RefuseTooLarge(end.width_mm, end.height_mm);
-    return PopplerEnd::kFailed;
+  char message[200];
+  std::snprintf(message, sizeof message, "Poppler could not draw the PDF document (exit status %d, %d pages).",
+                drawn.status, drawn.pages);
+  label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+  return false;
+}
+
+// The job's end after a renderer child: what every child shares, then the
+// child's own ways of ending.
+bool EndRendering(LabelJob* label_job, const RenderRequest& request, const RenderResult& rendered,
+                  const PagePlacer& placer) {
+  const char* renderer = request.kind == ChildKind::kGhostscript ? "Ghostscript" : "The PDF drawing";
+  switch (rendered.end) {
+    case RenderEnd::kCanceled:
+      // The job ends on its last whole sheet.
+      return label_job->EndJob();
+    case RenderEnd::kRefused:
+      return false;  // the page's failure was reported
+    case RenderEnd::kTooLarge:
+      placer.RefuseTooLarge(rendered.width_mm, rendered.height_mm);
+      return false;
+    case RenderEnd::kTimedOut: {
+      char message[300];
+      std::snprintf(message, sizeof message,
+                    "Page %d took longer than %d s to draw, the printer's page time limit; the job was stopped.",
+                    rendered.pages + 1, request.page_seconds);
+      label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message);
+      return false;
+    }
+    case RenderEnd::kStartFailed: {
+      const std::string message = std::string("Cannot start ") + renderer + ": " + rendered.message;
+      label_job->Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message.c_str());
+      return false;
+    }
+    case RenderEnd::kMalformed:
+    case RenderEnd::kDone:
+      break;
   }
-  if (end.result == labelimaging::PdfPage::kFailed) {
-    label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR,
-                    ("Poppler cannot draw page " + std::to_string(end.page) + " of the PDF document.").c_str());
-    return PopplerEnd::kFailed;
+  return request.kind == ChildKind::kGhostscript ? EndGhostscript(label_job, rendered)
+                                                 : EndPdfDrawing(label_job, rendered);
+}
+
+// Draws the document in a child and prints its pages; the job's result.
+// A PDF Poppler cannot open goes to Ghostscript.
+bool RenderDocument(pappl_job_t* job, LabelJob* label_job, const char* filename, bool postscript,
+                    const LabelGeometry& label, PagePlacer* placer) {
+  const auto take = [placer](GrayImage& page) { return placer->PrintImage(page); };
+  if (!postscript) {
+    const RenderRequest request{ChildKind::kPdfDrawing, {filename}, label_job->page_seconds()};
+    const RenderResult drawn = RenderPages(job, request, take);
+    const bool unreadable = drawn.end == RenderEnd::kDone &&
+                            drawn.status == static_cast<int>(DrawPdfStatus::kUnreadable) && drawn.pages == 0;
+    if (!unreadable) return EndRendering(label_job, request, drawn, *placer);
+    papplLogJob(job, PAPPL_LOGLEVEL_WARN, "Poppler cannot open the PDF document; Ghostscript renders it instead.");
   }
-  // A cancelled job ends as Ghostscript's does: whole sheets only.
-  return label_job->EndJob() ? PopplerEnd::kPrinted : PopplerEnd::kFailed;
+  const RenderRequest request{ChildKind::kGhostscript, GhostscriptCommand(filename, postscript, label),
+                              label_job->page_seconds()};
+  return EndRendering(label_job, request, RenderPages(job, request, take), *placer);
 }
 
 // ---------------------------------------------------------------------------
@@ -412,11 +359,7 @@ bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void*) {
   // A PDF names its pages' sizes: without a size of the job's own each
   // prints at its length. PostScript may name none and keeps the label's.
   PagePlacer placer(job, label_job.get(), label, placement, !JobNamesSize(job) && !postscript);
-  if (!postscript) {
-    const PopplerEnd end = DrawWithPoppler(job, label_job.get(), filename, &placer);
-    if (end != PopplerEnd::kGhostscript) return end == PopplerEnd::kPrinted;
-  }
-  return RenderDocument(job, label_job.get(), GhostscriptCommand(filename, postscript, label), &placer);
+  return RenderDocument(job, label_job.get(), filename, postscript, label, &placer);
 }
 
 bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {

@@ -32,6 +32,7 @@ JobOptions MakeJobOptions(const VendorValues& vendor, Cutting cutting, int copie
   options.sheet.cutting = cutting;
   options.copies = copies < 1 ? 1 : copies;
   options.collate = collate;
+  options.max_labels = vendor[Vendor::kLabelLimit];
   return options;
 }
 

@@ -18,6 +18,13 @@ TEST(JobOptions, DefaultsAreTheRcFilesDefaults) {
   EXPECT_FALSE(o.sheet.mirror);
   EXPECT_FALSE(o.trim_tape);
   EXPECT_EQ(o.sheet.cutting, Cutting::kNoCut);
+  EXPECT_EQ(o.max_labels, 10000);
+}
+
+TEST(JobOptions, TheLabelLimitIsThePrintersSetting) {
+  using Named = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(MakeJobOptions(VendorValues(Named{{"label-limit", "25"}}), Cutting::kNoCut, 1, true).max_labels, 25);
+  EXPECT_EQ(MakeJobOptions(VendorValues(Named{{"label-limit", "0"}}), Cutting::kNoCut, 1, true).max_labels, 1);
 }
 
 TEST(JobOptions, VendorAttributes) {

@@ -41,4 +41,6 @@ PagesResult LabelPages::EndJob() {
   return canceled_() ? PagesResult::kCanceled : PagesResult::kOk;
 }
 
+PagesResult LabelPages::EndEarly() { return job_ ? job_->EndEarly() : PagesResult::kOk; }
+
 }  // namespace printerapp

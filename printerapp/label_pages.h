@@ -38,6 +38,9 @@ class LabelPages {
   [[nodiscard]] PagesResult EndPage();
   // The collated copies' repeats, then the last sheet with its job end.
   [[nodiscard]] PagesResult EndJob();
+  // A job that stops before its end (cancelled, or failed for any reason
+  // but the device): the held sheet goes out as the job's last.
+  [[nodiscard]] PagesResult EndEarly();
 
   int sheets_sent() const { return job_ ? job_->sheets_sent() : 0; }
 

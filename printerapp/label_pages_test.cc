@@ -93,7 +93,7 @@ TEST(LabelPages, TrimsEachPageBeforeItsCopies) {
   EXPECT_BYTES_EQ(Expected(options, {content}, 250, {0, 0}), device.All());
 }
 
-TEST(LabelPages, HoldsOneSheetBackAndStopsWholeOnCancel) {
+TEST(LabelPages, HoldsOneSheetBackAndEndsOnItOnCancel) {
   constexpr int kLines = 30;
   testutil::TempDir temp;
   Recorder device;
@@ -112,8 +112,10 @@ TEST(LabelPages, HoldsOneSheetBackAndStopsWholeOnCancel) {
   EXPECT_EQ(device.writes[0].back(), '\x0C');
   canceled = true;
   EXPECT_EQ(print_page(), PagesResult::kCanceled);
+  EXPECT_EQ(device.writes.size(), 1u);
   EXPECT_EQ(job.EndJob(), PagesResult::kCanceled);
-  EXPECT_EQ(device.writes.size(), 1u);  // the held sheet is dropped whole
+  ASSERT_EQ(device.writes.size(), 2u);  // the held sheet, as the job's last
+  EXPECT_EQ(device.writes[1].back(), '\x1A');
 }
 
 TEST(LabelPages, DeviceFailureEndsTheJob) {

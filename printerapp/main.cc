@@ -20,6 +20,8 @@
 #include "printerapp/design_filter.h"
 #include "printerapp/document_filters.h"
 #include "printerapp/label_form_page.h"
+#include "printerapp/pdf_drawing.h"
+#include "printerapp/png_reader.h"
 #include "printerapp/printer_driver.h"
 #include "printerapp/web_strings.h"
 
@@ -167,6 +169,10 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   SetUpSystem(system, num_options, options, &auth);
   // The printers, their loaded tapes and defaults as the last run left them.
   (void)papplSystemLoadState(system, state_file.c_str());
+  // PAPPL's JPEG filter holds a whole image: no more pixels than a PNG
+  // may have (png_reader.h), in RGB; not the 1 GB PAPPL allows.
+  papplSystemSetMaxImageSize(system, 3 * printerapp::kImageMaxPixels, printerapp::kPngMaxSide,
+                             printerapp::kPngMaxSide);
   papplSystemSetSaveCallback(system, SaveState, &state_file);
   return system;
 }
@@ -174,6 +180,11 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The server's PDF drawing child (pdf_drawing.h): this program again,
+  // started by the server itself, never a subcommand of PAPPL's.
+  if (argc == 3 && std::strcmp(argv[1], printerapp::kDrawPdfArgument) == 0) {
+    return printerapp::DrawPdfPagesToStdout(argv[2]);
+  }
   // A client that hangs up while the server writes its answer must cost
   // that connection, not the server. libcups ignores SIGPIPE too once its
   // networking starts; the program does not rely on that.

@@ -21,9 +21,12 @@ PngImage Finish(png_image* image, bool begun, PngPixels pixels, uint32_t max_sid
     png_image_free(image);
     return result;
   }
-  if (image->width == 0 || image->height == 0 || image->width > max_side || image->height > max_side) {
-    std::snprintf(message, sizeof message, "The PNG image of %u x %u pixels is no label (at most %u x %u).",
-                  image->width, image->height, max_side, max_side);
+  const size_t count = static_cast<size_t>(image->width) * image->height;
+  if (image->width == 0 || image->height == 0 || image->width > max_side || image->height > max_side ||
+      count > kImageMaxPixels) {
+    std::snprintf(message, sizeof message,
+                  "The PNG image of %u x %u pixels is no label (at most %u x %u, %zu pixels in all).", image->width,
+                  image->height, max_side, max_side, kImageMaxPixels);
     result.status = PngStatus::kTooLarge;
     result.message = message;
     png_image_free(image);

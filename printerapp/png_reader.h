@@ -13,11 +13,16 @@ namespace printerapp {
 
 // Larger images are no label: refused before their pixels are allocated.
 inline constexpr uint32_t kPngMaxSide = 20000;
+// Nor are images of more pixels, whatever their sides: the longest label at
+// 360 dpi is under 5 M pixels, and 16 M pixels of RGB are 48 MB to hold.
+// A PNG of 20000 x 20000 pixels compresses into 430 KB and would take
+// 1.2 GB. The server gives PAPPL's JPEG filter the same limit.
+inline constexpr size_t kImageMaxPixels = size_t{16} << 20;
 
 enum class PngStatus {
   kOk,
   kUnreadable,  // not a PNG, or its header cannot be read
-  kTooLarge,    // a side is 0 or over the limit
+  kTooLarge,    // a side is 0 or over the limit, or the pixels are too many
   kNoMemory,
   kDamaged,     // the header was fine, the image data is not
 };

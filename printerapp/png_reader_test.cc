@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -108,7 +109,7 @@ TEST(PngReaderTest, RefusesWithTheJobsMessage) {
 
   const PngImage large = ReadPngBuffer(png.data(), png.size(), PngPixels::kAsStored, 2);
   EXPECT_EQ(large.status, PngStatus::kTooLarge);
-  EXPECT_EQ(large.message, "The PNG image of 3 x 2 pixels is no label (at most 2 x 2).");
+  EXPECT_EQ(large.message, "The PNG image of 3 x 2 pixels is no label (at most 2 x 2, 16777216 pixels in all).");
   EXPECT_FALSE(large.pixels);
 
   // The header intact, the image data cut off.
@@ -118,6 +119,38 @@ TEST(PngReaderTest, RefusesWithTheJobsMessage) {
   const PngImage damaged = ReadPngBuffer(cut.data(), cut.size());
   EXPECT_EQ(damaged.status, PngStatus::kDamaged);
   EXPECT_TRUE(damaged.message.starts_with("The PNG document is damaged: ")) << damaged.message;
+}
+
+// A small file may name a huge image (a 430 KB PNG of 20000 x 20000 grey
+// pixels): refused by its header, before a pixel is allocated.
+TEST(PngReaderTest, TooManyPixelsAreRefusedByTheHeader) {
+  const std::string png = WritePng(3, 2, PNG_FORMAT_GRAY, {0, 50, 100, 150, 200, 255});
+  struct Case {
+    uint32_t width, height;
+    bool refused;
+  } cases[] = {{20000, 20000, true}, {4097, 4096, true}, {20000, 838, false}, {4096, 4096, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    std::string named = png;
+    // IHDR's width and height follow the signature and the chunk's length
+    // and type; its CRC is made right again.
+    for (int k = 0; k < 4; ++k) {
+      named[16 + k] = static_cast<char>(c.width >> (24 - 8 * k));
+      named[20 + k] = static_cast<char>(c.height >> (24 - 8 * k));
+    }
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(named.data() + 12), 17));
+    for (int k = 0; k < 4; ++k) named[29 + k] = static_cast<char>(crc >> (24 - 8 * k));
+    const PngImage image = ReadPngBuffer(named.data(), named.size());
+    if (c.refused) {
+      EXPECT_EQ(image.status, PngStatus::kTooLarge);
+      EXPECT_EQ(image.message, "The PNG image of " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                   " pixels is no label (at most 20000 x 20000, 16777216 pixels in all).");
+      EXPECT_FALSE(image.pixels);
+    } else {
+      // Taken by its header; the data of a 3 x 2 image is too short for it.
+      EXPECT_EQ(image.status, PngStatus::kDamaged) << image.message;
+    }
+  }
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST_F(PrinterAppTest, SameBytesAsLabelfilter) {
 // A sheet goes out while the job is still arriving: the first sheet is on
 // the device before the job's later pages have even been sent, and the
 // whole job is still labelfilter's bytes. A job cancelled on the way
-// leaves whole sheets only.
+// leaves whole sheets only, the last one ending the job.
 TEST_F(PrinterAppTest, SheetsStreamWhileTheJobArrives) {
   constexpr int kPages = 200;
   constexpr int kLines = 120;
@@ -317,15 +317,17 @@ TEST_F(PrinterAppTest, SheetsStreamWhileTheJobArrives) {
       EXPECT_BYTES_EQ(expected, testutil::ReadFile(device));
       continue;
     }
-    // Whole sheets, each as labelfilter made it (only the page end of the
-    // last one sent can differ: it was not the job's last).
+    // Whole sheets, each as labelfilter made it but the page end of the
+    // last one: it ends the job (0x1A), where labelfilter's job went on.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const std::string cut = testutil::ReadFile(device);
     size_t whole = 0;
     for (size_t size : SheetSizes(cut)) whole += size;
     EXPECT_EQ(whole, cut.size()) << "a partial sheet reached the device";
     EXPECT_LT(cut.size(), expected.size());
-    EXPECT_BYTES_EQ(expected.substr(0, cut.size()), cut);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_BYTES_EQ(expected.substr(0, cut.size() - 1), cut.substr(0, cut.size() - 1));
+    EXPECT_EQ(cut.back(), '\x1A');
   }
 }
 

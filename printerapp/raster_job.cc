@@ -57,12 +57,8 @@ ipp_orient_t RequestedOrientation(pappl_job_t* job) {
 
 int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
 
-bool LabelJob::DeviceSink::Write(const uint8_t* data, size_t size) {
-  if (papplJobIsCanceled(job_)) return false;
-  return device_->Write(data, size);
-}
-
 void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
+  failed_ = true;
   papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "%s", message);
   papplJobSetMessage(job_, "%s", message);
   papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
@@ -154,7 +150,8 @@ VendorValues JobVendorValues(pappl_printer_t* printer, const pappl_pr_options_t&
   for (size_t i = 0; i < kVendorCount; ++i) {
     const VendorAttribute& attribute = VendorAttributes()[i];
     const std::string name(attribute.keyword);
-    if (const char* text = cupsGetOption(name.c_str(), options.num_vendor, options.vendor)) {
+    const char* text = attribute.printer_only ? nullptr : cupsGetOption(name.c_str(), options.num_vendor, options.vendor);
+    if (text != nullptr) {
       values.Set(static_cast<Vendor>(i), ParseVendorValue(attribute, text));
       continue;
     }
@@ -207,10 +204,11 @@ bool LabelJob::OpenPages(const JobOptions& job_options) {
   const char* temp_dir = papplGetTempDir();
   const std::string spool = temp_dir != nullptr ? temp_dir : "/tmp";
   pappl_job_t* job = job_;
-  sink_ = std::make_unique<DeviceSink>(job, &device_);
+  sink_ = std::make_unique<DeviceSink>(&device_);
   pages_ = std::make_unique<LabelPages>(
       job_options, sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
   max_lines_ = MaxPageLines();
+  max_labels_ = job_options.max_labels;
   return true;
 }
 
@@ -227,8 +225,10 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   const std::optional<std::string> item = label_job->ChooseMedia(*model->entry, driver, *options);
   if (!item || !label_job->FindTape(*item)) return nullptr;
 
-  JobOptions job_options = MakeJobOptions(JobVendorValues(printer, *options), CuttingOf(driver, *options),
+  const VendorValues vendor = JobVendorValues(printer, *options);
+  JobOptions job_options = MakeJobOptions(vendor, CuttingOf(driver, *options),
                                           PapplPrintsCopies(job) ? 1 : options->copies, Collates(job));
+  label_job->page_seconds_ = vendor[Vendor::kPageTimeLimit];
   job_options.sheet.high_resolution = WantsHighResolution(job, *model->entry);
   if (!label_job->OpenPages(job_options)) return nullptr;
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Printing on %s at %d dpi, %d copies (%s).", item->c_str(),
@@ -237,19 +237,53 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   return label_job;
 }
 
-LabelJob::~LabelJob() = default;
+LabelJob::~LabelJob() {
+  // A job that failed before its end (a page that is no label, a
+  // renderer that gave up) still leaves whole sheets and a job end.
+  if (!ended_ && pages_) {
+    EndEarly();
+    CountImpressions();
+  }
+}
+
+void LabelJob::EndEarly() {
+  if (ended_ || !pages_) return;
+  ended_ = true;
+  if (!device_.error().empty()) return;
+  if (pages_->EndEarly() != PagesResult::kOk) {
+    papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "The job's last sheet could not be sent: %s.", device_.error().c_str());
+  }
+}
 
 bool LabelJob::Check(PagesResult result) {
-  if (result == PagesResult::kOk) return true;
-  // A sheet refused because the job was cancelled meanwhile.
-  if (result == PagesResult::kCanceled || (result == PagesResult::kDeviceFailed && papplJobIsCanceled(job_))) {
-    papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
-    return true;
+  switch (result) {
+    case PagesResult::kOk:
+      return true;
+    case PagesResult::kCanceled:
+      papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
+      return true;
+    case PagesResult::kDeviceFailed: {
+      // The device's own words: a user reads "No space left on device".
+      ended_ = true;
+      const std::string message = "The printer could not be written to: " + device_.error() + ".";
+      Fail(PAPPL_JREASON_ABORTED_BY_SYSTEM, message.c_str());
+      return false;
+    }
+    case PagesResult::kTooManyLabels: {
+      char message[256];
+      std::snprintf(message, sizeof message,
+                    "The job has more labels than this printer prints in one job (%d, its label limit); "
+                    "it stopped after %d labels.",
+                    max_labels_, max_labels_);
+      Fail(PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, message);
+      return false;
+    }
+    default: {
+      const std::string message = std::string("The job failed: ") + PagesResultText(result) + ".";
+      Fail(PAPPL_JREASON_ERRORS_DETECTED, message.c_str());
+      return false;
+    }
   }
-  const std::string message = std::string("The job failed: ") + PagesResultText(result) + ".";
-  Fail(result == PagesResult::kDeviceFailed ? PAPPL_JREASON_ABORTED_BY_SYSTEM : PAPPL_JREASON_ERRORS_DETECTED,
-       message.c_str());
-  return false;
 }
 
 bool LabelJob::StartPage(unsigned width, unsigned height) {
@@ -296,12 +330,24 @@ bool LabelJob::EndPage() {
 
 bool LabelJob::EndJob() {
   if (papplJobIsCanceled(job_)) {
+    // The job ends on its last whole sheet: the printer is not left
+    // waiting for another.
+    EndEarly();
     papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
     CountImpressions();
     device_.Release();
     return true;
   }
-  const bool ended = Check(pages_->EndJob());
+  if (failed_) {
+    // The failure was reported; no copy is repeated after it.
+    EndEarly();
+    CountImpressions();
+    device_.Release();
+    return false;
+  }
+  const PagesResult result = pages_->EndJob();
+  ended_ = true;
+  const bool ended = Check(result);
   if (ended) papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%d sheets sent to the printer.", pages_->sheets_sent());
   CountImpressions();
   device_.Release();

@@ -37,6 +37,9 @@ class LabelJob {
   int dots() const { return pages_->width(); }
   int lines() const { return pages_->lines(); }
   const labelimaging::Tape* tape() const { return tape_; }
+  // The most seconds a renderer may take for a page (the printer's
+  // page-time-limit).
+  int page_seconds() const { return page_seconds_; }
   [[nodiscard]] bool EndPage();
   [[nodiscard]] bool EndJob();
 
@@ -58,14 +61,19 @@ class LabelJob {
   // (the labels sent, copies included).
   void CountImpressions() const;
 
-  // Nothing reaches the device once the job is cancelled.
+  // Ends a job that stops before its end: the held sheet goes out as its
+  // last, unless the device is what failed.
+  void EndEarly();
+
+  // Every sheet the job layer sends reaches the device, a cancelled job's
+  // last one too: the job layer stops at a sheet's end and ends the job
+  // there, so the printer never waits for more.
   class DeviceSink final : public labelimaging::ByteSink {
    public:
-    DeviceSink(pappl_job_t* job, JobDevice* device) : job_(job), device_(device) {}
-    bool Write(const uint8_t* data, size_t size) override;
+    explicit DeviceSink(JobDevice* device) : device_(device) {}
+    bool Write(const uint8_t* data, size_t size) override { return device_->Write(data, size); }
 
    private:
-    pappl_job_t* job_;
     JobDevice* device_;
   };
 
@@ -76,7 +84,11 @@ class LabelJob {
   std::unique_ptr<LabelPages> pages_;
   const labelimaging::Tape* tape_ = nullptr;
   int max_lines_ = 0;
+  int max_labels_ = 0;
+  int page_seconds_ = labelimaging::kDefaultPageSeconds;
   int pages_started_ = 0;
+  bool ended_ = false;   // the job's end went out (or the device failed)
+  mutable bool failed_ = false;  // a failure was reported (Fail)
   std::vector<uint8_t> sampled_;  // a row of a raster page taken at 180 dpi
 };
 

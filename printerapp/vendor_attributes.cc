@@ -8,6 +8,7 @@ namespace {
 
 constexpr labelimaging::NumericRange kNoRange{"", 0, 0};
 
+
 // The rows in the order of enum class Vendor.
 constexpr VendorAttribute kTable[] = {
     {"halftone-method", VendorType::kKeyword, kHalftoneKeywords, kNoRange, 0, "Halftone method", "", ""},
@@ -17,6 +18,10 @@ constexpr VendorAttribute kTable[] = {
     {"label-margin", VendorType::kInteger, {}, labelimaging::kMarginRange, 0, "Margin", "mm", ""},
     {"mirror-image", VendorType::kBoolean, {}, kNoRange, 0, "Mirror image", "", ""},
     {"trim-tape", VendorType::kBoolean, {}, kNoRange, 0, "Trim tape", "", ""},
+    {"label-limit", VendorType::kInteger, {}, labelimaging::kLabelLimitRange, labelimaging::kDefaultLabelLimit,
+     "Most labels a job may print", "labels", "a job past it fails", true},
+    {"page-time-limit", VendorType::kInteger, {}, labelimaging::kPageTimeLimitRange, labelimaging::kDefaultPageSeconds,
+     "Longest time a page may take to draw", "s", "a job past it fails", true},
 };
 static_assert(std::size(kTable) == kVendorCount);
 

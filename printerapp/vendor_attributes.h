@@ -1,8 +1,8 @@
-// The printing defaults IPP has no standard attribute for: the one table
-// the driver's IPP attributes (whose -supported values PAPPL checks new
-// defaults against), a job's settings and the web pages' words are made
-// from. Each attribute's value is an int: the number, 0 or 1 for a
-// boolean, the index of a keyword.
+// The printing defaults IPP has no standard attribute for, and the limits
+// a printer sets its jobs: the one table the driver's IPP attributes (whose
+// -supported values PAPPL checks new defaults against), a job's settings and
+// the web pages' words are made from. Each attribute's value is an int:
+// the number, 0 or 1 for a boolean, the index of a keyword.
 #pragma once
 
 #include <array>
@@ -28,11 +28,14 @@ struct VendorAttribute {
   std::string_view label;  // the web page's words
   std::string_view unit;   // of a number, "" for none
   std::string_view note;   // after the range, "" for none
+  // A limit of the printer's own: only its default counts, a job's value
+  // is not taken (a job must not lift the bounds set for it).
+  bool printer_only = false;
 };
 
 // The table's rows, in the order of the table.
-enum class Vendor { kHalftone, kBrightness, kContrast, kMargin, kMirror, kTrimTape };
-inline constexpr size_t kVendorCount = 6;
+enum class Vendor { kHalftone, kBrightness, kContrast, kMargin, kMirror, kTrimTape, kLabelLimit, kPageTimeLimit };
+inline constexpr size_t kVendorCount = 8;
 
 // halftone-method keywords, in the model table's order of the items.
 inline constexpr std::string_view kHalftoneKeywords[] = {"error-diffusion", "threshold", "ordered-dither"};

@@ -12,7 +12,8 @@ TEST(VendorAttributes, RowsAreInTheOrderOfTheirNames) {
     std::string_view keyword;
   } rows[] = {{Vendor::kHalftone, "halftone-method"}, {Vendor::kBrightness, "label-brightness"},
               {Vendor::kContrast, "label-contrast"},  {Vendor::kMargin, "label-margin"},
-              {Vendor::kMirror, "mirror-image"},       {Vendor::kTrimTape, "trim-tape"}};
+              {Vendor::kMirror, "mirror-image"},       {Vendor::kTrimTape, "trim-tape"},
+              {Vendor::kLabelLimit, "label-limit"},    {Vendor::kPageTimeLimit, "page-time-limit"}};
   ASSERT_EQ(VendorAttributes().size(), std::size(rows));
   for (const auto& row : rows) {
     EXPECT_EQ(VendorAttributeOf(row.vendor).keyword, row.keyword);
@@ -35,6 +36,9 @@ TEST(VendorAttributes, ValuesFromText) {
       {Vendor::kMargin, "12mm", 0},              {Vendor::kMargin, "", 0},
       {Vendor::kMirror, "true", 1},              {Vendor::kMirror, "false", 0},
       {Vendor::kTrimTape, "yes", 0},             {Vendor::kTrimTape, "true", 1},
+      {Vendor::kLabelLimit, "250", 250},         {Vendor::kLabelLimit, "0", 1},
+      {Vendor::kLabelLimit, "many", 10000},      {Vendor::kPageTimeLimit, "5", 5},
+      {Vendor::kPageTimeLimit, "86400", 3600},   {Vendor::kPageTimeLimit, "", 60},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseVendorValue(VendorAttributeOf(c.vendor), c.text), c.value) << c.text;
@@ -73,6 +77,8 @@ TEST(VendorAttributes, WebLabels) {
       {Vendor::kMargin, "Margin (mm, 0 to 254)"},
       {Vendor::kMirror, "Mirror image"},
       {Vendor::kTrimTape, "Trim tape"},
+      {Vendor::kLabelLimit, "Most labels a job may print (labels, 1 to 1000000, a job past it fails)"},
+      {Vendor::kPageTimeLimit, "Longest time a page may take to draw (s, 1 to 3600, a job past it fails)"},
   };
   for (const auto& l : labels) EXPECT_EQ(VendorLabel(VendorAttributeOf(l.vendor)), l.label);
 }

@@ -50,10 +50,8 @@ bool CancelJob(const PrinterAppServer& server, const std::string& printer, int j
 
 std::string CheckSheets(const std::string& labelpreview, const std::string& bytes) {
   if (bytes.empty()) return "";
-  std::string job = bytes;
-  if (job.back() == '\x0C') job.back() = '\x1A';
   RunOptions options;
-  options.stdin_data = job;
+  options.stdin_data = bytes;
   const RunResult r = RunProgram(labelpreview, {"labelpreview", "-n", "-q"}, options);
   if (r.status == 0) return "";
   return "labelpreview -n, status " + std::to_string(r.status) + ": " + r.out + r.err;

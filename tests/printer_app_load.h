@@ -38,9 +38,9 @@ bool ServerAlive(const PrinterAppServer& server);
 bool CancelJob(const PrinterAppServer& server, const std::string& printer, int job_id);
 
 // "" when `bytes` are whole sheets of one job as labelpreview -n reads
-// them, else labelpreview's complaint. A cancelled job's last sheet ends
-// with 0x0C ("another follows"): that byte is taken as the job's end, so
-// every other byte is still checked. No bytes at all are no sheet cut.
+// them, the last one ending the job (0x1A), else labelpreview's complaint.
+// A cancelled job ends on its last whole sheet just the same. No bytes at
+// all are no sheet cut.
 std::string CheckSheets(const std::string& labelpreview, const std::string& bytes);
 
 }  // namespace testutil

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,9 +41,10 @@ std::string UniqueName() {
 }
 
 // Waits for the child up to `seconds`; -1 when it is still running.
-int WaitWithin(pid_t pid, int seconds, int* status) {
+// *usage, when given, receives what it used.
+int WaitWithin(pid_t pid, int seconds, int* status, rusage* usage = nullptr) {
   for (int i = 0; i < seconds * 20; ++i) {
-    const pid_t done = ::waitpid(pid, status, WNOHANG);
+    const pid_t done = ::wait4(pid, status, WNOHANG, usage);
     if (done == pid) return 0;
     if (done < 0 && errno != EINTR) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -117,16 +119,30 @@ bool PrinterAppServer::Start(const std::vector<std::string>& extra_options) {
 int PrinterAppServer::Shutdown() {
   if (pid_ <= 0) return 0;
   (void)Run({"shutdown"});
+  return EndServer(3);
+}
+
+int PrinterAppServer::Terminate() {
+  if (pid_ <= 0) return 0;
+  ::kill(pid_, SIGTERM);
+  return EndServer(0);
+}
+
+int PrinterAppServer::EndServer(int grace_seconds) {
   int status = 0;
   // PAPPL 1.3.1 takes Shutdown-All-Printers but may keep running for a
   // long while; SIGTERM ends it the same orderly way at once.
-  if (WaitWithin(pid_, 3, &status) != 0) {
+  rusage usage{};
+  if (WaitWithin(pid_, grace_seconds, &status, &usage) != 0) {
     ::kill(pid_, SIGTERM);
-    if (WaitWithin(pid_, 30, &status) != 0) {
+    if (WaitWithin(pid_, 30, &status, &usage) != 0) {
       ::kill(pid_, SIGKILL);
-      (void)::waitpid(pid_, &status, 0);
+      (void)::wait4(pid_, &status, 0, &usage);
     }
   }
+  // The kernel reports the largest of the server and every child it
+  // reaped (kilobytes on Linux).
+  last_run_peak_kib_ = usage.ru_maxrss;
   pid_ = -1;
   // PAPPL 1.3.1 leaves its local socket behind; the name is this server's.
   ::unlink(SocketPath().c_str());

@@ -51,6 +51,9 @@ class PrinterAppServer {
   // its exit status (-signal when a signal ended it), or nothing while it
   // still runs. Start() may start it again.
   std::optional<int> WaitForExit(int seconds);
+  // Ends the server with SIGTERM at once (the orderly end PAPPL takes
+  // without delay), for a test that starts many; as Shutdown() otherwise.
+  int Terminate();
   bool running() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
   int port() const { return port_; }
@@ -114,6 +117,10 @@ class PrinterAppServer {
 
   // The server's peak resident memory (VmHWM) in KiB, -1 when unknown.
   long PeakMemoryKib() const;
+  // After Shutdown(): the peak resident memory of the largest process of
+  // the run it ended, the server or any child it waited for (a renderer),
+  // in KiB; -1 before any.
+  long LastRunPeakMemoryKib() const { return last_run_peak_kib_; }
 
  private:
   std::string program_;
@@ -123,7 +130,12 @@ class PrinterAppServer {
   int port_ = 0;
   pid_t pid_ = -1;
   std::string error_;
+  // Waits for the server to end, SIGTERM after `grace_seconds`, SIGKILL
+  // after 30 more; keeps its peak memory.
+  int EndServer(int grace_seconds);
+
   void* http_ = nullptr;  // the connection of the job being sent
+  long last_run_peak_kib_ = -1;
 };
 
 }  // namespace testutil
