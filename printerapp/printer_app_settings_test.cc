@@ -278,12 +278,14 @@ TEST_F(PrinterAppSettings, BadValuesOnThePrintingDefaultsPageAreRefused) {
 // Good values posted as the page's form sends them are saved.
 TEST_F(PrinterAppSettings, GoodValuesOnThePrintingDefaultsPageAreSaved) {
   const std::string answer = PostDefaults(
-      "halftone-method=threshold&label-brightness=-20&label-contrast=15&label-margin=7&mirror-image=on&trim-tape=on");
+      "halftone-method=threshold&label-brightness=-20&label-contrast=15&label-margin=7&mirror-image=on&trim-tape=on"
+      "&label-limit=500&page-time-limit=30");
   EXPECT_NE(answer.find("<div class=\"banner\">Changes saved.</div>"), std::string::npos) << answer.substr(0, 3000);
   const std::map<std::string, std::string> expected = {
       {"halftone-method-default", "threshold"}, {"label-brightness-default", "-20"},
       {"label-contrast-default", "15"},         {"label-margin-default", "7"},
-      {"mirror-image-default", "true"},         {"trim-tape-default", "true"}};
+      {"mirror-image-default", "true"},         {"trim-tape-default", "true"},
+      {"label-limit-default", "500"},           {"page-time-limit-default", "30"}};
   EXPECT_EQ(Defaults(), expected);
   // An unchecked box is off.
   (void)PostDefaults("halftone-method=threshold&label-brightness=-20&label-contrast=15&label-margin=7");
