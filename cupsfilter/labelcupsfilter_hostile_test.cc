@@ -203,6 +203,9 @@ TEST_F(FilterHostile, HostileDocumentsTable) {
   };
   testutil::WriteFile(tmp_ + "/victim", "kept");
   const std::vector<std::string> tmp_before = Entries(tmp_);
+  // The spool directory is shared with the other tests of the fixed root
+  // (the LPRng queues keep their rc name files there): nothing new in it.
+  const std::vector<std::string> spool_before = Entries(fixedpaths::kVarTmpDir);
   std::printf("%-40s %10s %8s %6s  %s\n", "document", "peak", "seconds", "status", "error");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -230,7 +233,7 @@ TEST_F(FilterHostile, HostileDocumentsTable) {
     EXPECT_EQ(testutil::ProcessesWith(document), std::vector<pid_t>{});
     EXPECT_EQ(Entries(tmp_), tmp_before);
     EXPECT_EQ(testutil::ReadFile(tmp_ + "/victim"), "kept");
-    EXPECT_EQ(Entries(fixedpaths::kVarTmpDir), std::vector<std::string>{});
+    EXPECT_EQ(Entries(fixedpaths::kVarTmpDir), spool_before);
     NextJobPrints();
   }
 }
