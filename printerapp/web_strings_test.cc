@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <string>
 
 #include "imaging/model_table.h"
@@ -15,19 +14,44 @@
 namespace printerapp {
 namespace {
 
+// One quoted text of a strings file at `*at` (backslash escapes one
+// character), unescaped; false when the line has none there.
+bool TakeQuoted(const std::string& line, size_t* at, std::string* text) {
+  if (*at >= line.size() || line[*at] != '"') return false;
+  text->clear();
+  for (size_t i = *at + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      *text += line[++i];
+    } else if (line[i] == '"') {
+      *at = i + 1;
+      return true;
+    } else {
+      *text += line[i];
+    }
+  }
+  return false;
+}
+
+// A line `"key" = "text";`, nothing before or after.
+bool ParsePair(const std::string& line, std::string* key, std::string* text) {
+  size_t at = 0;
+  if (!TakeQuoted(line, &at, key) || line.compare(at, 3, " = ") != 0) return false;
+  at += 3;
+  return TakeQuoted(line, &at, text) && line.substr(at) == ";";
+}
+
 // The pairs of a strings file, each `"key" = "text";` on its own line; any
 // other line fails the test.
 std::map<std::string, std::string> ReadPairs(const std::string& strings) {
-  static const std::regex pair_line(R"re(^"((?:[^"\\]|\\.)*)" = "((?:[^"\\]|\\.)*)";$)re");
   std::map<std::string, std::string> pairs;
   size_t start = 0;
   while (start < strings.size()) {
     const size_t end = strings.find('\n', start);
     const std::string line = strings.substr(start, end - start);
     start = end == std::string::npos ? strings.size() : end + 1;
-    std::smatch match;
-    if (std::regex_match(line, match, pair_line)) {
-      EXPECT_TRUE(pairs.emplace(match[1], match[2]).second) << "key twice: " << match[1];
+    std::string key, text;
+    if (ParsePair(line, &key, &text)) {
+      EXPECT_TRUE(pairs.emplace(key, text).second) << "key twice: " << key;
     } else {
       ADD_FAILURE() << "not a pair: " << line;
     }
