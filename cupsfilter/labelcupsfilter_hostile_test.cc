@@ -36,7 +36,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kModel[] = "lw4100dx";
+// The sanitizer build's shadow memory and quarantine add to every figure.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKib = 400 * 1024;
+#else
 constexpr long kPeakBoundKib = 200 * 1024;
+#endif
 // The queue's limits, as its administrator would choose them.
 constexpr int kLabelLimit = 100;
 constexpr int kPageSeconds = 10;

@@ -40,7 +40,12 @@ const std::string kPreview = LABELPREVIEW_PATH;
 // Generous bounds that catch the faults: the server took 3.9 GB for the
 // PNG and 464 MB for the PDF page; jobs that never ended held the printer
 // for good.
+// The sanitizer build's shadow memory and quarantine add to every figure.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakBoundKib = 400 * 1024;
+#else
 constexpr long kPeakBoundKib = 200 * 1024;
+#endif
 // The printer's limits in the table: small, so that each row ends soon.
 constexpr int kPageSeconds = 3;
 constexpr int kLabelLimit = 500;
