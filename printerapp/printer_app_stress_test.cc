@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/ghostscript_pdf.h"
+#include "tests/printer_app_jobs.h"
 #include "tests/printer_app_load.h"
 #include "tests/printer_app_server.h"
 #include "tests/testutil.h"
@@ -36,21 +37,6 @@ using testutil::PrinterAppServer;
 const std::string kApp = LABEL_PRINTER_APP_PATH;
 const std::string kPreview = LABELPREVIEW_PATH;
 
-// A PDF of `labels` pages of 12 x 30 mm, each with its number and a few
-// strokes, made by Ghostscript.
-std::string LabelsPdf(const testutil::TempDir& dir, int labels) {
-  const std::string pdf = dir / ("labels" + std::to_string(labels) + ".pdf");
-  testutil::PdfOfPostScript("<< /PageSize [85 34] >> setpagedevice\n"
-                            "/Helvetica findfont 14 scalefont setfont\n"
-                            "1 1 " + std::to_string(labels) + " {\n"
-                            "  4 10 moveto 10 string cvs show\n"
-                            "  2 setlinewidth 2 2 moveto 80 30 lineto stroke 60 4 moveto 80 4 lineto stroke\n"
-                            "  showpage\n"
-                            "} for\n",
-                            dir / "labels.ps", pdf);
-  return testutil::ReadFile(pdf);
-}
-
 // A 50 x 12 mm label as a PNG at 180 dpi, drawn by Ghostscript.
 std::string LabelPng(const testutil::TempDir& dir) {
   testutil::WriteFile(dir / "label.ps",
@@ -61,20 +47,6 @@ std::string LabelPng(const testutil::TempDir& dir) {
              "-sOutputFile=" + (dir / "label.png"), dir / "label.ps"});
   EXPECT_EQ(r.status, 0) << r.err;
   return testutil::ReadFile(dir / "label.png");
-}
-
-// The sheets of a job stream (each sheet's byte count stands in its
-// command part); the count of whole ones from the start.
-size_t SheetCount(const std::string& stream) {
-  size_t count = 0, at = 0;
-  while (at + 8 <= stream.size()) {
-    uint32_t size = 0;
-    for (int k = 3; k >= 0; --k) size = size << 8 | static_cast<uint8_t>(stream[at + 4 + k]);
-    if (size == 0 || at + size > stream.size()) break;
-    ++count;
-    at += size;
-  }
-  return count;
 }
 
 // A job sent on a connection of the caller's own, so that client threads
@@ -104,30 +76,10 @@ int SubmitOwn(const PrinterAppServer& server, const std::string& printer, const 
   return job;
 }
 
-// A device that several jobs wrote to, cut into each job's stream: a
-// job's last sheet ends with 0x1A. What follows the last such sheet is
-// the last piece.
-std::vector<std::string> JobStreams(const std::string& device) {
-  std::vector<std::string> streams;
-  size_t start = 0, at = 0;
-  while (at + 8 <= device.size()) {
-    uint32_t size = 0;
-    for (int k = 3; k >= 0; --k) size = size << 8 | static_cast<uint8_t>(device[at + 4 + k]);
-    if (size == 0 || at + size > device.size()) break;
-    at += size;
-    if (device[at - 1] == '\x1A') {
-      streams.push_back(device.substr(start, at - start));
-      start = at;
-    }
-  }
-  if (start < device.size()) streams.push_back(device.substr(start));
-  return streams;
-}
-
 // Every job's stream on the device passes labelpreview -n: "" when all do.
 std::string CheckJobStreams(const std::string& device) {
   std::string failures;
-  for (const std::string& stream : JobStreams(device)) failures += testutil::CheckSheets(kPreview, stream);
+  for (const std::string& stream : testutil::JobStreams(device)) failures += testutil::CheckSheets(kPreview, stream);
   return failures;
 }
 
@@ -175,7 +127,7 @@ class PrinterAppStress : public ::testing::Test {
     const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
     EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << end.message;
     const std::string bytes = testutil::ReadFile(device);
-    EXPECT_EQ(SheetCount(bytes), labels);
+    EXPECT_EQ(testutil::SheetCount(bytes), labels);
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.back(), '\x1A');
     EXPECT_EQ(testutil::CheckSheets(kPreview, bytes), "");
@@ -194,7 +146,7 @@ class PrinterAppStress : public ::testing::Test {
 // the next job.
 TEST_F(PrinterAppStress, ShortJobsFromSeveralClientsWhileOthersAreCancelled) {
   testutil::CpuBurners busy(2);
-  const std::string pdf = LabelsPdf(dir_, 1);
+  const std::string pdf = testutil::LabelsPdf(dir_, 1);
   constexpr int kClients = 4;
   constexpr int kJobsEach = 15;
   std::mutex mutex;
@@ -300,8 +252,8 @@ TEST_F(PrinterAppStress, BackToBackJobsFromThreeClientsStartOnceEach) {
       EXPECT_EQ(end.impressions_completed, 1) << "job " << id;
     }
     const std::string bytes = testutil::ReadFile(device);
-    ASSERT_EQ(SheetCount(bytes), ids.size()) << "round " << round;
-    ASSERT_EQ(JobStreams(bytes).size(), ids.size()) << "round " << round;
+    ASSERT_EQ(testutil::SheetCount(bytes), ids.size()) << "round " << round;
+    ASSERT_EQ(testutil::JobStreams(bytes).size(), ids.size()) << "round " << round;
     ASSERT_EQ(CheckJobStreams(bytes), "") << "round " << round;
     jobs.insert(jobs.end(), ids.begin(), ids.end());
   }
@@ -337,8 +289,8 @@ TEST(PrinterAppPrinters, TwoModelsPrintAtOnce) {
       const PrinterAppServer::JobEnd end = server.WaitForJob(printers[p], ids[p], 60);
       EXPECT_EQ(end.state, IPP_JSTATE_COMPLETED) << printers[p] << " job " << ids[p] << ": " << end.message;
       const std::string bytes = testutil::ReadFile(server.DevicePath(printers[p]));
-      EXPECT_EQ(SheetCount(bytes), static_cast<size_t>(round + 1)) << printers[p] << " round " << round;
-      EXPECT_EQ(JobStreams(bytes).size(), static_cast<size_t>(round + 1)) << printers[p];
+      EXPECT_EQ(testutil::SheetCount(bytes), static_cast<size_t>(round + 1)) << printers[p] << " round " << round;
+      EXPECT_EQ(testutil::JobStreams(bytes).size(), static_cast<size_t>(round + 1)) << printers[p];
       EXPECT_EQ(CheckJobStreams(bytes), "") << printers[p];
     }
   }
@@ -349,7 +301,7 @@ TEST(PrinterAppPrinters, TwoModelsPrintAtOnce) {
 // as cancelled (or let it complete), never as aborted.
 TEST_F(PrinterAppStress, CancelAsTheJobStarts) {
   testutil::CpuBurners busy(2);
-  const std::string two = LabelsPdf(dir_, 2);
+  const std::string two = testutil::LabelsPdf(dir_, 2);
   int canceled = 0, completed = 0;
   for (int i = 0; i < 200; ++i) {
     SCOPED_TRACE("job " + std::to_string(i + 1));
@@ -371,8 +323,8 @@ TEST_F(PrinterAppStress, CancelAsTheJobStarts) {
 // holds whole sheets only and the next job prints completely.
 TEST_F(PrinterAppStress, CancelWhilePrinting) {
   testutil::CpuBurners busy(2);
-  const std::string labels = LabelsPdf(dir_, 100);
-  const std::string two = LabelsPdf(dir_, 2);
+  const std::string labels = testutil::LabelsPdf(dir_, 100);
+  const std::string two = testutil::LabelsPdf(dir_, 2);
   const std::string device = server_->DevicePath("lw");
 
   // How long the whole job takes here, for the range of cancel moments.
@@ -384,7 +336,7 @@ TEST_F(PrinterAppStress, CancelWhilePrinting) {
   const int whole_ms = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
   const std::string whole = testutil::ReadFile(device);
-  ASSERT_EQ(SheetCount(whole), 100u);
+  ASSERT_EQ(testutil::SheetCount(whole), 100u);
   ASSERT_EQ(testutil::CheckSheets(kPreview, whole), "");
 
   std::mt19937 random(7321);
@@ -404,7 +356,7 @@ TEST_F(PrinterAppStress, CancelWhilePrinting) {
     const PrinterAppServer::JobEnd end = server_->WaitForJob("lw", job);
     ASSERT_TRUE(testutil::ServerAlive(*server_)) << LogTail();
     const std::string bytes = testutil::ReadFile(device);
-    const size_t sheets = SheetCount(bytes);
+    const size_t sheets = testutil::SheetCount(bytes);
     if (end.state == IPP_JSTATE_COMPLETED) {
       ++completed;
       EXPECT_EQ(sheets, 100u);
@@ -477,7 +429,7 @@ bool SendAll(int fd, const std::string& bytes) {
 TEST_F(PrinterAppStress, ClientsHangingUp) {
   testutil::CpuBurners busy(2);
   // Held jobs for Get-Jobs and the web page to list.
-  const std::string pdf = LabelsPdf(dir_, 1);
+  const std::string pdf = testutil::LabelsPdf(dir_, 1);
   for (int i = 0; i < 150; ++i) {
     ASSERT_GT(server_->PrintBytes("lw", "application/pdf", pdf, {{"job-hold-until", "indefinite"}}), 0)
         << server_->error();
@@ -597,8 +549,8 @@ TEST(PrinterAppStateSave, UploadsRefusedWhileTheStateIsSaved) {
   ASSERT_TRUE(server_->AddPrinter("lw", "lw4100dx")) << server_->error();
   ASSERT_TRUE(server_->AddPrinter("quick", "lw4100dx")) << server_->error();
   testutil::TempDir dir_;
-  const std::string long_pdf = LabelsPdf(dir_, 1000);
-  const std::string short_pdf = LabelsPdf(dir_, 1);
+  const std::string long_pdf = testutil::LabelsPdf(dir_, 1000);
+  const std::string short_pdf = testutil::LabelsPdf(dir_, 1);
   constexpr int kHeld = 60;
   for (int i = 0; i < kHeld; ++i) {
     ASSERT_GT(server_->PrintBytes("quick", "application/pdf", short_pdf, {{"job-hold-until", "indefinite"}}), 0)
