@@ -11,6 +11,7 @@
 #include "printerapp/media_names.h"
 #include "printerapp/printer_icons.h"
 #include "printerapp/raster_job.h"
+#include "printerapp/raster_pages.h"
 #include "printerapp/vendor_attributes.h"
 
 namespace printerapp {

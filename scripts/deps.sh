@@ -12,7 +12,7 @@ packages=(
   cups-filters cups-ipp-utils python3-cairo glabels
   libpoppler-cpp-dev tesseract-ocr
   libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core fonts-droid-fallback
-  zbar-tools dmtx-utils
+  zbar-tools dmtx-utils qrencode
   ghostscript netpbm
   libcupsimage2-dev libpam0g-dev libpam-wrapper libnss-wrapper
   libavahi-client-dev libgnutls28-dev libjpeg-dev libusb-1.0-0-dev zlib1g-dev patch
