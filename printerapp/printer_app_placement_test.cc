@@ -7,6 +7,7 @@
 // were the page cut, turned or mirrored; a QR code drawn at 300 dpi by
 // qrencode must still scan with zbarimg.
 #include <cups/cups.h>
+#include <cups/raster.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,6 +266,59 @@ TEST_F(PrinterAppPlacement, QrCodeAt300DpiScans) {
   EXPECT_NEAR(static_cast<int>(stream.sheets[0].line_count), 55, 1);
   ASSERT_TRUE(testutil::WriteSheetPng(stream.sheets[0], 4, dir_ / "sheet.png"));
   EXPECT_EQ(testutil::ZbarRead(dir_ / "sheet.png"), data);
+}
+
+// PWG raster of 8-bit grey pages of these sizes at 180 dpi, written by
+// libcups: each page inked all over, except a page of more than 10000
+// pixels a side, which is a header alone (refused before its pixels).
+std::string PwgPages(const std::vector<std::pair<unsigned, unsigned>>& sizes) {
+  std::string bytes;
+  cups_raster_t* raster = cupsRasterOpenIO(
+      [](void* out, unsigned char* data, size_t size) -> ssize_t {
+        static_cast<std::string*>(out)->append(reinterpret_cast<char*>(data), size);
+        return static_cast<ssize_t>(size);
+      },
+      &bytes, CUPS_RASTER_WRITE_PWG);
+  for (const auto& [width, height] : sizes) {
+    cups_page_header2_t header;
+    EXPECT_TRUE(cupsRasterInitPWGHeader(&header, pwgMediaForPWG("om_small_12x50mm"), "sgray_8", 180, 180,
+                                        "one-sided", nullptr));
+    header.cupsWidth = width;
+    header.cupsHeight = height;
+    header.cupsBytesPerLine = width;
+    EXPECT_TRUE(cupsRasterWriteHeader2(raster, &header));
+    if (width <= 10000 && height <= 10000) {
+      std::string page(static_cast<size_t>(width) * height, '\x20');
+      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(page.data()), static_cast<unsigned>(page.size()));
+    }
+  }
+  cupsRasterClose(raster);
+  return bytes;
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::pair<unsigned, unsigned>> pages;
+  int labels;  // sheets sent, and impressions completed
+};
+
+// A page refused counts no impression: job-impressions-completed is the
+// labels that reached the printer, and the job is aborted, not completed.
+TEST_F(PrinterAppPlacement, RefusedPagesCountNoImpression) {
+  constexpr std::pair<unsigned, unsigned> kLabel{70, 354}, kHuge{100000, 100000};
+  const std::vector<RefusedCase> cases = {
+      {"a page larger than any label", {kHuge}, 0},
+      // The job is aborted; the labels before the refused page print.
+      {"two labels, then a page larger than any label", {kLabel, kLabel, kHuge}, 2},
+  };
+  for (const RefusedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterAppServer::JobEnd end;
+    const labelimaging::DecodedStream stream = Print("image/pwg-raster", PwgPages(c.pages), {}, &end);
+    EXPECT_EQ(end.state, IPP_JSTATE_ABORTED) << end.message;
+    EXPECT_EQ(stream.sheets.size(), static_cast<size_t>(c.labels));
+    EXPECT_EQ(end.impressions_completed, c.labels);
+  }
 }
 
 }  // namespace

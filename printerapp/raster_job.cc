@@ -49,7 +49,7 @@ ipp_orient_t RequestedOrientation(pappl_job_t* job) {
 int MaxPageLines() { return LinesOfLength(MaxCustomLength()); }
 
 bool LabelJob::DeviceSink::Write(const uint8_t* data, size_t size) {
-  if (papplJobIsCanceled(job_)) return false;
+  if (owner_->Canceled()) return false;
   return device_->Write(data, size);
 }
 
@@ -57,6 +57,11 @@ void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
   papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "%s", message);
   papplJobSetMessage(job_, "%s", message);
   papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
+}
+
+void LabelJob::RefusePage(const char* message) {
+  refused_ = true;
+  Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
 }
 
 bool JobNamesSize(pappl_job_t* job) {
@@ -197,10 +202,9 @@ bool LabelJob::OpenPages(const JobOptions& job_options) {
   // directory is safe for it.
   const char* temp_dir = papplGetTempDir();
   const std::string spool = temp_dir != nullptr ? temp_dir : "/tmp";
-  pappl_job_t* job = job_;
-  sink_ = std::make_unique<DeviceSink>(job, &device_);
+  sink_ = std::make_unique<DeviceSink>(this, &device_);
   pages_ = std::make_unique<LabelPages>(
-      job_options, sink_.get(), [job]() { return papplJobIsCanceled(job); }, spool);
+      job_options, sink_.get(), [this]() { return Canceled(); }, spool);
   max_lines_ = MaxPageLines();
   return true;
 }
@@ -233,7 +237,7 @@ LabelJob::~LabelJob() = default;
 bool LabelJob::Check(PagesResult result) {
   if (result == PagesResult::kOk) return true;
   // A sheet refused because the job was cancelled meanwhile.
-  if (result == PagesResult::kCanceled || (result == PagesResult::kDeviceFailed && papplJobIsCanceled(job_))) {
+  if (result == PagesResult::kCanceled || (result == PagesResult::kDeviceFailed && Canceled())) {
     papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
     return true;
   }
@@ -250,7 +254,7 @@ bool LabelJob::StartPage(unsigned width, unsigned height) {
     std::snprintf(message, sizeof message,
                   "Page %d of %u x %u pixels is no label: a label takes at most %d x %d pixels.", pages_started_ + 1,
                   width, height, 16 * labelimaging::kHeadDots, max_lines_);
-    Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+    RefusePage(message);
     return false;
   }
   ++pages_started_;
@@ -275,7 +279,10 @@ bool LabelJob::EndPage() {
 }
 
 bool LabelJob::EndJob() {
-  if (papplJobIsCanceled(job_)) {
+  // A job whose page was refused is aborted by now; the pages it took
+  // before that one still print.
+  finishing_ = refused_;
+  if (Canceled()) {
     papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "Canceled after %d sheets.", pages_->sheets_sent());
     CountImpressions();
     device_.Release();
@@ -285,7 +292,7 @@ bool LabelJob::EndJob() {
   if (ended) papplLogJob(job_, PAPPL_LOGLEVEL_INFO, "%d sheets sent to the printer.", pages_->sheets_sent());
   CountImpressions();
   device_.Release();
-  return ended;
+  return ended && !refused_;
 }
 
 void LabelJob::CountImpressions() const {

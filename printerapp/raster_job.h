@@ -39,6 +39,10 @@ class LabelJob {
 
   // Logs the reason the job fails and marks the job with it.
   void Fail(pappl_jreason_t reason, const char* message) const;
+  // Fails the job for a page that is no label (document-format-error).
+  // The pages taken before it still print when the job ends: PAPPL has
+  // counted them printed.
+  void RefusePage(const char* message);
 
  private:
   LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
@@ -55,14 +59,18 @@ class LabelJob {
   // (the labels sent, copies included).
   void CountImpressions() const;
 
+  // Whether the job is cancelled (or aborted) and its sheets are to stop;
+  // not while the pages taken before a refused page are finished.
+  bool Canceled() const { return papplJobIsCanceled(job_) && !finishing_; }
+
   // Nothing reaches the device once the job is cancelled.
   class DeviceSink final : public labelimaging::ByteSink {
    public:
-    DeviceSink(pappl_job_t* job, JobDevice* device) : job_(job), device_(device) {}
+    DeviceSink(const LabelJob* owner, JobDevice* device) : owner_(owner), device_(device) {}
     bool Write(const uint8_t* data, size_t size) override;
 
    private:
-    pappl_job_t* job_;
+    const LabelJob* owner_;
     JobDevice* device_;
   };
 
@@ -74,6 +82,8 @@ class LabelJob {
   const labelimaging::Tape* tape_ = nullptr;
   int max_lines_ = 0;
   int pages_started_ = 0;
+  bool refused_ = false;    // a page was refused: the job fails
+  bool finishing_ = false;  // ending the sheets of the pages before it
 };
 
 // Whether the job asked for a size (media or media-col): a job that did not

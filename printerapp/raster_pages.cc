@@ -40,7 +40,7 @@ bool PageFits(RasterJob* raster, unsigned width, unsigned height, unsigned page)
                 "Page %u of %u x %u pixels at %d x %d dpi is no label: a label takes at most %d x %d pixels at "
                 "180 dpi.",
                 page, width, height, raster->x_dpi, raster->y_dpi, widest, longest);
-  raster->label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+  raster->label_job->RefusePage(message);
   return false;
 }
 
@@ -77,7 +77,7 @@ bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, u
     char message[200];
     std::snprintf(message, sizeof message, "Page of %u bits a pixel in color space %d: 8-bit grey is needed.",
                   header.cupsBitsPerPixel, static_cast<int>(header.cupsColorSpace));
-    raster->label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+    raster->label_job->RefusePage(message);
     return false;
   }
   // A header without a resolution is taken at 180 dpi.
