@@ -20,7 +20,9 @@
 #include "printerapp/design_filter.h"
 #include "printerapp/document_filters.h"
 #include "printerapp/label_form_page.h"
+#include "printerapp/loaded_tape_attributes.h"
 #include "printerapp/printer_driver.h"
+#include "printerapp/tape_names.h"
 #include "printerapp/tape_page.h"
 
 #ifndef LABEL_PRINTER_APP_STATE_DIR
@@ -83,12 +85,16 @@ void AnnounceNewPrinter(pappl_printer_t* printer, void*) {
 
 // Every printer, whether made now or loaded from the state file.
 void PrinterCreated(pappl_printer_t* printer, void* data) {
+  printerapp::PublishLoadedTape(printer);
   printerapp::AddTapePage(printer, data);
   printerapp::AddLabelFormPage(printer, data);
   AnnounceNewPrinter(printer, data);
 }
 
+// PAPPL calls this after every change of the system or its printers: a
+// change of the loaded tape is published before the state is saved.
 bool SaveState(pappl_system_t* system, void* data) {
+  printerapp::PublishLoadedTapes(system);
   return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
 }
 
@@ -126,6 +132,16 @@ pappl_system_t* CreateSystem(int num_options, cups_option_t* options, const std:
   return system;
 }
 
+// The media names in words (tape_names.h) for the web pages and for IPP
+// clients, in each language PAPPL has strings of its own for.
+void AddMediaStrings(pappl_system_t* system) {
+  static const std::string strings = printerapp::MediaStrings();
+  for (const char* const* language = printerapp::MediaStringsLanguages(); *language != nullptr; ++language) {
+    const std::string path = std::string("/label-printer-app/") + *language + ".strings";
+    papplSystemAddStringsData(system, path.c_str(), *language, strings.c_str());
+  }
+}
+
 // Access rules, drivers, filters, web footer, test label and version.
 void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options, std::string* auth) {
   if (*auth != "none") printerapp::SetAdminAccess(system, auth);
@@ -138,6 +154,7 @@ void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options
   papplSystemSetFooterHTML(system, kFooter);
   printerapp::AddDocumentFilters(system);
   printerapp::AddDesignFilter(system);
+  AddMediaStrings(system);
   static std::string test_label;
   test_label = Option("test-label", num_options, options, std::string(LABEL_PRINTER_APP_DATA_DIR) + "/sample_label.ps");
   printerapp::SetTestLabelPath(test_label.c_str());
@@ -162,6 +179,7 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   SetUpSystem(system, num_options, options, &auth);
   // The printers, their loaded tapes and defaults as the last run left them.
   (void)papplSystemLoadState(system, state_file.c_str());
+  printerapp::PublishLoadedTapes(system);
   papplSystemSetSaveCallback(system, SaveState, &state_file);
   return system;
 }

@@ -1,14 +1,49 @@
-// Tape names in the user's words.
+// Media names in the user's words.
 #include "printerapp/tape_names.h"
 
 #include <cstdio>
+#include <set>
+
+#include "imaging/media_sizes.h"
+#include "imaging/label_imaging.h"
 
 namespace printerapp {
+namespace {
+
+// Whether the item is a tape or tube of the tape table (any length), not
+// a label of a fixed size.
+bool IsRoll(const labelimaging::MediaSpec& media) { return labelimaging::FindTape(media.name) != nullptr; }
+
+std::string Millimetres(double mm) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", mm);
+  return text;
+}
+
+}  // namespace
 
 std::string TapeName(const labelimaging::MediaSpec& media) {
-  char width[32];
-  std::snprintf(width, sizeof width, "%g", media.width_mm);
-  return std::string(width) + (media.heat_shrink ? " mm heat-shrink tube" : " mm tape");
+  if (!IsRoll(media)) return Millimetres(media.width_mm) + " × " + Millimetres(media.length_mm) + " mm label";
+  return Millimetres(media.width_mm) + (media.heat_shrink ? " mm heat-shrink tube" : " mm tape");
+}
+
+std::string MediaStrings() {
+  std::string strings = "\"media-type.heat-shrink-tube\" = \"Heat-shrink tube\";\n";
+  std::set<std::string> named;
+  for (const labelimaging::ModelSpec& model : labelimaging::TapeModels()) {
+    for (std::string_view item : model.media) {
+      const labelimaging::MediaSpec* media = labelimaging::FindMediaSpec(item);
+      const std::optional<labelimaging::MediaSize> size = labelimaging::MediaSizeOf(item);
+      if (media == nullptr || !size || !named.insert(size->pwg_name).second) continue;
+      strings += "\"media." + size->pwg_name + "\" = \"" + TapeName(*media) + "\";\n";
+    }
+  }
+  return strings;
+}
+
+const char* const* MediaStringsLanguages() {
+  static const char* const kLanguages[] = {"en", "de", "es", "fr", "it", "ja", "nb-NO", "pl", "tr", nullptr};
+  return kLanguages;
 }
 
 }  // namespace printerapp
