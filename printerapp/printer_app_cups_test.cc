@@ -21,6 +21,7 @@
 #include "tests/pbm_reader.h"
 #include "tests/print_server.h"
 #include "tests/printer_app_server.h"
+#include "tests/sleep_ms.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -128,6 +129,15 @@ class PrinterAppCups : public ::testing::Test {
     cups_ = std::make_unique<PrintServer>(work_ / "sched", work_ / "root");
     ASSERT_TRUE(cups_->StartWithSystemFilters()) << cups_->error();
     ASSERT_TRUE(cups_->AddQueueWith("Q", {"-v", app_->PrinterUri("tape"), "-m", "everywhere"})) << cups_->error();
+    // The scheduler makes the queue's PPD from the printer's attributes
+    // after lpadmin has returned; a job that comes before it is sent on
+    // unconverted (a text file as it is).
+    bool ready = false;
+    for (int wait = 0; wait < 100 && !ready; ++wait) {
+      ready = cups_->RunClient({"lpoptions", "-p", "Q", "-l"}).out.find("PageSize") != std::string::npos;
+      if (!ready) testutil::SleepMs(100);
+    }
+    ASSERT_TRUE(ready) << "the queue has no PPD";
   }
 
   void TearDown() override {
@@ -299,6 +309,23 @@ std::string Upright(const std::string& png, const std::string& out) {
       "/bin/sh", {"sh", "-c", "pngtopnm '" + png + "' | pnmflip -cw | pnmtopng > '" + out + "'"});
   EXPECT_EQ(r.status, 0) << r.err;
   return out;
+}
+
+// The PPD CUPS makes of the printer names the maker, and gives the 12 mm
+// size the margins of the loaded 12 mm tape: its printable width is the
+// tape's 70 dots (9.88 mm), not 11.9 mm.
+TEST_F(PrinterAppCups, QueueHasTheMakerAndTheTapesMargins) {
+  const std::string ppd = testutil::ReadFile(work_ / "root/ppd/Q.ppd");
+  EXPECT_NE(ppd.find("*Manufacturer: \"Vantrel\""), std::string::npos) << ppd.substr(0, 1200);
+  const std::string area = "*ImageableArea 12x50mm: \"";
+  const size_t at = ppd.find(area);
+  ASSERT_NE(at, std::string::npos) << ppd;
+  std::istringstream values(ppd.substr(at + area.size()));
+  double left = 0, bottom = 0, right = 0, top = 0;
+  values >> left >> bottom >> right >> top;
+  const double points_per_dot = 72.0 / printerapp::kDotsPerInch;
+  EXPECT_NEAR(right - left, kDots * points_per_dot, 0.5) << ppd.substr(at, 80);
+  EXPECT_NEAR(left, printerapp::MediaSizeOf("tzS12mm")->margin * 72 / 2540.0, 0.05);
 }
 
 // A text file through the driverless queue on the 12 mm tape: CUPS lays
