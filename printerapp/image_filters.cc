@@ -2,12 +2,14 @@
 #include "printerapp/image_filters.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "imaging/model_table.h"
 #include "imaging/page_resample.h"
 #include "imaging/page_units.h"
 #include "printerapp/document_filters.h"
+#include "printerapp/driver_data.h"
 #include "printerapp/image_resolution.h"
 #include "printerapp/jpeg_reader.h"
 #include "printerapp/media_names.h"
@@ -54,11 +56,28 @@ bool PrintPlacedImage(pappl_job_t* job, pappl_device_t* device, const GrayImage&
   return label_job->EndJob();
 }
 
+// PAPPL's image filter fits the image within the size's margins, and
+// PAPPL gives every size the loaded tape's margins: the job's size prints
+// on a tape of its own width, with that tape's margins.
+void UseTapeMargins(pappl_job_t* job, pappl_pr_options_t* options) {
+  pappl_pr_driver_data_t driver{};
+  papplPrinterGetDriverData(papplJobGetPrinter(job), &driver);
+  const PrinterModel* model = PrinterModelOf(driver);
+  if (model == nullptr) return;
+  const pappl_media_col_t& ready = driver.media_ready[0];
+  const bool tube = TubeLoaded(*model->entry, ready.size_name, ready.size_width, ready.type);
+  const std::optional<std::string> item =
+      ItemOfMedia(*model->entry, options->media.size_name, options->media.size_width, tube);
+  const std::optional<MediaSize> size = item ? MediaSizeOf(*item) : std::nullopt;
+  if (size) options->media.left_margin = options->media.right_margin = size->margin;
+}
+
 // The image on the job's size through PAPPL's image filter.
 bool PrintOnJobSize(pappl_job_t* job, pappl_device_t* device, const PngImage& image) {
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, image.channels == 3);
   if (options == nullptr) return false;
   options->orientation_requested = RequestedOrientation(job);
+  UseTapeMargins(job, options);
   if (options->printer_resolution[0] != kDotsPerInch || options->printer_resolution[1] != kDotsPerInch) {
     // PAPPL picks the resolution from print-quality; the image is drawn at
     // 180 dpi, the pixels the sheet takes, whatever mode it prints in.
