@@ -46,6 +46,10 @@ struct MediaSpec {
 // Label lengths a custom page size may have, in millimetres.
 inline constexpr NumericRangeMm kCustomLengthMm{4.0, 1000.0};
 
+// The maker of every model: the PPDs' Manufacturer, the first word of
+// their and the printer application's make-and-model.
+inline constexpr std::string_view kMakerName = "Vantrel";
+
 // A tape model this driver set ships data files for.
 struct ModelSpec {
   std::string_view code;         // as in AllModelNames()

@@ -316,7 +316,7 @@ namespace {
 // The PPD's opening: identification, device and filter lines.
 std::string PpdHeader(const ModelSpec& model) {
   const std::string code(model.code);
-  const std::string name = "Vantrel " + std::string(model.display_name);
+  const std::string name = std::string(labelimaging::kMakerName) + " " + std::string(model.display_name);
   std::string ppd;
   ppd += "*PPD-Adobe: \"4.3\"\n";
   ppd += "*% " + name + " tape label printer, 128 dots at 180 dpi.\n";
@@ -327,7 +327,7 @@ std::string PpdHeader(const ModelSpec& model) {
   ppd += "*LanguageVersion: English\n";
   ppd += "*LanguageEncoding: ISOLatin1\n";
   ppd += "*PCFileName: \"" + UpperCase(code) + ".PPD\"\n";
-  ppd += "*Manufacturer: \"Vantrel\"\n";
+  ppd += "*Manufacturer: \"" + std::string(labelimaging::kMakerName) + "\"\n";
   ppd += "*Product: \"(" + std::string(model.display_name) + ")\"\n";
   ppd += "*ModelName: \"" + name + "\"\n";
   ppd += "*ShortNickName: \"" + name + "\"\n";

@@ -2,11 +2,7 @@
 // at 180 dpi in this process (Ghostscript, when Poppler cannot open the
 // document); PostScript: Ghostscript renders it. The page placement rule
 // puts each page on the label and the label job prints it like any raster
-// page, page by page. PNG: read with libpng's
-// checked reader (png_reader.h) before the pixels print: PAPPL 1.3.1's own
-// PNG filter never returns from a damaged file (it logs "PNG: Read Error"
-// without end), so a damaged PNG would hold its printer for good and fill
-// the log.
+// page, page by page. PNG and JPEG: image_filters.h.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -20,13 +16,10 @@ namespace printerapp {
 inline constexpr const char* kPrinterFormat = "application/vnd.tape-label-commands";
 
 // Registers the filters for application/pdf and application/postscript,
-// and the checked PNG filter in place of PAPPL's own.
+// and the image filters in place of PAPPL's own.
 void AddDocumentFilters(pappl_system_t* system);
 
 // The filter for PDF and PostScript (pappl_mime_filter_cb_t).
 bool PrintDocument(pappl_job_t* job, pappl_device_t* device, void* data);
-
-// The filter for image/png (pappl_mime_filter_cb_t).
-bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
 
 }  // namespace printerapp

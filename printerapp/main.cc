@@ -22,6 +22,7 @@
 #include "printerapp/label_form_page.h"
 #include "printerapp/pdf_drawing.h"
 #include "printerapp/png_reader.h"
+#include "printerapp/loaded_tape_attributes.h"
 #include "printerapp/printer_driver.h"
 #include "printerapp/web_strings.h"
 
@@ -85,11 +86,15 @@ void AnnounceNewPrinter(pappl_printer_t* printer, void*) {
 
 // Every printer, whether made now or loaded from the state file.
 void PrinterCreated(pappl_printer_t* printer, void* data) {
+  printerapp::PublishLoadedTape(printer);
   printerapp::AddLabelFormPage(printer, data);
   AnnounceNewPrinter(printer, data);
 }
 
+// PAPPL calls this after every change of the system or its printers: a
+// change of the loaded tape is published before the state is saved.
 bool SaveState(pappl_system_t* system, void* data) {
+  printerapp::PublishLoadedTapes(system);
   return papplSystemSaveState(system, static_cast<const std::string*>(data)->c_str());
 }
 
@@ -141,8 +146,9 @@ void SetUpSystem(pappl_system_t* system, int num_options, cups_option_t* options
   // PAPPL's pages name the settings, their values and the tapes in words
   // from these strings; PAPPL keeps a pointer to the text.
   static const std::string web_strings = printerapp::WebStrings();
-  papplSystemAddStringsData(system, printerapp::kWebStringsPath, printerapp::kWebStringsLanguage,
-                            web_strings.c_str());
+  for (const char* const* language = printerapp::WebStringsLanguages(); *language != nullptr; ++language) {
+    papplSystemAddStringsData(system, printerapp::WebStringsPath(*language).c_str(), *language, web_strings.c_str());
+  }
   printerapp::AddDocumentFilters(system);
   printerapp::AddDesignFilter(system);
   static std::string test_label;
@@ -173,6 +179,7 @@ pappl_system_t* MakeSystem(int num_options, cups_option_t* options, void*) {
   // may have (png_reader.h), in RGB; not the 1 GB PAPPL allows.
   papplSystemSetMaxImageSize(system, 3 * printerapp::kImageMaxPixels, printerapp::kPngMaxSide,
                              printerapp::kPngMaxSide);
+  printerapp::PublishLoadedTapes(system);
   papplSystemSetSaveCallback(system, SaveState, &state_file);
   return system;
 }

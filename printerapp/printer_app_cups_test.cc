@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "printerapp/media_names.h"
+#include "tests/label_reading.h"
 #include "tests/pbm_reader.h"
 #include "tests/print_server.h"
 #include "tests/printer_app_server.h"
+#include "tests/sleep_ms.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -127,6 +129,15 @@ class PrinterAppCups : public ::testing::Test {
     cups_ = std::make_unique<PrintServer>(work_ / "sched", work_ / "root");
     ASSERT_TRUE(cups_->StartWithSystemFilters()) << cups_->error();
     ASSERT_TRUE(cups_->AddQueueWith("Q", {"-v", app_->PrinterUri("tape"), "-m", "everywhere"})) << cups_->error();
+    // The scheduler makes the queue's PPD from the printer's attributes
+    // after lpadmin has returned; a job that comes before it is sent on
+    // unconverted (a text file as it is).
+    bool ready = false;
+    for (int wait = 0; wait < 100 && !ready; ++wait) {
+      ready = cups_->RunClient({"lpoptions", "-p", "Q", "-l"}).out.find("PageSize") != std::string::npos;
+      if (!ready) testutil::SleepMs(100);
+    }
+    ASSERT_TRUE(ready) << "the queue has no PPD";
   }
 
   void TearDown() override {
@@ -158,7 +169,8 @@ class PrinterAppCups : public ::testing::Test {
     const int job = cups_->Print("Q", pdf, lp_args);
     EXPECT_GT(job, 0) << cups_->error();
     EXPECT_EQ(cups_->WaitJobEnd(job), testutil::kJobCompleted)
-        << testutil::ReadFile(cups_->error_log()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000);
+        << testutil::ReadFile(cups_->error_log()) << testutil::ReadFile(work_ / "root/ppd/Q.ppd").substr(0, 3000)
+        << JobLines(app_->log_path());
     return ReadSheet(before, name);
   }
 
@@ -287,6 +299,75 @@ TEST_F(PrinterAppCups, LandscapeLabelsPrintAsDesigned) {
     EXPECT_NEAR(stripe.high_dot - stripe.low_dot + 1, 43, 1);
     EXPECT_NEAR(stripe.last_line - stripe.first_line + 1, 213, 1);
   }
+}
+
+// The sheet's picture turned a quarter clockwise, so that a portrait
+// page's text reads upright (a portrait page's top row is the first line,
+// its right edge at the low dots).
+std::string Upright(const std::string& png, const std::string& out) {
+  const testutil::RunResult r = testutil::RunProgram(
+      "/bin/sh", {"sh", "-c", "pngtopnm '" + png + "' | pnmflip -cw | pnmtopng > '" + out + "'"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return out;
+}
+
+// The PPD CUPS makes of the printer names the maker, and gives the 12 mm
+// size the margins of the loaded 12 mm tape: its printable width is the
+// tape's 70 dots (9.88 mm), not 11.9 mm.
+TEST_F(PrinterAppCups, QueueHasTheMakerAndTheTapesMargins) {
+  const std::string ppd = testutil::ReadFile(work_ / "root/ppd/Q.ppd");
+  EXPECT_NE(ppd.find("*Manufacturer: \"Vantrel\""), std::string::npos) << ppd.substr(0, 1200);
+  const std::string area = "*ImageableArea 12x50mm: \"";
+  const size_t at = ppd.find(area);
+  ASSERT_NE(at, std::string::npos) << ppd;
+  std::istringstream values(ppd.substr(at + area.size()));
+  double left = 0, bottom = 0, right = 0, top = 0;
+  values >> left >> bottom >> right >> top;
+  const double points_per_dot = 72.0 / printerapp::kDotsPerInch;
+  EXPECT_NEAR(right - left, kDots * points_per_dot, 0.5) << ppd.substr(at, 80);
+  EXPECT_NEAR(left, printerapp::MediaSizeOf("tzS12mm")->margin * 72 / 2540.0, 0.05);
+}
+
+// A text file through the driverless queue on the 12 mm tape: CUPS lays
+// its lines out across the page within the margins the printer publishes
+// for the loaded tape, and tesseract reads the first letter of every line
+// on the label that comes out (with the smallest tape's margins on every
+// size, CUPS wrote into the 1 mm along each edge the tape does not print).
+TEST_F(PrinterAppCups, TextLosesNoLetterOnTheTape) {
+  const std::vector<std::string> words = {"BOX", "HAT", "KEY", "MUD"};
+  std::string text;
+  for (const std::string& word : words) text += word + "\n";
+  const std::string file = work_ / "words.txt";
+  testutil::WriteFile(file, text);
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  const Sheet sheet = PrintThroughQueue(file, {}, "text");
+  EXPECT_GT(sheet.height, 0);
+  const std::string read = testutil::OcrText(Upright(work_ / "text-1.png", work_ / "text-upright.png"),
+                                             static_cast<int>(words.size()));
+  for (const std::string& word : words) EXPECT_NE(read.find(word), std::string::npos) << word << " in: " << read;
+}
+
+// An A4 page with a frame, fitted by the queue to the 12 mm tape's size:
+// both of the frame's long sides print, at the tape's edges.
+TEST_F(PrinterAppCups, FittedPageLosesNoEdge) {
+  const std::string pdf = work_ / "a4.pdf";
+  // A frame 8 mm wide all round the page, nothing else.
+  ASSERT_EQ(MakePdf(pdf, 210, 297, 1, {{0, 0, 210, 8}, {0, 289, 210, 8}, {0, 0, 8, 297}, {202, 0, 8, 297}}), "");
+  const Sheet sheet = PrintThroughQueue(pdf, {"-o", "print-scaling=fit"}, "fitted");
+  SCOPED_TRACE(JobLines(app_->log_path()));
+  const Box frame = DarkBox(sheet, 0, sheet.height);
+  ASSERT_GT(frame.count, 0);
+  // The page's long sides run along the tape at its first and last
+  // printable dots.
+  EXPECT_LE(frame.low_dot, kFirstDot + 1);
+  EXPECT_GE(frame.high_dot, kFirstDot + kDots - 2);
+  // Each long side is inked over most of the page's length.
+  int both = 0;
+  for (int line = frame.first_line; line <= frame.last_line; ++line) {
+    const Box edge_low = DarkBox(sheet, line, line + 1);
+    both += edge_low.low_dot <= kFirstDot + 2 && edge_low.high_dot >= kFirstDot + kDots - 3 ? 1 : 0;
+  }
+  EXPECT_GT(both, (frame.last_line - frame.first_line) * 8 / 10);
 }
 
 }  // namespace

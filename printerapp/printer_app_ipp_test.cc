@@ -31,6 +31,7 @@
 #include "tests/cups_scheduler.h"
 #include "tests/find_on_path.h"
 #include "tests/printer_app_server.h"
+#include "tests/sleep_ms.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -53,11 +54,9 @@ struct KnownFailure {
 const std::vector<KnownFailure> kPapplFailures = {
     {"PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes",
      "PAPPL 1.3.1 has no preferred-attributes-supported, overrides-supported and print-rendering-intent "
-     "attributes, reports printer-supply only for drivers with supplies, and gives "
-     "pwg-raster-document-sheet-back only to duplex printers",
+     "attributes, and gives pwg-raster-document-sheet-back only to duplex printers",
      {"preferred-attributes-supported", "overrides-supported", "print-rendering-intent-default",
-      "print-rendering-intent-supported", "pwg-raster-document-sheet-back", "printer-supply",
-      "printer-supply-description"}},
+      "print-rendering-intent-supported", "pwg-raster-document-sheet-back"}},
     {"RFC 8011 section 4.2.5: Get-Printer-Attributes Operation (default)",
      "PAPPL 1.3.1 lists uri-security-supported none and tls but only one printer-uri-supported and "
      "uri-authentication-supported value",
@@ -288,8 +287,9 @@ TEST_F(PrinterAppIpp, LabelAttributesOfEveryModel) {
       expected_media += size.pwg_name + ",";
     }
     const testutil::RunResult r = IppTool({"-t", "-d", "LOADED=" + loaded, "-d",
-                                           "MAKE_MODEL=" + std::string(model.display_name), server_->PrinterUri(code),
-                                           kLabelTest});
+                                           "MAKE_MODEL=" + std::string(labelimaging::kMakerName) + " " +
+                                               std::string(model.display_name),
+                                           server_->PrinterUri(code), kLabelTest});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const std::string media = server_->PrinterAttribute(code, "media-supported");
     EXPECT_TRUE(media.starts_with(expected_media)) << media << "\nexpected first: " << expected_media;
@@ -322,10 +322,63 @@ TEST_F(PrinterAppIpp, LabelAttributesTestCanFail) {
   ASSERT_TRUE(server_->AddPrinter("tape", "lw4100dx")) << server_->error();
   const std::string loaded = server_->PrinterAttribute("tape", "media-ready");
   ASSERT_FALSE(loaded.empty());
-  const testutil::RunResult r = IppTool({"-t", "-d", "LOADED=" + loaded + "x", "-d", "MAKE_MODEL=LW-4100DX",
+  const testutil::RunResult r = IppTool({"-t", "-d", "LOADED=" + loaded + "x", "-d", "MAKE_MODEL=Vantrel LW-4100DX",
                                          server_->PrinterUri("tape"), kLabelTest});
   EXPECT_NE(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("EXPECTED: media-ready"), std::string::npos) << r.out;
+}
+
+struct LoadedCase {
+  const char* item;
+  const char* name;  // printer-supply-description, and the size's name
+  int margin;        // hundredths of millimetres left and right
+};
+
+// The loaded tape is published: its supply, and its own margins on every
+// size (media-col-database, the margins supported) and on the ready
+// media, whichever tape is loaded; the sizes' names in the printer's
+// strings say what each is, in millimetres.
+TEST_F(PrinterAppIpp, LoadedTapeIsPublished) {
+  ASSERT_TRUE(server_->AddPrinter("tape", "lw4100dx")) << server_->error();
+  const LoadedCase cases[] = {
+      {"tzS3.5mm", "3.5 mm tape", 5},   {"tzS24mm", "24 mm tape", 296},
+      {"tzHS6mm", "6 mm heat-shrink tube", 102}, {"tzS12mm", "12 mm tape", 106},
+  };
+  for (const LoadedCase& c : cases) {
+    SCOPED_TRACE(c.item);
+    const printerapp::MediaSize size = *printerapp::MediaSizeOf(c.item);
+    ASSERT_EQ(size.margin, c.margin) << "the media table changed";
+    const testutil::RunResult r =
+        server_->Run({"modify", "-d", "tape", "-o", "media-ready=" + size.pwg_name});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // PAPPL hands the change to the app with its next save of the state.
+    std::string supply;
+    for (int wait = 0; wait < 100 && supply != c.name; ++wait) {
+      supply = server_->PrinterAttribute("tape", "printer-supply-description");
+      if (supply != c.name) testutil::SleepMs(100);
+    }
+    EXPECT_EQ(supply, c.name);
+    EXPECT_NE(server_->PrinterAttribute("tape", "printer-supply").find("type=other;"), std::string::npos);
+    const std::string margin = std::to_string(c.margin);
+    EXPECT_EQ(server_->PrinterAttribute("tape", "media-left-margin-supported"), margin);
+    EXPECT_EQ(server_->PrinterAttribute("tape", "media-right-margin-supported"), margin);
+    const std::string ready = server_->PrinterAttribute("tape", "media-col-ready");
+    EXPECT_NE(ready.find("media-left-margin=" + margin + " "), std::string::npos) << ready;
+    EXPECT_NE(ready.find("media-right-margin=" + margin + " "), std::string::npos) << ready;
+  }
+
+  // The names, as the printer's strings file (printer-strings-uri) gives
+  // them to IPP clients.
+  const std::string uri = server_->PrinterAttribute("tape", "printer-strings-uri");
+  ASSERT_FALSE(uri.empty());
+  const testutil::RunResult strings = testutil::RunProgram("/usr/bin/curl", {"curl", "-sf", uri});
+  ASSERT_EQ(strings.status, 0) << uri;
+  for (const auto& [item, name] : {std::pair{"tzS3.5mm", "3.5 mm tape"}, std::pair{"tzS6mm", "6 mm tape"},
+                                   std::pair{"tzHS6mm", "6 mm heat-shrink tube"},
+                                   std::pair{"tzFL21x45mm", "21 × 45 mm label"}}) {
+    const std::string line = "\"media." + printerapp::MediaSizeOf(item)->pwg_name + "\" = \"" + name + "\";";
+    EXPECT_NE(strings.out.find(line), std::string::npos) << line << "\n" << strings.out;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printerapp/vendor_attributes.h"
+#include "printerapp/web_strings.h"
 #include "tests/find_on_path.h"
 #include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
@@ -294,14 +295,18 @@ TEST_F(PrinterAppSettings, GoodValuesOnThePrintingDefaultsPageAreSaved) {
 
 // The app's strings are offered to IPP clients: each of three
 // Get-Printer-Attributes in a row answers one printer-strings-languages-
-// supported with "en" (ipptool refuses an answer with an attribute twice),
-// and printer-strings-uri serves the strings the web pages use.
+// supported with a value for each language of the strings, "en" among
+// them (ipptool refuses an answer with an attribute twice), and
+// printer-strings-uri serves the strings the web pages use.
 TEST_F(PrinterAppSettings, StringsAreOfferedToIppClients) {
+  size_t languages = 0;
+  while (printerapp::WebStringsLanguages()[languages] != nullptr) ++languages;
   const std::string get = "{\nNAME \"strings\"\nOPERATION Get-Printer-Attributes\n"
                           "GROUP operation-attributes-tag\nATTR charset attributes-charset utf-8\n"
                           "ATTR naturalLanguage attributes-natural-language en\nATTR uri printer-uri $uri\n"
                           "STATUS successful-ok\n"
-                          "EXPECT printer-strings-languages-supported OF-TYPE naturalLanguage COUNT 1 WITH-VALUE en\n"
+                          "EXPECT printer-strings-languages-supported OF-TYPE naturalLanguage COUNT " +
+                          std::to_string(languages) + " WITH-VALUE en\n"
                           "EXPECT printer-strings-uri OF-TYPE uri COUNT 1\nDISPLAY printer-strings-uri\n}\n";
   testutil::WriteFile(dir_ / "strings.test", get + get + get);
   const testutil::RunResult r =

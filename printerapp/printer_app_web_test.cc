@@ -16,6 +16,7 @@
 #include "printerapp/tape_names.h"
 #include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
+#include "tests/sleep_ms.h"
 #include "tests/testutil.h"
 
 namespace {
@@ -97,12 +98,17 @@ TEST_F(PrinterAppWeb, PagesShowStatusMediaAndDefaultsInWords) {
     std::vector<std::string> shows;
     std::vector<std::string> never;  // attribute names and keywords as the words
   };
+  // Sizes are named by what they are, in millimetres: never by inches
+  // (3.5 mm tape as 0.137795"), nor a tape and a tube of one width alike.
+  const std::vector<std::string> kSizeNames = {"3.5 mm tape", "6 mm tape", "6 mm heat-shrink tube",
+                                               "24 mm heat-shrink tube", "21 × 45 mm label"};
   const Page pages[] = {
-      {"printer.png", "", {"Status", "Idle", "LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}, {}},
+      {"printer.png", "", {"Status", "Idle", "Vantrel LW-4100DX", "Media", "Printing Defaults", "Print Test Page"}, {}},
       {"media.png",
        "/media",
-       {"Media", "value=\"" + loaded + "\" selected=\"\">" + tape_name + "<", ">Continuous labels<", "Save Changes"},
-       {">Labels Continuous<"}},
+       {"Media", "value=\"" + loaded + "\" selected=\"\">" + tape_name + "<", ">Continuous labels<", "Save Changes",
+        kSizeNames[0], kSizeNames[1], kSizeNames[2], kSizeNames[3], kSizeNames[4]},
+       {">Labels Continuous<", "0.137795", "6 x 50mm", "21 x 45mm"}},
       {"printing.png",
        "/printing",
        {"Printing Defaults", tape_name + " (Continuous labels)", "<th>Halftone method:</th>", ">Error diffusion<",
@@ -165,6 +171,15 @@ TEST_F(PrinterAppWeb, MediaFormChangesTheLoadedTape) {
   EXPECT_EQ(server.PrinterAttribute("tape", "media-ready"), tape24->pwg_name);
   EXPECT_NE(server.PrinterAttribute("tape", "media-col-ready").find("x-dimension=" + std::to_string(tape24->width)),
             std::string::npos);
+  // The sizes' published margins follow the tape (after PAPPL's next save
+  // of the state).
+  std::string margin;
+  for (int wait = 0; wait < 100 && margin != std::to_string(tape24->margin); ++wait) {
+    margin = server.PrinterAttribute("tape", "media-left-margin-supported");
+    if (margin != std::to_string(tape24->margin)) testutil::SleepMs(100);
+  }
+  EXPECT_EQ(margin, std::to_string(tape24->margin));
+  EXPECT_EQ(server.PrinterAttribute("tape", "printer-supply-description"), "24 mm tape");
   EXPECT_EQ(testutil::ReadFile(shot).substr(1, 3), "PNG");
 }
 

@@ -11,6 +11,7 @@
 #include "printerapp/media_names.h"
 #include "printerapp/printer_icons.h"
 #include "printerapp/raster_job.h"
+#include "printerapp/raster_pages.h"
 #include "printerapp/vendor_attributes.h"
 
 namespace printerapp {
@@ -97,8 +98,11 @@ void SetCallbacks(pappl_pr_driver_data_t* d) {
 
 // What the printer takes and prints: formats, colour, sides, resolutions.
 void SetPrinting(pappl_pr_driver_data_t* d, const labelimaging::ModelSpec& model) {
-  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s", static_cast<int>(model.display_name.size()),
-                model.display_name.data());
+  // The maker first: PAPPL makes the device ID's MFG and MDL of the words
+  // before and after the first space, and clients name the maker from it.
+  std::snprintf(d->make_and_model, sizeof d->make_and_model, "%.*s %.*s",
+                static_cast<int>(labelimaging::kMakerName.size()), labelimaging::kMakerName.data(),
+                static_cast<int>(model.display_name.size()), model.display_name.data());
   d->format = kPrinterFormat;
   d->ppm = 10;
   d->kind = PAPPL_KIND_LABEL;
@@ -130,13 +134,13 @@ void SetMedia(pappl_pr_driver_data_t* d, const PrinterModel& model) {
   // dots, so its left and right margins are the tape's own, which differ
   // from tape to tape (0.05 mm on 3.5 mm tape, 2.96 mm on 24 mm). PAPPL
   // 1.3.1 publishes one margin for all sizes (media-col-database, the
-  // margins supported): that one is the smallest of the model's tapes, so
-  // no size claims less printable width than it has and CUPS never shrinks
-  // a page drawn at the tape's width. The loaded tape (media-col-ready and
-  // -default) carries its exact margins, which bordered sizes report as
-  // they are. Borderless entries are left out: a tape has no borderless
-  // printing, and CUPS's IPP Everywhere PPD would list each size twice.
-  // Along the tape there is no margin: the label is as long as its page.
+  // margins supported): the loaded tape's, once the printer is made and
+  // whenever another tape is loaded (loaded_tape_attributes.h). Until then
+  // it is the smallest of the model's tapes, which every loaded tape's
+  // margins kept in the state file pass PAPPL's check against. Borderless
+  // entries are left out: a tape has no borderless printing, and CUPS's
+  // IPP Everywhere PPD would list each size twice. Along the tape there is
+  // no margin: the label is as long as its page.
   d->borderless = false;
   d->left_right = SmallestMargin(*model.entry);
   d->bottom_top = 0;

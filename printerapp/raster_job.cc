@@ -36,15 +36,6 @@ const uint8_t* DarknessTable() {
   return table.data();
 }
 
-LabelJob* JobOf(pappl_job_t* job) { return static_cast<LabelJob*>(papplJobGetData(job)); }
-
-// Pixels of a raster page a dot: PAPPL renders images at the resolution it
-// picks from print-quality (360 dpi for normal on a model that has it), and
-// a client may send 360 dpi raster; the sheet takes them at 180 dpi.
-unsigned RasterStep(const cups_page_header2_t& header) {
-  return header.HWResolution[0] == kHighDotsPerInch && header.HWResolution[1] == kHighDotsPerInch ? 2 : 1;
-}
-
 }  // namespace
 
 ipp_orient_t RequestedOrientation(pappl_job_t* job) {
@@ -62,6 +53,10 @@ void LabelJob::Fail(pappl_jreason_t reason, const char* message) const {
   papplLogJob(job_, PAPPL_LOGLEVEL_ERROR, "%s", message);
   papplJobSetMessage(job_, "%s", message);
   papplJobSetReasons(job_, reason, PAPPL_JREASON_NONE);
+}
+
+void LabelJob::RefusePage(const char* message) {
+  Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
 }
 
 bool JobNamesSize(pappl_job_t* job) {
@@ -293,7 +288,7 @@ bool LabelJob::StartPage(unsigned width, unsigned height) {
     std::snprintf(message, sizeof message,
                   "Page %d of %u x %u pixels is no label: a label takes at most %d x %d pixels.", pages_started_ + 1,
                   width, height, 16 * labelimaging::kHeadDots, max_lines_);
-    Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
+    RefusePage(message);
     return false;
   }
   ++pages_started_;
@@ -310,17 +305,6 @@ void LabelJob::SetGreyRow(unsigned y, const uint8_t* grey, unsigned width) {
   const unsigned to = width < dots ? (dots - width) / 2 : 0;
   const unsigned count = width > dots ? dots : width;
   for (unsigned x = 0; x < count; ++x) row[to + x] = darkness[grey[from + x]];
-}
-
-void LabelJob::SetRasterRow(unsigned y, const uint8_t* grey, unsigned width, unsigned step) {
-  if (step <= 1) {
-    SetGreyRow(y, grey, width);
-    return;
-  }
-  if (y % step != 0) return;
-  sampled_.resize(width / step);
-  for (size_t x = 0; x < sampled_.size(); ++x) sampled_[x] = grey[x * step];
-  SetGreyRow(y / step, sampled_.data(), static_cast<unsigned>(sampled_.size()));
 }
 
 bool LabelJob::EndPage() {
@@ -361,47 +345,6 @@ void LabelJob::CountImpressions() const {
   if (papplJobGetImpressions(job_) < pages_started_) papplJobSetImpressions(job_, pages_started_);
   const int missing = pages_->sheets_sent() - papplJobGetImpressionsCompleted(job_);
   if (missing > 0) papplJobSetImpressionsCompleted(job_, missing);
-}
-
-bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device);
-  if (!label_job) return false;
-  papplJobSetData(job, label_job.release());
-  return true;
-}
-
-bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
-  LabelJob* label_job = JobOf(job);
-  if (label_job == nullptr) return false;
-  const cups_page_header2_t& header = options->header;
-  if (header.cupsBitsPerPixel != 8 || header.cupsColorSpace != CUPS_CSPACE_SW) {
-    char message[200];
-    std::snprintf(message, sizeof message, "Page of %u bits a pixel in color space %d: 8-bit grey is needed.",
-                  header.cupsBitsPerPixel, static_cast<int>(header.cupsColorSpace));
-    label_job->Fail(PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, message);
-    return false;
-  }
-  const unsigned step = RasterStep(header);
-  return label_job->StartPage(header.cupsWidth / step, header.cupsHeight / step);
-}
-
-bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
-               const unsigned char* line) {
-  LabelJob* label_job = JobOf(job);
-  if (label_job == nullptr) return false;
-  label_job->SetRasterRow(y, line, options->header.cupsWidth, RasterStep(options->header));
-  return true;
-}
-
-bool EndPage(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
-  LabelJob* label_job = JobOf(job);
-  return label_job != nullptr && label_job->EndPage();
-}
-
-bool EndJob(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
-  std::unique_ptr<LabelJob> label_job(JobOf(job));
-  papplJobSetData(job, nullptr);
-  return label_job != nullptr && label_job->EndJob();
 }
 
 namespace {

@@ -1,6 +1,6 @@
-// A print job on a label printer through PAPPL: the raster callbacks turn
-// PAPPL's 8-bit grey lines (PNG, JPEG, PWG and Apple raster) into the
-// job's pages, the PDF filter hands its pages to the same job. Every sheet
+// A print job on a label printer through PAPPL: the placed pages of every
+// filter and of the raster callbacks (raster_pages.h) become the job's
+// sheets. Every sheet
 // goes to the device as soon as the next one starts (see imaging/label_job.h).
 #pragma once
 
@@ -29,9 +29,6 @@ class LabelJob {
   [[nodiscard]] bool StartPage(unsigned width, unsigned height);
   // Row y of sGray values (0 black .. 255 white), `width` of them.
   void SetGreyRow(unsigned y, const uint8_t* grey, unsigned width);
-  // The same for a raster page of `step` pixels a dot (a page rendered at
-  // 360 dpi: 2): every step-th pixel of every step-th row.
-  void SetRasterRow(unsigned y, const uint8_t* grey, unsigned width, unsigned step);
   // Row y of darkness values already placed on the printable dots.
   uint8_t* DarknessRow(unsigned y) { return pages_->Row(static_cast<int>(y)); }
   int dots() const { return pages_->width(); }
@@ -45,6 +42,10 @@ class LabelJob {
 
   // Logs the reason the job fails and marks the job with it.
   void Fail(pappl_jreason_t reason, const char* message) const;
+  // Fails the job for a page that is no label (document-format-error).
+  // The sheets of the pages taken before it still go out when the job
+  // ends (see EndEarly).
+  void RefusePage(const char* message);
 
  private:
   LabelJob(pappl_job_t* job, pappl_device_t* device) : job_(job), device_(device) {}
@@ -89,7 +90,6 @@ class LabelJob {
   int pages_started_ = 0;
   bool ended_ = false;   // the job's end went out (or the device failed)
   mutable bool failed_ = false;  // a failure was reported (Fail)
-  std::vector<uint8_t> sampled_;  // a row of a raster page taken at 180 dpi
 };
 
 // Whether the job asked for a size (media or media-col): a job that did not
@@ -118,13 +118,6 @@ int MaxPageLines();
 // printing defaults and its label mode, one copy.
 JobOptions PrinterJobOptions(pappl_printer_t* printer);
 
-// PAPPL's raster callbacks.
-bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
-bool StartPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
-bool WriteLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
-               const unsigned char* line);
-bool EndPage(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned page);
-bool EndJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 // A document in the printer's own language goes to the device unchanged.
 bool PrintRawFile(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 

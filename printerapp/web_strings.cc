@@ -51,6 +51,16 @@ std::string KeywordWords(std::string_view keyword) {
   return words;
 }
 
+const char* const* WebStringsLanguages() {
+  static const char* const kLanguages[] = {"en", "de", "es", "fr", "it", "ja", "nb-NO", "pl", "tr", nullptr};
+  return kLanguages;
+}
+
+std::string WebStringsPath(std::string_view language) {
+  if (language == "en") return "/en.strings";
+  return "/label-printer-app/" + std::string(language) + ".strings";
+}
+
 std::string WebStrings() {
   // No comment line: PAPPL 1.3.1 reads on into a comment's end as if it
   // were a key, and drops the rest of the file.

@@ -14,9 +14,16 @@
 
 namespace printerapp {
 
-// The resource path and language the strings are published under.
-inline constexpr const char* kWebStringsPath = "/en.strings";
-inline constexpr const char* kWebStringsLanguage = "en";
+// The languages the strings are published in: every language PAPPL 1.3.1
+// has strings of its own for, so that no language falls back to the
+// attributes' keywords and the sizes in inches. The words are English in
+// each.
+const char* const* WebStringsLanguages();
+
+// The resource path of the strings of a language: "/en.strings" for
+// English, "/label-printer-app/LANGUAGE.strings" beside PAPPL's own for
+// the others.
+std::string WebStringsPath(std::string_view language);
 
 // The strings file's text, made from the vendor attributes' table and the
 // model table.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/model_table.h"
+#include "imaging/tapes.h"
 #include "printerapp/media_names.h"
 #include "printerapp/vendor_attributes.h"
 
@@ -98,7 +99,8 @@ TEST(WebStrings, EveryVendorAttributeAndKeyword) {
   }
 }
 
-// Each model's sizes are named by the tape's width and kind.
+// Each model's sizes are named by the tape's width and kind, or the
+// label's size.
 TEST(WebStrings, EveryModelsTapesByWidthAndKind) {
   const std::map<std::string, std::string> pairs = ReadPairs(WebStrings());
   size_t sizes = 0;
@@ -109,10 +111,14 @@ TEST(WebStrings, EveryModelsTapesByWidthAndKind) {
       ASSERT_NE(found, pairs.end());
       const labelimaging::MediaSpec* media = labelimaging::FindMediaSpec(size.item);
       ASSERT_NE(media, nullptr);
-      char width[32];
-      std::snprintf(width, sizeof width, "%g mm ", media->width_mm);
+      // A tape or tube by its width and kind; a label of a fixed size by
+      // its width and length.
+      const bool roll = labelimaging::FindTape(media->name) != nullptr;
+      char width[64];
+      std::snprintf(width, sizeof width, roll ? "%g mm " : "%g × ", media->width_mm);
       EXPECT_TRUE(found->second.starts_with(width)) << found->second;
-      EXPECT_TRUE(found->second.ends_with(size.tube ? "heat-shrink tube" : "tape")) << found->second;
+      EXPECT_TRUE(found->second.ends_with(!roll ? "mm label" : size.tube ? "heat-shrink tube" : "tape"))
+          << found->second;
       ++sizes;
     }
   }

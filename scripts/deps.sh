@@ -23,7 +23,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   cups-daemon cups-client cups cups-filters cups-ipp-utils python3-cairo glabels
-  tesseract-ocr fonts-droid-fallback zbar-tools dmtx-utils netpbm
+  tesseract-ocr fonts-droid-fallback zbar-tools dmtx-utils qrencode netpbm
   libpam-wrapper libnss-wrapper
   avahi-daemon avahi-utils dbus-daemon iproute2
   chromium
