@@ -293,6 +293,63 @@ TEST_F(PrinterAppSettings, GoodValuesOnThePrintingDefaultsPageAreSaved) {
   EXPECT_EQ(Defaults()["mirror-image-default"], "false");
 }
 
+// Cutting is a setting in words on the Printing Defaults page: a model
+// with a cutter offers never, after each label and after the job, with the
+// model's default (never) chosen; a model without one says it never cuts.
+// A chosen mode is saved, read back over IPP, and cuts the next job's
+// labels as labelpreview reads them; a mode the model does not have is
+// refused and nothing changes.
+TEST_F(PrinterAppSettings, CuttingIsASettingInWords) {
+  ASSERT_TRUE(server_.AddPrinter("small", "lw12s")) << server_.error();
+  const std::string cutter = Http("GET /tape/printing HTTP/1.0\r\nHost: localhost\r\n\r\n");
+  for (const char* shows :
+       {"<th>Cutting:</th>", "<select name=\"label-mode-configured\">",
+        "<option value=\"tear-off\" selected>Never (tear off)</option>",
+        "<option value=\"cutter\">After each label</option>",
+        "<option value=\"cutter-delayed\">After the job</option>"}) {
+    EXPECT_NE(cutter.find(shows), std::string::npos) << shows << "\n" << cutter.substr(0, 4000);
+  }
+  const std::string no_cutter = Http("GET /small/printing HTTP/1.0\r\nHost: localhost\r\n\r\n");
+  EXPECT_NE(no_cutter.find("<th>Cutting:</th><td>Never (tear off)</td>"), std::string::npos)
+      << no_cutter.substr(0, 4000);
+  EXPECT_EQ(no_cutter.find("name=\"label-mode-configured\""), std::string::npos);
+
+  const struct {
+    const char* mode;
+    bool saved;
+    const char* switches;  // labelpreview's cutting switches of the job's sheet
+  } cases[] = {
+      {"cutter", true, "auto cut:    on\n  chain:       off\n  no-cut:      off\n"},
+      {"rewind", false, "auto cut:    on\n  chain:       off\n  no-cut:      off\n"},
+      {"cutter-delayed", true, "auto cut:    off\n  chain:       on\n  no-cut:      off\n"},
+      {"tear-off", true, "auto cut:    off\n  chain:       off\n  no-cut:      on\n"},
+      {"bogus", false, "auto cut:    off\n  chain:       off\n  no-cut:      on\n"},
+  };
+  const std::string labelpreview = LABELPREVIEW_PATH;
+  std::string expected_mode = "tear-off";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const std::string answer = PostDefaults(std::string("label-mode-configured=") + c.mode);
+    if (c.saved) {
+      EXPECT_NE(answer.find("<div class=\"banner\">Changes saved.</div>"), std::string::npos);
+      expected_mode = c.mode;
+    } else {
+      EXPECT_NE(answer.find("<div class=\"banner\">Cutting: &quot;" + std::string(c.mode) + "&quot; is not supported."),
+                std::string::npos)
+          << answer.substr(0, 3000);
+    }
+    EXPECT_EQ(server_.PrinterAttribute("tape", "label-mode-configured"), expected_mode);
+    testutil::WriteFile(server_.DevicePath("tape"), "");
+    const int job = server_.PrintBytes("tape", "application/postscript", "%!PS\n0 setgray 10 10 60 20 rectfill showpage\n");
+    ASSERT_GT(job, 0) << server_.error();
+    EXPECT_EQ(server_.WaitForJob("tape", job).state, IPP_JSTATE_COMPLETED);
+    const testutil::RunResult read =
+        testutil::RunProgram(labelpreview, {"labelpreview", "-n", server_.DevicePath("tape")});
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find(c.switches), std::string::npos) << read.out;
+  }
+}
+
 // The app's strings are offered to IPP clients: each of three
 // Get-Printer-Attributes in a row answers one printer-strings-languages-
 // supported with a value for each language of the strings, "en" among

@@ -114,8 +114,9 @@ TEST_F(PrinterAppWeb, PagesShowStatusMediaAndDefaultsInWords) {
        {"Printing Defaults", tape_name + " (Continuous labels)", "<th>Halftone method:</th>", ">Error diffusion<",
         ">Ordered dither<", "<th>Brightness (-50 to 50, higher is lighter):</th>", "value=\"-20\"",
         "<th>Contrast (-50 to 50):</th>", "<th>Margin (mm, 0 to 254):</th>", "<th>Mirror image:</th>",
-        "<th>Trim tape:</th>", "Save Changes"},
-       {"<th>halftone-method:", "<th>label-margin:", ">Error Diffusion<"}},
+        "<th>Trim tape:</th>", "<th>Cutting:</th>", "selected=\"\">Never (tear off)<", ">After each label<",
+        ">After the job<", "Save Changes"},
+       {"<th>halftone-method:", "<th>label-margin:", ">Error Diffusion<", "label-mode-configured:", ">Tear Off<"}},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.file);

@@ -40,6 +40,15 @@ void AddMedia(std::string* strings) {
   AddPair(strings, std::string("media-type.") + kMediaTypeTube, "Heat-shrink tube");
 }
 
+// How labels leave the printer (label-mode-configured), as the words say
+// when the tape is cut.
+void AddLabelModes(std::string* strings) {
+  AddPair(strings, "label-mode-configured", "Cutting");
+  AddPair(strings, "label-mode.tear-off", "Never (tear off)");
+  AddPair(strings, "label-mode.cutter", "After each label");
+  AddPair(strings, "label-mode.cutter-delayed", "After the job");
+}
+
 }  // namespace
 
 std::string KeywordWords(std::string_view keyword) {
@@ -72,6 +81,7 @@ std::string WebStrings() {
     }
   }
   AddMedia(&strings);
+  AddLabelModes(&strings);
   return strings;
 }
 

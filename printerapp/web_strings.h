@@ -2,10 +2,11 @@
 // a strings file (PWG 5100.13 "key" = "text"; lines) that the server adds
 // with papplSystemAddStringsData: each vendor setting by its label with its
 // unit and range ("Margin (mm, 0 to 254)"), each keyword value in words
-// ("Error diffusion"), and each model's tapes and tubes by width and kind
-// ("12 mm tape"). PAPPL looks them up by key (papplClientGetLocString):
-// "label-margin", "halftone-method.error-diffusion", "media.SIZE-NAME",
-// "media-type.KEYWORD"; IPP clients find the same file at
+// ("Error diffusion"), each model's tapes and tubes by width and kind
+// ("12 mm tape"), and when labels are cut ("After each label"). PAPPL looks
+// them up by key (papplClientGetLocString): "label-margin",
+// "halftone-method.error-diffusion", "media.SIZE-NAME", "media-type.KEYWORD",
+// "label-mode.KEYWORD"; IPP clients find the same file at
 // printer-strings-uri.
 #pragma once
 
