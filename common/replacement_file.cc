@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -47,10 +48,33 @@ bool ReplacementFile::Create(const std::string& path, const std::string& copy_pa
   return true;
 }
 
+bool ReplacementFile::CreateOutput(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Create(path);
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return false;
+    return Create(resolved);
+  }
+  // No O_TRUNC or O_CREAT: a device or a FIFO is used as it is.
+  fd_.Reset(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!fd_.valid()) return false;
+  path_ = path;
+  in_place_ = true;
+  return true;
+}
+
 bool ReplacementFile::Write(std::string_view data) {
   if (!fd_.valid()) {
     errno = EBADF;
     return false;
+  }
+  if (in_place_) {
+    held_.append(data);
+    return true;
   }
   return WriteAll(fd_.get(), data) || Fail();
 }
@@ -60,12 +84,24 @@ bool ReplacementFile::Finish(mode_t mode) {
     errno = EBADF;
     return false;
   }
+  // A device keeps its own mode, and a FIFO cannot be synced.
+  if (in_place_) return true;
   // The mode does not depend on the caller's umask.
   if (::fchmod(fd_.get(), mode) != 0 || ::fsync(fd_.get()) != 0 || !fd_.Close()) return Fail();
   return true;
 }
 
 bool ReplacementFile::PutInPlace() {
+  if (in_place_) {
+    if (!fd_.valid()) {
+      errno = EINVAL;
+      return false;
+    }
+    const bool written = WriteAll(fd_.get(), held_) && fd_.Close();
+    if (!written) Fail();
+    held_.clear();
+    return written;
+  }
   if (!pending_ || fd_.valid()) {
     errno = EINVAL;
     return false;

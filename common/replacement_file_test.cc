@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/sysmacros.h>
+
 #include <filesystem>
+#include <cstring>
 
 #include "tests/testutil.h"
 
@@ -80,6 +84,92 @@ TEST(ReplacementFile, ALinkAtTheCopyNameIsReplacedNotWrittenThrough) {
   ASSERT_TRUE(file.Commit(0644));
   EXPECT_EQ(testutil::ReadFile(victim), "victim\n");
   EXPECT_EQ(testutil::ReadFile(dir / "settings"), "new\n");
+}
+
+// What stands in a FIFO's buffer once its writers are gone: the test's
+// writes are small enough for the buffer, so nothing waits on a thread.
+std::string Drain(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  return text;
+}
+
+TEST(ReplacementFile, AnOutputThatIsNoRegularFileIsWrittenInPlace) {
+  testutil::TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    bool commit;
+    std::string read;
+  } cases[] = {{true, "label bytes\n"}, {false, ""}};
+  for (const Case& c : cases) {
+    // The reader is there first, so that the writer's open does not wait.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    {
+      ReplacementFile file;
+      EXPECT_TRUE(file.CreateOutput(fifo));
+      EXPECT_TRUE(file.Write("label "));
+      EXPECT_TRUE(file.Write("bytes\n"));
+      EXPECT_TRUE(file.Finish(0644));
+      if (c.commit) {
+        EXPECT_TRUE(file.PutInPlace());
+      }
+    }
+    EXPECT_EQ(Drain(reader), c.read);
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Entries(dir.path()), 1u);
+  }
+}
+
+TEST(ReplacementFile, ADeviceNodeStaysADevice) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "mknod needs root";
+  }
+  testutil::TempDir dir;
+  // The null device's numbers, at a node of the test's own.
+  const std::string device = dir / "lp0";
+  ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0620, makedev(1, 3)), 0) << std::strerror(errno);
+  ASSERT_EQ(chmod(device.c_str(), 0620), 0);
+  ReplacementFile file;
+  ASSERT_TRUE(file.CreateOutput(device));
+  ASSERT_TRUE(file.Write(std::string(100000, 'x')));
+  ASSERT_TRUE(file.Commit(0644));
+  struct stat st;
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, makedev(1, 3));
+  EXPECT_EQ(st.st_mode & 0777, 0620u);
+  EXPECT_EQ(Entries(dir.path()), 1u);
+}
+
+TEST(ReplacementFile, AnOutputReachedThroughALinkKeepsTheLink) {
+  testutil::TempDir dir;
+  testutil::MakeDirs(dir / "real");
+  testutil::WriteFile(dir / "real/out.job", "old\n");
+  ASSERT_EQ(symlink((dir / "real/out.job").c_str(), (dir / "out.job").c_str()), 0);
+  struct Case {
+    std::string path, error;
+  } cases[] = {{dir / "out.job", ""}, {dir / "new.job", ""}, {dir / "no/such/dir.job", "No such file or directory"}};
+  for (const Case& c : cases) {
+    ReplacementFile file;
+    const bool created = file.CreateOutput(c.path);
+    EXPECT_EQ(created ? "" : std::strerror(errno), c.error) << c.path;
+    if (!created) continue;
+    ASSERT_TRUE(file.Write("new\n"));
+    ASSERT_TRUE(file.Commit(0644));
+    EXPECT_EQ(testutil::ReadFile(c.path), "new\n");
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "out.job").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testutil::ReadFile(dir / "real/out.job"), "new\n");
 }
 
 }  // namespace
