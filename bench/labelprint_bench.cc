@@ -20,6 +20,7 @@ namespace {
 
 struct Run {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system: what the run costs on a busy machine
   long max_rss_kb = 0;
   bool ok = false;
 };
@@ -46,36 +47,42 @@ Run RunOnce(const std::vector<std::string>& args) {
   } while (got < 0 && errno == EINTR);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.max_rss_kb = usage.ru_maxrss;
+  run.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
 
 struct Figures {
   double median = 0, min = 0, max = 0;
+  double cpu_median = 0;
   long max_rss_kb = 0;
   bool ok = true;
 };
 
 Figures Measure(const std::vector<std::string>& args, int runs) {
   RunOnce(args);  // the page cache and fontconfig's cache warm, as on a machine in use
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   Figures figures;
   for (int i = 0; i < runs; ++i) {
     const Run run = RunOnce(args);
     figures.ok = figures.ok && run.ok;
     times.push_back(run.seconds);
+    cpu.push_back(run.cpu_seconds);
     figures.max_rss_kb = std::max(figures.max_rss_kb, run.max_rss_kb);
   }
   std::sort(times.begin(), times.end());
   figures.median = times[times.size() / 2];
   figures.min = times.front();
   figures.max = times.back();
+  std::sort(cpu.begin(), cpu.end());
+  figures.cpu_median = cpu[cpu.size() / 2];
   return figures;
 }
 
 void Print(const char* what, const Figures& f, double target) {
-  std::printf("%-40s %8.1f ms  (min %.1f, max %.1f; target <= %.0f ms)%s\n", what, f.median * 1000, f.min * 1000,
-              f.max * 1000, target * 1000, f.ok ? "" : "  FAILED RUNS");
+  std::printf("%-40s %8.1f ms  (min %.1f, max %.1f; cpu %.1f; target <= %.0f ms)%s\n", what, f.median * 1000,
+              f.min * 1000, f.max * 1000, f.cpu_median * 1000, target * 1000, f.ok ? "" : "  FAILED RUNS");
 }
 
 }  // namespace
