@@ -94,8 +94,9 @@ ExitStatus ChooseTape(const Options& options, const labelimaging::ModelSpec& mod
     *message = "no tape \"" + options.tape + "\"";
     return ExitStatus::kUnknownName;
   }
-  if (!options.output.empty() && !ModelTakes(model, (*tape)->name)) {
-    *message = "the " + std::string(model.code) + " takes no " + (*tape)->name + " tape";
+  const std::string item = options.die_cut.empty() ? std::string((*tape)->name) : options.die_cut;
+  if (!options.output.empty() && !ModelTakes(model, item)) {
+    *message = "the " + std::string(model.code) + " takes no " + item + (options.die_cut.empty() ? " tape" : " label");
     return ExitStatus::kUnknownName;
   }
   return ExitStatus::kOk;
@@ -118,7 +119,7 @@ ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape, st
   design.font = options.font;
   design.size_pt = options.size_pt;
   design.align = options.align;
-  design.length_mm = options.length_mm;
+  design.length_mm = options.die_cut.empty() ? options.length_mm : options.die_cut_length_mm;
   design.margin_mm = options.margin_mm;
   design.allow_missing_glyphs = options.allow_missing_glyphs;
   if (!options.image.empty()) {

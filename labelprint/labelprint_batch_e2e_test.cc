@@ -160,6 +160,20 @@ TEST(LabelprintBatchE2e, SameLengthMakesEveryLabelAsLongAsTheLongest) {
   EXPECT_EQ(lengths[1], std::vector<uint32_t>(3, lengths[0][1]));
 }
 
+// The die-cut label the printer application offers: its size said as
+// people say it, printed on its raster's tape at its own length.
+TEST(LabelprintBatchE2e, DieCutLabelsAreTheirSize) {
+  testutil::TempDir dir;
+  for (const char* name : {"21x45", "21 x 45mm", "tzFL21x45mm"}) {
+    const testutil::RunResult r = Labelprint({"-o", dir / "d.job", "--tape", name, "A1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const labelimaging::DecodedStream decoded = DecodedJob(dir / "d.job");
+    ASSERT_EQ(decoded.sheets.size(), 1u);
+    EXPECT_EQ(decoded.sheets[0].settings.tape_mm, 18) << name;
+    EXPECT_NEAR(decoded.sheets[0].line_count * 25.4 / 180, 45, 0.3) << name;
+  }
+}
+
 TEST(LabelprintBatchE2e, ErrorsSayWhatAndLeaveNoFile) {
   testutil::TempDir dir;
   const std::string in = dir / "in";
@@ -193,8 +207,12 @@ TEST(LabelprintBatchE2e, ErrorsSayWhatAndLeaveNoFile) {
       {{"Box {n:abc}"}, ExitStatus::kBadTable,
        "labelprint: the label: {n:abc}: a serial number's width is 1 or 2 digits, as in {n:04}\n"},
       {{"--tape", "13mm", "x"}, ExitStatus::kUnknownName,
-       "labelprint: no tape \"13mm\": the lw4100dx takes 3.5, 6, 9, 12, 18, 24 mm tape and 6, 9, 12, 18, 24 mm "
-       "heat-shrink tube (--list-tapes)\n"},
+       "labelprint: no tape \"13mm\": the lw4100dx takes 3.5, 6, 9, 12, 18, 24 mm tape, 6, 9, 12, 18, 24 mm "
+       "heat-shrink tube and 21x45 mm die-cut labels (--list-tapes)\n"},
+      {{"--tape", "21x45", "--length", "30", "x"}, ExitStatus::kUsage,
+       "labelprint: a tzFL21x45mm label is 45 mm long, not 30 mm\n"},
+      {{"-m", "lwv300", "--tape", "21 x 45mm", "x"}, ExitStatus::kUnknownName,
+       "labelprint: the lwv300 takes no tzFL21x45mm label\n"},
       {{"   ", "\t"}, ExitStatus::kEmpty, "labelprint: the label: nothing to print\n"},
       {{"Seoul 서울"}, ExitStatus::kMissingGlyphs,
        "labelprint: the label: no glyph for \"서울\" (U+C11C U+C6B8) in the font \"DejaVu Sans\" or any other "
@@ -283,7 +301,9 @@ TEST(LabelprintBatchE2e, ListsAndHelp) {
     std::vector<std::string> args;
     std::vector<std::string> lines;  // lines the output has
   } cases[] = {
-      {{"--list-tapes"}, {"tzS3.5mm\t3.5 mm tape", "tzS24mm\t24 mm tape", "tzHS12mm\t12 mm heat-shrink tube"}},
+      {{"--list-tapes"},
+       {"tzS3.5mm\t3.5 mm tape", "tzS24mm\t24 mm tape", "tzHS12mm\t12 mm heat-shrink tube",
+        "tzFL21x45mm\t21 x 45 mm die-cut label"}},
       {{"--list-tapes", "-m", "lwv100"}, {"tzS12mm\t12 mm tape"}},
       {{"--list-models"}, {"lw4100dx\tLW-4100DX", "lw12s\tLW-12S"}},
       {{"--list-fonts"}, {"DejaVu Sans: Latin Greek Cyrillic Arabic Hebrew"}},

@@ -40,6 +40,8 @@ std::string Tapes(const Options& options, std::string* message, ExitStatus* stat
   std::string text;
   for (std::string_view item : model->media) {
     const labelimaging::Tape* tape = labelimaging::FindTape(item);
+    const labelimaging::MediaSpec* die_cut = tape == nullptr ? DieCutOfName(item) : nullptr;
+    if (die_cut != nullptr) text += std::string(item) + "\t" + DieCutWords(*die_cut) + "\n";
     if (tape == nullptr) continue;
     text += std::string(tape->name) + "\t" + TapeWords(*tape) + (tape == loaded ? "\t(loaded)" : "") + "\n";
   }

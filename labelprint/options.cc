@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -28,7 +29,8 @@ constexpr char kHelp[] =
     "  -d DEST            print to a CUPS queue or an ipp:// printer\n"
     "  -o FILE            write the printer's job stream (\"-\": standard output; a device is written in place)\n"
     "  -m MODEL           the model the job stream of -o is for (--list-models; default lw4100dx)\n"
-    "  --tape NAME|auto   the tape: 12, 12mm, \"12 mm\", \"12mm tube\", hs12mm, tzS12mm; auto: the one DEST has loaded\n"
+    "  --tape NAME|auto   the tape: 12, 12mm, \"12 mm\", \"12mm tube\", hs12mm, tzS12mm, 21x45 (die-cut);\n"
+    "                     auto: the one DEST has loaded\n"
     "  --length MM|auto   a fixed label length, or (auto, the default) each label as long as its content\n"
     "  --same-length      every label of the job as long as the longest\n"
     "  --margin MM        blank tape before and after the content (default 2)\n"
@@ -111,11 +113,15 @@ struct Parser {
         return ExitStatus::kOk;
       }
       const labelimaging::Tape* tape = TapeOfName(value);
+      const labelimaging::MediaSpec* die_cut = tape == nullptr ? DieCutOfName(value) : nullptr;
+      if (die_cut != nullptr) tape = TapeOfDieCut(*die_cut);
       if (tape == nullptr) {
         *message = UnknownTapeText(value, o.model);
         return ExitStatus::kUnknownName;
       }
       o.tape = tape->name;
+      o.die_cut = die_cut != nullptr ? std::string(die_cut->name) : "";
+      o.die_cut_length_mm = die_cut != nullptr ? die_cut->length_mm : 0;
     } else if (name == "--length") {
       if (value == "auto") {
         o.length_mm = 0;
@@ -196,6 +202,11 @@ struct Parser {
       return Usage("--csv, --tsv, --lines and --no-header go with --from");
     }
     if (o.tape == "auto" && o.destination.empty()) return Usage("--tape auto asks the destination: it needs -d");
+    if (!o.die_cut.empty() && o.length_mm > 0 && o.length_mm != o.die_cut_length_mm) {
+      char lengths[64];
+      std::snprintf(lengths, sizeof lengths, "%g mm long, not %g mm", o.die_cut_length_mm, o.length_mm);
+      return Usage("a " + o.die_cut + " label is " + lengths);
+    }
     if (!o.from.empty() && !o.lines.empty() && !IsTable(o)) {
       return Usage("--from and TEXT cannot go together, but for a table's columns (--csv, --tsv)");
     }

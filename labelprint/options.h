@@ -24,6 +24,8 @@ struct Options {
   std::string output;       // -o ("-": standard output)
   std::string model;        // -m; "" for the default model
   std::string tape;         // --tape; "" for the default, "auto" to ask the destination
+  std::string die_cut;      // --tape of a die-cut label: its media item ("tzFL21x45mm"); tape is its raster's
+  double die_cut_length_mm = 0;
   double length_mm = 0;     // 0: as long as the content
   double margin_mm = labelimaging::kDefaultMarginMm;
   std::string font = "DejaVu Sans";

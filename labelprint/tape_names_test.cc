@@ -26,12 +26,35 @@ TEST(TapeNames, ReadsTheWaysPeopleSayATape) {
   }
 }
 
+TEST(TapeNames, DieCutLabelsByTheirSize) {
+  struct Case {
+    std::string said;
+    const char* item;  // nullptr: none
+  } cases[] = {
+      {"21x45", "tzFL21x45mm"},   {"21 x 45mm", "tzFL21x45mm"}, {"21 x 45 mm", "tzFL21x45mm"},
+      {"FL 21x45 mm", "tzFL21x45mm"}, {"tzFL21x45mm", "tzFL21x45mm"}, {"21X45 label", "tzFL21x45mm"},
+      {"21x46", nullptr},         {"45x21", nullptr},            {"12", nullptr},
+      {"x45", nullptr},           {"21x", nullptr},
+  };
+  for (const Case& c : cases) {
+    const labelimaging::MediaSpec* die_cut = DieCutOfName(c.said);
+    EXPECT_EQ(die_cut == nullptr ? std::string("none") : std::string(die_cut->name),
+              c.item == nullptr ? std::string("none") : std::string(c.item))
+        << c.said;
+  }
+  const labelimaging::MediaSpec& label = *DieCutOfName("21x45");
+  EXPECT_STREQ(TapeOfDieCut(label)->name, "tzS18mm");
+  EXPECT_EQ(DieCutWords(label), "21 x 45 mm die-cut label");
+}
+
 TEST(TapeNames, AnUnknownTapeListsTheModelsTapes) {
   struct Case {
     std::string model, text;
   } cases[] = {
-      {"", "no tape \"13mm\": the lw4100dx takes 3.5, 6, 9, 12, 18, 24 mm tape and 6, 9, 12, 18, 24 mm heat-shrink "
-           "tube (--list-tapes)"},
+      {"", "no tape \"13mm\": the lw4100dx takes 3.5, 6, 9, 12, 18, 24 mm tape, 6, 9, 12, 18, 24 mm heat-shrink "
+           "tube and 21x45 mm die-cut labels (--list-tapes)"},
+      {"lwe500", "no tape \"13mm\": the lwe500 takes 3.5, 6, 9, 12, 18, 24 mm tape and 6, 9, 12, 18, 24 mm "
+                 "heat-shrink tube (--list-tapes)"},
       {"lwv100", "no tape \"13mm\": the lwv100 takes 3.5, 6, 9, 12 mm tape (--list-tapes)"},
   };
   for (const Case& c : cases) EXPECT_EQ(UnknownTapeText("13mm", c.model), c.text) << c.model;
