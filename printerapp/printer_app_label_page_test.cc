@@ -192,6 +192,7 @@ TEST_F(PrinterAppLabelPage, DesignsThatCannotPrintFailTheirJobs) {
       {"labelprint-design 1\nline A1\ncode qr\n", "document-format-error", "The label design is damaged."},
       {"labelprint-design 1\ncode ean13\ndata ABC\n", "document-unprintable-error", "The code cannot hold this data: "},
       {"labelprint-design 1\n", "document-unprintable-error", "The label is empty"},
+      {"labelprint-design 1\nline    \nline  \n", "document-unprintable-error", "The label is empty"},
       {"labelprint-design 1\nline \xec\x84\x9c\xec\x9a\xb8\n", "document-unprintable-error",
        "The text cannot be printed: no glyph for "},
   };
