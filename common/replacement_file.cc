@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -50,17 +49,21 @@ bool ReplacementFile::Create(const std::string& path, const std::string& copy_pa
 
 bool ReplacementFile::CreateOutput(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return Create(path);
-    return false;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Create(path) : false;
+  // /dev/stdout and /proc/self/fd/1 are the system's own links: they stand
+  // for what they lead to, a regular file included.
+  const bool system_link = path.starts_with("/dev/") || path.starts_with("/proc/");
+  if (S_ISLNK(st.st_mode)) {
+    // Any other link is replaced like a file, never written through, unless
+    // it leads to no regular file.
+    if (::stat(path.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && !system_link)) return Create(path);
+  } else if (S_ISREG(st.st_mode)) {
+    return Create(path);
   }
-  if (S_ISREG(st.st_mode)) {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return false;
-    return Create(resolved);
-  }
-  // No O_TRUNC or O_CREAT: a device or a FIFO is used as it is.
-  fd_.Reset(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  // No O_TRUNC or O_CREAT: a device or a FIFO is used as it is, and a file
+  // behind /dev/stdout is added to as the shell opened it (> or >>).
+  const int append = S_ISREG(st.st_mode) ? O_APPEND : 0;
+  fd_.Reset(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | append));
   if (!fd_.valid()) return false;
   path_ = path;
   in_place_ = true;

@@ -26,11 +26,11 @@ class ReplacementFile {
   // there and never through a link, or at a name of its own beside `path`
   // when `copy_path` is empty. False with errno.
   [[nodiscard]] bool Create(const std::string& path, const std::string& copy_path = "");
-  // Creates the copy for an output path the user gave. When the path, its
-  // links followed, names something that is not a regular file, that is
-  // opened now and written in place by PutInPlace (the data is held until
-  // then, so a failure before it writes nothing); a regular file reached
-  // through a link is replaced where it is, keeping the link. False with
+  // Creates the copy for an output path the user gave. When the path names
+  // something that is not a regular file (a device, a FIFO, a link to one,
+  // or /dev/stdout), that is opened now and written in place by PutInPlace
+  // (the data is held until then, so a failure before it writes nothing);
+  // a regular file, and a link to one, is replaced as by Create. False with
   // errno.
   [[nodiscard]] bool CreateOutput(const std::string& path);
   // Appends to the copy; short writes are continued. False with errno.

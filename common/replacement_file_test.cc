@@ -149,27 +149,51 @@ TEST(ReplacementFile, ADeviceNodeStaysADevice) {
   EXPECT_EQ(Entries(dir.path()), 1u);
 }
 
-TEST(ReplacementFile, AnOutputReachedThroughALinkKeepsTheLink) {
+TEST(ReplacementFile, AnOutputLinkIsReplacedUnlessItLeadsToNoRegularFile) {
   testutil::TempDir dir;
-  testutil::MakeDirs(dir / "real");
-  testutil::WriteFile(dir / "real/out.job", "old\n");
-  ASSERT_EQ(symlink((dir / "real/out.job").c_str(), (dir / "out.job").c_str()), 0);
+  testutil::WriteFile(dir / "victim", "keep\n");
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "victim").c_str(), (dir / "to-file").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "fifo").c_str(), (dir / "to-fifo").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "nothing").c_str(), (dir / "dangling").c_str()), 0);
   struct Case {
-    std::string path, error;
-  } cases[] = {{dir / "out.job", ""}, {dir / "new.job", ""}, {dir / "no/such/dir.job", "No such file or directory"}};
+    std::string name;
+    bool in_place;  // written through the link; else the link is replaced by a file
+  } cases[] = {{"to-file", false}, {"dangling", false}, {"to-fifo", true}};
   for (const Case& c : cases) {
+    const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    {
+      ReplacementFile file;
+      ASSERT_TRUE(file.CreateOutput(dir / c.name)) << c.name;
+      ASSERT_TRUE(file.Write("new\n"));
+      ASSERT_TRUE(file.Commit(0644));
+    }
+    EXPECT_EQ(Drain(reader), c.in_place ? "new\n" : "") << c.name;
+    close(reader);
+    struct stat st;
+    ASSERT_EQ(lstat((dir / c.name).c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.in_place) << c.name;
+  }
+  EXPECT_EQ(testutil::ReadFile(dir / "victim"), "keep\n");
+  EXPECT_FALSE(testutil::FileExists(dir / "nothing"));
+  ReplacementFile missing;
+  EXPECT_FALSE(missing.CreateOutput(dir / "no/such/dir.job"));
+  EXPECT_EQ(errno, ENOENT);
+
+  // The system's links to an open file (/dev/stdout is /proc/self/fd/1)
+  // stand for it: a file the shell opened with >> is added to.
+  testutil::WriteFile(dir / "log", "old\n");
+  const int fd = open((dir / "log").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  {
     ReplacementFile file;
-    const bool created = file.CreateOutput(c.path);
-    EXPECT_EQ(created ? "" : std::strerror(errno), c.error) << c.path;
-    if (!created) continue;
+    ASSERT_TRUE(file.CreateOutput("/proc/self/fd/" + std::to_string(fd)));
     ASSERT_TRUE(file.Write("new\n"));
     ASSERT_TRUE(file.Commit(0644));
-    EXPECT_EQ(testutil::ReadFile(c.path), "new\n");
   }
-  struct stat st;
-  ASSERT_EQ(lstat((dir / "out.job").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(testutil::ReadFile(dir / "real/out.job"), "new\n");
+  close(fd);
+  EXPECT_EQ(testutil::ReadFile(dir / "log"), "old\nnew\n");
 }
 
 }  // namespace

@@ -15,6 +15,14 @@ namespace {
 
 std::string SourceName(const std::string& from) { return from == "-" ? "the standard input" : from; }
 
+bool CheckSize(const LabelContent& label, std::string* detail) {
+  size_t bytes = 0;
+  for (const std::string& line : label.lines) bytes += line.size();
+  if (bytes <= kMaxLabelTextBytes) return true;
+  *detail = "the text is " + std::to_string(bytes) + " bytes, more than a label's " + std::to_string(kMaxLabelTextBytes);
+  return false;
+}
+
 // One label from its templates (TEXT or the lines of a --from line), its
 // codes' data filled too. False with `detail`.
 bool FillLabel(const std::vector<std::string>& templates, const Options& options,
@@ -32,7 +40,7 @@ bool FillLabel(const std::vector<std::string>& templates, const Options& options
     if (!labelimaging::FillFields(code.data, source, &filled, detail)) return false;
     label->codes.push_back({code.symbology, filled});
   }
-  return true;
+  return CheckSize(*label, detail);
 }
 
 ExitStatus FromTable(const Options& options, const std::string& text, labelimaging::FieldSource source,
@@ -60,9 +68,23 @@ ExitStatus FromTable(const Options& options, const std::string& text, labelimagi
       return ExitStatus::kBadTable;
     }
     if (options.lines.empty()) label.lines = row.cells;
+    if (options.lines.empty() && !CheckSize(label, &detail)) {
+      *message = name + ":" + std::to_string(row.line) + ": " + detail;
+      return ExitStatus::kBadTable;
+    }
     labels->push_back(std::move(label));
   }
   return ExitStatus::kOk;
+}
+
+// The labels a run prints, copies included, within kMaxLabels.
+ExitStatus CheckCount(const Options& options, const std::vector<LabelContent>& labels, std::string* message) {
+  const size_t copies = CopiesAreNumbered(options) ? 1 : static_cast<size_t>(options.copies);
+  if (labels.size() * copies <= kMaxLabels) return ExitStatus::kOk;
+  *message = SourceName(options.from) + ": " + std::to_string(labels.size()) + " labels" +
+             (copies > 1 ? " of " + std::to_string(copies) + " copies" : "") + ", more than the " +
+             std::to_string(kMaxLabels) + " a run prints";
+  return ExitStatus::kBadTable;
 }
 
 }  // namespace
@@ -91,7 +113,10 @@ ExitStatus MakeLabelContents(const Options& options, const std::tm& date, std::v
     *message = "cannot read " + options.from + ": " + std::strerror(errno);
     return ExitStatus::kFile;
   }
-  if (IsTable(options)) return FromTable(options, text, source, labels, message);
+  if (IsTable(options)) {
+    const ExitStatus status = FromTable(options, text, source, labels, message);
+    return status == ExitStatus::kOk ? CheckCount(options, *labels, message) : status;
+  }
   const std::vector<LabelLines> lines = LabelsOfText(text);
   for (size_t i = 0; i < lines.size(); ++i) {
     source.serial = options.serial_start + static_cast<long long>(i) * options.serial_step;
@@ -102,7 +127,7 @@ ExitStatus MakeLabelContents(const Options& options, const std::tm& date, std::v
     }
     labels->push_back(std::move(label));
   }
-  return ExitStatus::kOk;
+  return CheckCount(options, *labels, message);
 }
 
 }  // namespace labelprint

@@ -14,6 +14,11 @@
 
 namespace labelprint {
 
+// Bounds that keep a hostile or mistaken --from file from costing without
+// end: every label is drawn in memory before anything is printed.
+inline constexpr size_t kMaxLabels = 10000;          // labels of a run, copies included
+inline constexpr size_t kMaxLabelTextBytes = 4096;   // a label's text, all its lines
+
 struct LabelContent {
   std::vector<std::string> lines;
   std::vector<labelimaging::CodeRequest> codes;

@@ -93,6 +93,26 @@ struct Parser {
     return Usage("no " + std::string(name) + " \"" + value + "\"");
   }
 
+  // --tape: "auto", a tape as people name it, or a die-cut label's size.
+  ExitStatus TakeTape(const std::string& value) {
+    Options& o = *options;
+    if (value == "auto") {
+      o.tape = value;
+      return ExitStatus::kOk;
+    }
+    const labelimaging::Tape* tape = TapeOfName(value);
+    const labelimaging::MediaSpec* die_cut = tape == nullptr ? DieCutOfName(value) : nullptr;
+    if (die_cut != nullptr) tape = TapeOfDieCut(*die_cut);
+    if (tape == nullptr) {
+      *message = UnknownTapeText(value, o.model);
+      return ExitStatus::kUnknownName;
+    }
+    o.tape = tape->name;
+    o.die_cut = die_cut != nullptr ? std::string(die_cut->name) : "";
+    o.die_cut_length_mm = die_cut != nullptr ? die_cut->length_mm : 0;
+    return ExitStatus::kOk;
+  }
+
   // One option and its value.
   ExitStatus Take(std::string_view name, const std::string& value) {
     Options& o = *options;
@@ -108,20 +128,7 @@ struct Parser {
       }
       o.model = value;
     } else if (name == "--tape") {
-      if (value == "auto") {
-        o.tape = value;
-        return ExitStatus::kOk;
-      }
-      const labelimaging::Tape* tape = TapeOfName(value);
-      const labelimaging::MediaSpec* die_cut = tape == nullptr ? DieCutOfName(value) : nullptr;
-      if (die_cut != nullptr) tape = TapeOfDieCut(*die_cut);
-      if (tape == nullptr) {
-        *message = UnknownTapeText(value, o.model);
-        return ExitStatus::kUnknownName;
-      }
-      o.tape = tape->name;
-      o.die_cut = die_cut != nullptr ? std::string(die_cut->name) : "";
-      o.die_cut_length_mm = die_cut != nullptr ? die_cut->length_mm : 0;
+      return TakeTape(value);
     } else if (name == "--length") {
       if (value == "auto") {
         o.length_mm = 0;
