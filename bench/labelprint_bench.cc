@@ -122,7 +122,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(f, "id,name,room\r\n");
-  for (int i = 1; i <= 1000; ++i) std::fprintf(f, "A-%04d,\"Desk, oak %d\",\"Room %d, floor %d\"\r\n", i, i, 100 + i % 50, i % 4);
+  for (int i = 1; i <= 1000; ++i) {
+    std::fprintf(f, "A-%04d,\"Desk, oak %d\",\"Room %d, floor %d\"\r\n", i, i, 100 + i % 50, i % 4);
+  }
   if (std::fclose(f) != 0) return 1;
 
   std::printf("labelprint: %s, %d runs each, median\n", labelprint.c_str(), runs);

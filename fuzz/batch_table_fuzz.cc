@@ -34,7 +34,8 @@ std::string WrittenCsv(const labelimaging::BatchTable& table) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte chooses the format and the header; the rest is the table.
-  const labelimaging::TableFormat format = data[0] & 1 ? labelimaging::TableFormat::kTsv : labelimaging::TableFormat::kCsv;
+  const labelimaging::TableFormat format =
+      data[0] & 1 ? labelimaging::TableFormat::kTsv : labelimaging::TableFormat::kCsv;
   const bool header = (data[0] & 2) != 0;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   labelimaging::BatchTable table;

@@ -19,7 +19,8 @@ bool CheckSize(const LabelContent& label, std::string* detail) {
   size_t bytes = 0;
   for (const std::string& line : label.lines) bytes += line.size();
   if (bytes <= kMaxLabelTextBytes) return true;
-  *detail = "the text is " + std::to_string(bytes) + " bytes, more than a label's " + std::to_string(kMaxLabelTextBytes);
+  *detail =
+      "the text is " + std::to_string(bytes) + " bytes, more than a label's " + std::to_string(kMaxLabelTextBytes);
   return false;
 }
 
@@ -30,9 +31,11 @@ bool FillLabel(const std::vector<std::string>& templates, const Options& options
   std::string filled;
   for (const std::string& text : templates) {
     if (!labelimaging::FillFields(text, source, &filled, detail)) return false;
+    // A cell's line breaks, "\r\n" or "\n", break the label's line.
     size_t start = 0;
     for (size_t end; (end = filled.find('\n', start)) != std::string::npos; start = end + 1) {
-      label->lines.push_back(filled.substr(start, end - start));
+      const size_t cr = end > start && filled[end - 1] == '\r' ? 1 : 0;
+      label->lines.push_back(filled.substr(start, end - start - cr));
     }
     label->lines.push_back(filled.substr(start));
   }

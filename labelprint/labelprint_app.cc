@@ -103,8 +103,8 @@ ExitStatus ChooseTape(const Options& options, const labelimaging::ModelSpec& mod
 }
 
 // Every label drawn before anything goes out.
-ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape, std::vector<labelimaging::DrawnLabel>* labels,
-                      std::string* message) {
+ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape,
+                      std::vector<labelimaging::DrawnLabel>* labels, std::string* message) {
   std::vector<LabelContent> contents;
   const std::time_t now = std::time(nullptr);
   std::tm date{};

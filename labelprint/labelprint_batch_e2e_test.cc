@@ -115,7 +115,9 @@ TEST(LabelprintBatchE2e, CountersArePaddedAndStepped) {
   testutil::WriteFile(dir / "plain.txt", "Crate\nBin\n");
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", dir / "n.job", "--tape", "12"};
-    for (const std::string& arg : c.args) args.push_back(arg.ends_with(".csv") || arg.ends_with(".txt") ? dir / arg : arg);
+    for (const std::string& arg : c.args) {
+      args.push_back(arg.ends_with(".csv") || arg.ends_with(".txt") ? dir / arg : arg);
+    }
     const testutil::RunResult r = Labelprint(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const labelimaging::DecodedStream decoded = DecodedJob(dir / "n.job");
@@ -218,8 +220,8 @@ TEST(LabelprintBatchE2e, ErrorsSayWhatAndLeaveNoFile) {
        "labelprint: the label: no glyph for \"서울\" (U+C11C U+C6B8) in the font \"DejaVu Sans\" or any other "
        "installed font: install a font that has them (Debian: fonts-noto-core, fonts-noto-cjk)\n"},
       {{"-d", refused, "--tape", "12", "x"}, ExitStatus::kDestination,
-       "labelprint: " + refused + ": cannot reach the printer at " + refused + ": the connection to 127.0.0.1 port " + port +
-           " was refused\n"},
+       "labelprint: " + refused + ": cannot reach the printer at " + refused +
+           ": the connection to 127.0.0.1 port " + port + " was refused\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"-o", out, "--preview", dir / "out.png", "--pdf", dir / "out.pdf"};
@@ -290,7 +292,8 @@ TEST(LabelprintBatchE2e, OutputsThatAreNoRegularFileAreWrittenInPlace) {
   const std::string picture = dir / "pic-1.png";
   ASSERT_EQ(mknod(picture.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
   testutil::WriteFile(dir / "one.job", stream);
-  const testutil::RunResult preview = testutil::RunProgram(LABELPREVIEW_PATH, {"labelpreview", "-q", "-o", dir / "pic", dir / "one.job"});
+  const testutil::RunResult preview =
+      testutil::RunProgram(LABELPREVIEW_PATH, {"labelpreview", "-q", "-o", dir / "pic", dir / "one.job"});
   EXPECT_EQ(preview.status, 0) << preview.err;
   ASSERT_EQ(lstat(picture.c_str(), &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -309,12 +312,15 @@ TEST(LabelprintBatchE2e, ListsAndHelp) {
       {{"--list-fonts"}, {"DejaVu Sans: Latin Greek Cyrillic Arabic Hebrew"}},
       {{"--version"}, {"labelprint " LABELPRINT_VERSION}},
       {{"--help"}, {"  --same-length      every label of the job as long as the longest",
-                    "  --list-tapes       the tapes of -m MODEL (or the default model), the one DEST has loaded marked"}},
+                    "  --list-tapes       the tapes of -m MODEL (or the default model), the one DEST has loaded "
+                    "marked"}},
   };
   for (const Case& c : cases) {
     const testutil::RunResult r = Labelprint(c.args);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const std::string& line : c.lines) EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(("\n" + r.out).find("\n" + line + "\n"), std::string::npos) << line;
+    }
   }
   // The small model has no tube and no 24 mm tape.
   const testutil::RunResult small = Labelprint({"--list-tapes", "-m", "lwv100"});

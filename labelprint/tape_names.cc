@@ -53,14 +53,18 @@ const labelimaging::Tape* TapeOfName(std::string_view name) {
   if (const labelimaging::Tape* exact = labelimaging::FindTape(name)) return exact;
   std::string said;
   for (char c : name) {
-    if (c != ' ' && c != '-' && c != '_') said.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    if (c == ' ' || c == '-' || c == '_') continue;
+    said.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   }
   labelimaging::TapeKind kind = labelimaging::TapeKind::kTape;
   Strip(&said, "tz", true);
   if (Strip(&said, "hs", true)) kind = labelimaging::TapeKind::kHeatShrinkTube;
   else Strip(&said, "s", true);
-  if (Strip(&said, "heatshrinktube", false) || Strip(&said, "tube", false)) kind = labelimaging::TapeKind::kHeatShrinkTube;
-  else Strip(&said, "tape", false);
+  if (Strip(&said, "heatshrinktube", false) || Strip(&said, "tube", false)) {
+    kind = labelimaging::TapeKind::kHeatShrinkTube;
+  } else {
+    Strip(&said, "tape", false);
+  }
   Strip(&said, "mm", false);
   if (said.empty() || said.find_first_not_of("0123456789.") != std::string::npos) return nullptr;
   const double width = std::strtod(said.c_str(), nullptr);
