@@ -1,6 +1,7 @@
 // labelprint_bench: labelprint as a user runs it, timed from fork to exit:
-// a one-line label to a job stream file, a 200-label --from batch, and the
-// batch's peak resident memory (ru_maxrss from wait4). Prints the median,
+// a one-line label to a job stream file, a 200-label --from batch, a
+// 1,000-row CSV table with a QR code a row, and the batches' peak resident
+// memory (ru_maxrss from wait4). Prints the median,
 // minimum and maximum of --runs runs. Not a test: figures only.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@ namespace {
 
 struct Run {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system: what the run costs on a busy machine
   long max_rss_kb = 0;
   bool ok = false;
 };
@@ -45,36 +47,42 @@ Run RunOnce(const std::vector<std::string>& args) {
   } while (got < 0 && errno == EINTR);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.max_rss_kb = usage.ru_maxrss;
+  run.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
 
 struct Figures {
   double median = 0, min = 0, max = 0;
+  double cpu_median = 0;
   long max_rss_kb = 0;
   bool ok = true;
 };
 
 Figures Measure(const std::vector<std::string>& args, int runs) {
   RunOnce(args);  // the page cache and fontconfig's cache warm, as on a machine in use
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   Figures figures;
   for (int i = 0; i < runs; ++i) {
     const Run run = RunOnce(args);
     figures.ok = figures.ok && run.ok;
     times.push_back(run.seconds);
+    cpu.push_back(run.cpu_seconds);
     figures.max_rss_kb = std::max(figures.max_rss_kb, run.max_rss_kb);
   }
   std::sort(times.begin(), times.end());
   figures.median = times[times.size() / 2];
   figures.min = times.front();
   figures.max = times.back();
+  std::sort(cpu.begin(), cpu.end());
+  figures.cpu_median = cpu[cpu.size() / 2];
   return figures;
 }
 
 void Print(const char* what, const Figures& f, double target) {
-  std::printf("%-40s %8.1f ms  (min %.1f, max %.1f; target <= %.0f ms)%s\n", what, f.median * 1000, f.min * 1000,
-              f.max * 1000, target * 1000, f.ok ? "" : "  FAILED RUNS");
+  std::printf("%-40s %8.1f ms  (min %.1f, max %.1f; cpu %.1f; target <= %.0f ms)%s\n", what, f.median * 1000,
+              f.min * 1000, f.max * 1000, f.cpu_median * 1000, target * 1000, f.ok ? "" : "  FAILED RUNS");
 }
 
 }  // namespace
@@ -106,6 +114,18 @@ int main(int argc, char** argv) {
   }
   for (int i = 1; i <= 200; ++i) std::fprintf(f, "Cable %d\\nRack %d\n", i, i % 12 + 1);
   if (std::fclose(f) != 0) return 1;
+  // An asset register: quoted names with commas, a URL a row.
+  const std::string table = dir + "/assets.csv";
+  f = std::fopen(table.c_str(), "w");
+  if (f == nullptr) {
+    std::perror("labelprint_bench: assets.csv");
+    return 1;
+  }
+  std::fprintf(f, "id,name,room\r\n");
+  for (int i = 1; i <= 1000; ++i) {
+    std::fprintf(f, "A-%04d,\"Desk, oak %d\",\"Room %d, floor %d\"\r\n", i, i, 100 + i % 50, i % 4);
+  }
+  if (std::fclose(f) != 0) return 1;
 
   std::printf("labelprint: %s, %d runs each, median\n", labelprint.c_str(), runs);
   const Figures one = Measure({labelprint, "-o", dir + "/one.prn", "PORT 17"}, runs);
@@ -115,6 +135,10 @@ int main(int argc, char** argv) {
   const Figures batch = Measure({labelprint, "-o", dir + "/batch.prn", "--from", list}, runs);
   Print("200-label batch (two lines each)", batch, 1.0);
   std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of the batch", batch.max_rss_kb / 1024.0);
+  const Figures csv = Measure({labelprint, "-o", dir + "/csv.prn", "--from", table, "--qr",
+                               "https://inv.example/{id}", "{name}", "{room}"}, runs);
+  Print("1,000-row CSV, a QR code a row", csv, 1.0);
+  std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of the CSV batch", csv.max_rss_kb / 1024.0);
   // The floors on this machine: starting any program, and fontconfig's own
   // start (configuration and caches), which every Pango program pays.
   const Figures floor = Measure({"/bin/true"}, runs);
@@ -125,7 +149,9 @@ int main(int argc, char** argv) {
   }
   std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of one label", one.max_rss_kb / 1024.0);
 
-  for (const char* name : {"/one.prn", "/qr.prn", "/batch.prn", "/labels.txt"}) unlink((dir + name).c_str());
+  for (const char* name : {"/one.prn", "/qr.prn", "/batch.prn", "/labels.txt", "/csv.prn", "/assets.csv"}) {
+    unlink((dir + name).c_str());
+  }
   rmdir(dir.c_str());
-  return one.ok && qr.ok && batch.ok ? 0 : 1;
+  return one.ok && qr.ok && batch.ok && csv.ok ? 0 : 1;
 }

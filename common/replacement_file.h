@@ -1,6 +1,8 @@
 // A file's new content, written beside it and put in place with one rename:
 // a reader sees the old file or the new one, never a part, and a failure
-// leaves the old file as it was.
+// leaves the old file as it was. A user's output path that names no regular
+// file (a printer's device node, a FIFO, a terminal) is written in place
+// instead: replacing it would break the device for every other program.
 #pragma once
 
 #include <sys/types.h>
@@ -24,6 +26,13 @@ class ReplacementFile {
   // there and never through a link, or at a name of its own beside `path`
   // when `copy_path` is empty. False with errno.
   [[nodiscard]] bool Create(const std::string& path, const std::string& copy_path = "");
+  // Creates the copy for an output path the user gave. When the path names
+  // something that is not a regular file (a device, a FIFO, a link to one,
+  // or /dev/stdout), that is opened now and written in place by PutInPlace
+  // (the data is held until then, so a failure before it writes nothing);
+  // a regular file, and a link to one, is replaced as by Create. False with
+  // errno.
+  [[nodiscard]] bool CreateOutput(const std::string& path);
   // Appends to the copy; short writes are continued. False with errno.
   [[nodiscard]] bool Write(std::string_view data);
   // Gives the copy its mode, flushes it to the disk and closes it. False
@@ -44,6 +53,8 @@ class ReplacementFile {
   std::string copy_path_;
   UniqueFd fd_;
   bool pending_ = false;  // a copy exists that is not in place
+  bool in_place_ = false;  // fd_ is the output itself; held_ waits for PutInPlace
+  std::string held_;
 };
 
 }  // namespace fileutil

@@ -14,6 +14,7 @@
 
 #include "imaging/code_symbol.h"
 #include "imaging/model_table.h"
+#include "imaging/missing_glyphs.h"
 #include "imaging/text_block.h"
 
 namespace labelimaging {
@@ -118,8 +119,10 @@ const char* SymbologyName(Symbology symbology) {
 
 DesignError DrawLabel(const LabelDesign& design, const Tape& tape, DrawnLabel* label, std::string* detail) {
   const int dots = tape.printable_dots;
-  const bool has_text = std::any_of(design.lines.begin(), design.lines.end(),
-                                    [](const std::string& line) { return !line.empty(); });
+  // Blank lines alone are nothing to print, on every front end.
+  const bool has_text = std::any_of(design.lines.begin(), design.lines.end(), [](const std::string& line) {
+    return line.find_first_not_of(" \t\r\n\f\v") != std::string::npos;
+  });
   const bool has_picture = design.picture.width > 0 && design.picture.height > 0 &&
                            design.picture.pixels.size() >=
                                static_cast<size_t>(design.picture.width) * design.picture.height;
@@ -176,6 +179,10 @@ DesignError DrawLabel(const LabelDesign& design, const Tape& tape, DrawnLabel* l
       case TextResult::kNoMemory:
         *detail = "out of memory";
         return DesignError::kNoMemory;
+    }
+    if (!design.allow_missing_glyphs && text.unknown_glyphs() > 0) {
+      *detail = MissingGlyphsText(text.MissingCharacters(), design.font);
+      return DesignError::kMissingGlyphs;
     }
     Item item{Item::Kind::kText};
     item.width = text.width();

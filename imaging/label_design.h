@@ -49,12 +49,14 @@ struct LabelDesign {
   GrayImage picture;                 // darkness values (0 white .. 255 black); width 0: none
   double length_mm = 0;              // 0: as long as the content and its margins
   double margin_mm = kDefaultMarginMm;  // blank tape before and after the content
+  bool allow_missing_glyphs = false;    // characters no font has print as boxes
 };
 
 enum class DesignError {
   kNone,
   kEmpty,          // no text, no code and no picture
   kUnknownFont,    // fontconfig has no font of that family
+  kMissingGlyphs,  // characters that no installed font has
   kCannotEncode,   // a code's data is not what its symbology can encode
   kTooLong,        // the content does not fit the fixed length
   kTooLarge,       // a length beyond the longest label

@@ -134,6 +134,26 @@ int TextBlock::unknown_glyphs() const {
   return pango_ ? pango_layout_get_unknown_glyphs_count(pango_->layout.get()) : 0;
 }
 
+std::u32string TextBlock::MissingCharacters() const {
+  std::u32string missing;
+  if (!pango_ || unknown_glyphs() == 0) return missing;
+  // Pango stands a box glyph for a character no font has: the character
+  // with PANGO_GLYPH_UNKNOWN_FLAG set.
+  PangoLayoutIter* iter = pango_layout_get_iter(pango_->layout.get());
+  do {
+    const PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
+    if (run == nullptr) continue;
+    for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+      const PangoGlyph glyph = run->glyphs->glyphs[i].glyph;
+      if ((glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0) continue;
+      const char32_t c = static_cast<char32_t>(glyph & ~PANGO_GLYPH_UNKNOWN_FLAG);
+      if (missing.find(c) == std::u32string::npos) missing.push_back(c);
+    }
+  } while (pango_layout_iter_next_run(iter));
+  pango_layout_iter_free(iter);
+  return missing;
+}
+
 void TextBlock::Draw(cairo_t* cr, int x, int y) const {
   if (!pango_) return;
   PangoRectangle logical;

@@ -33,6 +33,8 @@ class TextBlock {
   int height() const { return height_; } // dots across it
   // Characters no installed font has a glyph for (drawn as boxes).
   int unknown_glyphs() const;
+  // Those characters, each once, in the order of the text.
+  std::u32string MissingCharacters() const;
 
   // Draws the block with its top left corner at (x, y).
   void Draw(cairo_t* cr, int x, int y) const;

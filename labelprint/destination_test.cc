@@ -196,6 +196,29 @@ TEST_F(Destination, CommandPrintsOnTheLoadedOrTheAskedTape) {
   ASSERT_TRUE(testutil::WriteSheetPng(decoded.sheets[0], 4, app_png));
   EXPECT_EQ(testutil::OcrText(app_png, 1), "PORT 17");
 
+  // Another tape than the loaded one: a warning naming both, and the labels
+  // printed as asked; the loaded tape asked for by its width: no warning.
+  const std::string uri = app_->PrinterUri("tape");
+  struct Case {
+    std::string tape, printed, warning;
+  } cases[] = {
+      {"24", "tzS24mm",
+       "labelprint: warning: " + uri + " has 18 mm tape (tzS18mm) loaded; the labels are for 24 mm tape (tzS24mm)\n"},
+      {"18mm", "tzS18mm", ""},
+  };
+  size_t before = testutil::ReadFile(app_->DevicePath("tape")).size();
+  int job = 1;
+  for (const Case& c : cases) {
+    r = testutil::RunProgram(kLabelprint, {"labelprint", "-d", uri, "--tape", c.tape, "BIN 4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, c.warning);
+    decoded = testutil::Decode(AppJobBytes(++job, before));
+    ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
+    ASSERT_EQ(decoded.sheets.size(), 1u);
+    EXPECT_EQ(decoded.sheets[0].settings.tape_mm, FindTape(c.printed)->width_mm) << c.tape;
+    before = testutil::ReadFile(app_->DevicePath("tape")).size();
+  }
+
   ASSERT_NO_FATAL_FAILURE(StartCups());
   testutil::SocketPrinter printer;
   ASSERT_TRUE(printer.Start()) << printer.error();
@@ -233,7 +256,9 @@ TEST_F(Destination, ErrorsSayWhatWentWrong) {
   };
   const std::string nowhere = "ipp://127.0.0.1:" + std::to_string(port) + "/ipp/print/tape";
   const Case cases[] = {
-      {nowhere, true, DestinationError::kUnreachable, "cannot reach the printer at " + nowhere + ": ",
+      {nowhere, true, DestinationError::kUnreachable,
+       "cannot reach the printer at " + nowhere + ": the connection to 127.0.0.1 port " + std::to_string(port) +
+           " was refused",
        DestinationError::kUnreachable},
       {"ipp://localhost:" + std::to_string(app_->port()) + "/ipp/print/nosuch", true, DestinationError::kUnknownQueue,
        "/ipp/print/nosuch does not exist", DestinationError::kUnknownQueue},
@@ -243,7 +268,9 @@ TEST_F(Destination, ErrorsSayWhatWentWrong) {
        DestinationError::kUnknownQueue},
       {"Closed", true, DestinationError::kRefused, "the queue Closed refused the job: ", DestinationError::kNone},
       {"Tape", false, DestinationError::kUnreachable,
-       "cannot reach the CUPS scheduler at /nonexistent/labelprint-test.sock: ", DestinationError::kUnreachable},
+       "cannot reach the CUPS scheduler at /nonexistent/labelprint-test.sock: cannot connect to "
+       "/nonexistent/labelprint-test.sock: No such file or directory",
+       DestinationError::kUnreachable},
   };
   const LabelBatch batch = TwoLabels(*FindTape("tzS12mm"), 1, Cutting::kNoCut);
   for (const Case& c : cases) {

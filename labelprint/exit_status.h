@@ -14,6 +14,8 @@ enum class ExitStatus : int {
   kDoesNotFit = 7,       // the content is longer than --length
   kDestination = 8,      // the destination is unreachable or refused the job
   kFile = 9,             // a file could not be read or written
+  kMissingGlyphs = 10,   // characters no installed font has (--allow-missing-glyphs prints boxes)
+  kBadTable = 11,        // a --from table or a label text's field that is wrong
 };
 
 }  // namespace labelprint

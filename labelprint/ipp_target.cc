@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "labelprint/connect_failure.h"
+
 namespace labelprint {
 namespace {
 
@@ -33,8 +35,7 @@ DestinationError IppTarget::Connect(const std::string& host, int port, http_encr
   errno = 0;
   http_ = httpConnect2(host.c_str(), port, nullptr, AF_UNSPEC, encryption, 1, 30000, nullptr);
   if (http_ == nullptr) {
-    const int error = errno;
-    *detail = "cannot reach " + what + ": " + (error != 0 ? std::strerror(error) : LastError());
+    *detail = "cannot reach " + what + ": " + ConnectFailure(host, port);
     return DestinationError::kUnreachable;
   }
   return DestinationError::kNone;

@@ -36,23 +36,30 @@ LabelLines SplitLabelLine(const std::string& line) {
   }
 }
 
-bool ReadLabelFile(const std::string& path, std::vector<LabelLines>* labels) {
-  std::string text;
-  if (path == "-") {
-    if (!ReadAll(STDIN_FILENO, &text)) return false;
-  } else {
-    fileutil::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid() || !ReadAll(fd.get(), &text)) return false;
-  }
+bool ReadLabelText(const std::string& path, std::string* text) {
+  if (path == "-") return ReadAll(STDIN_FILENO, text);
+  fileutil::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return fd.valid() && ReadAll(fd.get(), text);
+}
+
+std::vector<LabelLines> LabelsOfText(const std::string& text) {
+  std::vector<LabelLines> labels;
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) labels->push_back(SplitLabelLine(line));
+    if (line.find_first_not_of(" \t") != std::string::npos) labels.push_back(SplitLabelLine(line));
     start = end + 1;
   }
+  return labels;
+}
+
+bool ReadLabelFile(const std::string& path, std::vector<LabelLines>* labels) {
+  std::string text;
+  if (!ReadLabelText(path, &text)) return false;
+  *labels = LabelsOfText(text);
   return true;
 }
 

@@ -18,4 +18,9 @@ LabelLines SplitLabelLine(const std::string& line);
 // file cannot be read.
 bool ReadLabelFile(const std::string& path, std::vector<LabelLines>* labels);
 
+// The two halves of ReadLabelFile: the whole text of `path` ("-": standard
+// input; false with errno), and its labels.
+bool ReadLabelText(const std::string& path, std::string* text);
+std::vector<LabelLines> LabelsOfText(const std::string& text);
+
 }  // namespace labelprint

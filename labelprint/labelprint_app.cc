@@ -5,14 +5,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "imaging/label_job.h"
 #include "imaging/model_table.h"
+#include "labelprint/batch_labels.h"
 #include "labelprint/label_outputs.h"
-#include "labelprint/label_source.h"
 #include "labelprint/output_files.h"
 #include "labelprint/picture_input.h"
+#include "labelprint/same_length.h"
 #include "labelprint/send_labels.h"
+#include "labelprint/tape_names.h"
 
 namespace labelprint {
 namespace {
@@ -45,6 +48,7 @@ ExitStatus StatusOf(DesignError error) {
     case DesignError::kNone: return ExitStatus::kOk;
     case DesignError::kEmpty: return ExitStatus::kEmpty;
     case DesignError::kUnknownFont: return ExitStatus::kUnknownFont;
+    case DesignError::kMissingGlyphs: return ExitStatus::kMissingGlyphs;
     case DesignError::kCannotEncode: return ExitStatus::kCannotEncode;
     case DesignError::kTooLong:
     case DesignError::kTooLarge: return ExitStatus::kDoesNotFit;
@@ -54,10 +58,11 @@ ExitStatus StatusOf(DesignError error) {
 }
 
 // "label 3 (\"PORT 17\")" in a batch, "the label" alone.
-std::string LabelName(const std::vector<LabelLines>& labels, size_t index) {
+std::string LabelName(const std::vector<LabelContent>& labels, size_t index) {
   if (labels.size() <= 1) return "the label";
   std::string name = "label " + std::to_string(index + 1);
-  if (!labels[index].empty() && !labels[index][0].empty()) name += " (\"" + labels[index][0] + "\")";
+  const std::vector<std::string>& lines = labels[index].lines;
+  if (!lines.empty() && !lines[0].empty()) name += " (\"" + lines[0] + "\")";
   return name;
 }
 
@@ -66,70 +71,96 @@ ExitStatus FileError(const std::string& detail, std::string* message) {
   return ExitStatus::kFile;
 }
 
-}  // namespace
-
-ExitStatus RunLabelprint(const Options& options, std::string* message) {
-  // The tape.
-  const labelimaging::ModelSpec& model = ModelOf(options);
-  const labelimaging::Tape* tape = nullptr;
+// The tape the labels are drawn for: the one asked for, the destination's
+// (--tape auto, or -d without --tape), or the model's default. A tape
+// asked for that differs from the one the destination has loaded is a
+// warning: the user may be about to load it.
+ExitStatus ChooseTape(const Options& options, const labelimaging::ModelSpec& model, const labelimaging::Tape** tape,
+                      std::string* message, std::vector<std::string>* warnings) {
   if (options.tape == "auto" || (options.tape.empty() && !options.destination.empty())) {
-    const ExitStatus status = LoadedTape(options.destination, &tape, message);
+    const ExitStatus status = LoadedTape(options.destination, tape, message);
     if (status != ExitStatus::kOk) return status;
   } else {
-    tape = labelimaging::FindTape(options.tape.empty() ? labelimaging::kDefaultMedia : options.tape);
+    *tape = labelimaging::FindTape(options.tape.empty() ? labelimaging::kDefaultMedia : options.tape);
+    const labelimaging::Tape* loaded = nullptr;
+    std::string ignored;
+    if (*tape != nullptr && !options.destination.empty() &&
+        LoadedTape(options.destination, &loaded, &ignored) == ExitStatus::kOk && loaded != *tape) {
+      warnings->push_back("warning: " + options.destination + " has " + TapeWords(*loaded) + " (" + loaded->name +
+                          ") loaded; the labels are for " + TapeWords(**tape) + " (" + (*tape)->name + ")");
+    }
   }
-  if (tape == nullptr) {
+  if (*tape == nullptr) {
     *message = "no tape \"" + options.tape + "\"";
     return ExitStatus::kUnknownName;
   }
-  if (!options.output.empty() && !ModelTakes(model, tape->name)) {
-    *message = "the " + std::string(model.code) + " takes no " + tape->name + " tape";
+  const std::string item = options.die_cut.empty() ? std::string((*tape)->name) : options.die_cut;
+  if (!options.output.empty() && !ModelTakes(model, item)) {
+    *message = "the " + std::string(model.code) + " takes no " + item + (options.die_cut.empty() ? " tape" : " label");
     return ExitStatus::kUnknownName;
   }
+  return ExitStatus::kOk;
+}
 
-  // The labels' text and picture.
-  std::vector<LabelLines> texts;
-  if (!options.from.empty()) {
-    if (!ReadLabelFile(options.from, &texts)) {
-      return FileError("cannot read " + options.from + ": " + std::strerror(errno), message);
-    }
-    if (texts.empty()) {
-      *message = (options.from == "-" ? std::string("the standard input") : options.from) + " has no label";
-      return ExitStatus::kEmpty;
-    }
-  } else {
-    texts.push_back(options.lines);
+// Every label drawn before anything goes out.
+ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape,
+                      std::vector<labelimaging::DrawnLabel>* labels, std::string* message) {
+  std::vector<LabelContent> contents;
+  const std::time_t now = std::time(nullptr);
+  std::tm date{};
+  localtime_r(&now, &date);
+  const ExitStatus status = MakeLabelContents(options, date, &contents, message);
+  if (status != ExitStatus::kOk) return status;
+  if (contents.empty()) {
+    *message = (options.from == "-" ? std::string("the standard input") : options.from) + " has no label";
+    return ExitStatus::kEmpty;
   }
   labelimaging::LabelDesign design;
   design.font = options.font;
   design.size_pt = options.size_pt;
   design.align = options.align;
-  design.codes = options.codes;
-  design.length_mm = options.length_mm;
+  design.length_mm = options.die_cut.empty() ? options.length_mm : options.die_cut_length_mm;
   design.margin_mm = options.margin_mm;
+  design.allow_missing_glyphs = options.allow_missing_glyphs;
   if (!options.image.empty()) {
     std::string detail;
     if (ReadPicture(options.image, &design.picture, &detail) != PictureRead::kOk) {
       return FileError("cannot read the picture " + options.image + ": " + detail, message);
     }
   }
-
-  // Every label drawn before anything goes out.
-  std::vector<labelimaging::DrawnLabel> labels(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    design.lines = texts[i];
+  labels->resize(contents.size());
+  for (size_t i = 0; i < contents.size(); ++i) {
+    design.lines = std::move(contents[i].lines);
+    design.codes = std::move(contents[i].codes);
     std::string detail;
-    const DesignError error = labelimaging::DrawLabel(design, *tape, &labels[i], &detail);
+    const DesignError error = labelimaging::DrawLabel(design, tape, &(*labels)[i], &detail);
     if (error != DesignError::kNone) {
-      *message = LabelName(texts, i) + ": " + detail;
+      contents[i].lines = design.lines;
+      *message = LabelName(contents, i) + ": " + detail;
       return StatusOf(error);
     }
   }
+  if (options.same_length) MakeSameLength(options.align, labels);
+  return ExitStatus::kOk;
+}
+
+}  // namespace
+
+ExitStatus RunLabelprint(const Options& options, std::string* message, std::vector<std::string>* warnings) {
+  const labelimaging::ModelSpec& model = ModelOf(options);
+  const labelimaging::Tape* tape = nullptr;
+  ExitStatus status = ChooseTape(options, model, &tape, message, warnings);
+  if (status != ExitStatus::kOk) return status;
+  std::vector<labelimaging::DrawnLabel> labels;
+  status = DrawLabels(options, *tape, &labels, message);
+  if (status != ExitStatus::kOk) return status;
 
   labelimaging::JobSettings settings;
   settings.sheet.tape = tape;
   settings.sheet.cutting = options.output.empty() || HasCutter(model) ? options.cutting : labelimaging::Cutting::kNoCut;
-  settings.copies = options.copies;
+  // Numbered copies are labels of their own.
+  const int copies = CopiesAreNumbered(options) ? 1 : options.copies;
+  settings.copies = copies;
 
   OutputFiles files;
   std::string detail;
@@ -162,9 +193,9 @@ ExitStatus RunLabelprint(const Options& options, std::string* message) {
     LabelBatch batch;
     batch.tape = tape;
     batch.labels = std::move(labels);
-    batch.copies = options.copies;
+    batch.copies = copies;
     batch.cutting = options.cutting;
-    const ExitStatus status = SendBatch(options.destination, batch, message);
+    status = SendBatch(options.destination, batch, message);
     if (status != ExitStatus::kOk) return status;
   }
   if (!files.Commit(&detail)) return FileError(detail, message);

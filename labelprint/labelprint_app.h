@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "labelprint/exit_status.h"
 #include "labelprint/options.h"
@@ -10,7 +11,8 @@
 namespace labelprint {
 
 // Runs the command; on an error `message` says what (one line, without the
-// program's name) and nothing has been written or printed.
-ExitStatus RunLabelprint(const Options& options, std::string* message);
+// program's name) and nothing has been written or printed. `warnings` gets
+// what the user should know of a run that goes on (a tape mismatch).
+ExitStatus RunLabelprint(const Options& options, std::string* message, std::vector<std::string>* warnings);
 
 }  // namespace labelprint

@@ -213,7 +213,8 @@ TEST(LabelprintE2e, ErrorsSayWhatAndLeaveNoFile) {
     ExitStatus status;
     std::string message;  // the start of stderr's first line
   } cases[] = {
-      {{"-o", out, "--tape", "tzS99mm", "x"}, ExitStatus::kUnknownName, "labelprint: no tape \"tzS99mm\"\n"},
+      {{"-o", out, "--tape", "tzS99mm", "x"}, ExitStatus::kUnknownName,
+       "labelprint: no tape \"tzS99mm\": the lw4100dx "},
       {{"-o", out, "-m", "nomodel", "x"}, ExitStatus::kUnknownName, "labelprint: no model \"nomodel\"\n"},
       {{"-o", out, "-m", "lwv100", "--tape", "tzS24mm", "x"}, ExitStatus::kUnknownName,
        "labelprint: the lwv100 takes no tzS24mm tape\n"},

@@ -18,7 +18,7 @@ bool OutputFiles::Add(const std::string& path, std::string bytes, std::string* d
     return true;
   }
   auto file = std::make_unique<fileutil::ReplacementFile>();
-  if (!file->Create(path) || !file->Write(bytes) || !file->Finish(0644)) {
+  if (!file->CreateOutput(path) || !file->Write(bytes) || !file->Finish(0644)) {
     *detail = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }

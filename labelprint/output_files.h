@@ -1,7 +1,8 @@
 // The files labelprint writes, all or none: each is written beside its
 // place first and put in place only when every one of them is ready and
 // the labels have gone where they go, so an error leaves no file behind
-// (and an older file of the name as it was).
+// (and an older file of the name as it was). A device or a FIFO is written
+// in place, last of all.
 #pragma once
 
 #include <memory>

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/file_util.h"
+#include "common/replacement_file.h"
 #include "imaging/sheet_png.h"
 #include "preview/sheet_summary.h"
 #include "imaging/stream_decoder.h"
@@ -101,14 +102,15 @@ int ReadInput(const std::string& path, std::vector<uint8_t>* data, std::FILE* er
   }
 }
 
-// Gives kExitOk or kExitIo after reporting.
+// Gives kExitOk or kExitIo after reporting. A device or a FIFO at the path
+// is written in place, a file replaced whole.
 int WriteNewFile(const std::string& path, const std::string& bytes, std::FILE* err) {
-  fileutil::UniqueFd fd(fileutil::CreateFreshFile(path.c_str(), O_WRONLY, 0644));
-  if (!fd.valid()) {
+  fileutil::ReplacementFile file;
+  if (!file.CreateOutput(path)) {
     std::fprintf(err, "labelpreview: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
     return kExitIo;
   }
-  if (!fileutil::WriteAll(fd.get(), bytes) || !fd.Close()) {
+  if (!file.Write(bytes) || !file.Commit(0644)) {
     std::fprintf(err, "labelpreview: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return kExitIo;
   }

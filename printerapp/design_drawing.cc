@@ -40,6 +40,9 @@ labelimaging::DesignError DrawDesign(const DesignDocument& document, const label
     case DesignError::kUnknownFont:
       *message = "The font is not installed: " + detail;
       break;
+    case DesignError::kMissingGlyphs:
+      *message = "The text cannot be printed: " + detail + ".";
+      break;
     case DesignError::kCannotEncode:
       *message = "The code cannot hold this data: " + detail;
       break;

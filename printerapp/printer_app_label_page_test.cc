@@ -147,20 +147,30 @@ TEST_F(PrinterAppLabelPage, PreviewFollowsTheLoadedTape) {
   EXPECT_EQ(TapeRows(Body(answer)), labelimaging::FindTape("tzS12mm")->printable_dots * labelimaging::kDefaultScale);
 }
 
-// EAN-13 with letters: the preview gives the reason, the page shows it
-// after Print, and nothing is printed.
-TEST_F(PrinterAppLabelPage, DataTheCodeCannotHoldIsShownNotPrinted) {
+// EAN-13 with letters, and Korean text no installed font has: the preview
+// gives the reason, the page shows it after Print, and nothing is printed.
+TEST_F(PrinterAppLabelPage, DesignsThatCannotPrintAreShownNotPrinted) {
   PrinterAppServer server(kApp);
   ASSERT_TRUE(server.Start({"-o", "auth-service=none"})) << server.error();
   ASSERT_TRUE(server.AddPrinter("tape", "lw4100dx")) << server.error();
-  const testutil::RunResult r =
-      UseForm(server, kShots + "/label-page-error.png", {"text=SHELF", "code=ean13", "data=ABC123"});
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(r.out.starts_with("reason The code cannot hold this data: ")) << r.out;
-  const size_t page = r.out.find("page:\n");
-  ASSERT_NE(page, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("The code cannot hold this data: ", page), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("The label is printing"), std::string::npos) << r.out;
+  const struct {
+    std::vector<std::string> fields;
+    std::string shot, reason;
+  } cases[] = {
+      {{"text=SHELF", "code=ean13", "data=ABC123"}, "label-page-error.png", "The code cannot hold this data: "},
+      {{"text=Seoul \xec\x84\x9c\xec\x9a\xb8", "code=none", "data="}, "label-page-glyphs.png",
+       "The text cannot be printed: no glyph for \"\xec\x84\x9c\xec\x9a\xb8\" (U+C11C U+C6B8) in the font "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    const testutil::RunResult r = UseForm(server, kShots + "/" + c.shot, c.fields);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("reason " + c.reason)) << r.out;
+    const size_t page = r.out.find("page:\n");
+    ASSERT_NE(page, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.reason, page), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("The label is printing"), std::string::npos) << r.out;
+  }
   // No job at all: job 1 is unknown.
   EXPECT_EQ(server.JobState("tape", 1).state, 0);
   EXPECT_EQ(testutil::ReadFile(server.DevicePath("tape")), "");
@@ -182,6 +192,9 @@ TEST_F(PrinterAppLabelPage, DesignsThatCannotPrintFailTheirJobs) {
       {"labelprint-design 1\nline A1\ncode qr\n", "document-format-error", "The label design is damaged."},
       {"labelprint-design 1\ncode ean13\ndata ABC\n", "document-unprintable-error", "The code cannot hold this data: "},
       {"labelprint-design 1\n", "document-unprintable-error", "The label is empty"},
+      {"labelprint-design 1\nline    \nline  \n", "document-unprintable-error", "The label is empty"},
+      {"labelprint-design 1\nline \xec\x84\x9c\xec\x9a\xb8\n", "document-unprintable-error",
+       "The text cannot be printed: no glyph for "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.document);

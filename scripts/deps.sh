@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ pkg-config patch dpkg-dev
   libpng-dev libcups2-dev libcupsimage2-dev
   libpoppler-cpp-dev
-  libpango1.0-dev libcairo2-dev libzint-dev fontconfig fonts-dejavu-core
+  libpango1.0-dev libcairo2-dev libfontconfig-dev libzint-dev fontconfig fonts-dejavu-core
   ghostscript
   libavahi-client-dev libgnutls28-dev libjpeg-dev libusb-1.0-0-dev zlib1g-dev libpam0g-dev
 )
