@@ -48,6 +48,7 @@ constexpr long kPeakBoundKib = 200 * 1024;
 #endif
 // The printer's limits in the table: small, so that each row ends soon.
 constexpr int kPageSeconds = 3;
+constexpr int kDefaultPageSeconds = 60;  // the printer's own default
 constexpr int kLabelLimit = 500;
 
 double SecondsSince(Clock::time_point start) {
@@ -95,12 +96,13 @@ std::string LabelPng() {
   return png.out;
 }
 
-// A server of its own with one printer whose limits are small.
-void StartServer(PrinterAppServer* server) {
+// A server of its own with one printer whose limits are small: its page
+// time limit `page_seconds`.
+void StartServer(PrinterAppServer* server, int page_seconds) {
   ASSERT_TRUE(server->Start({"-o", "auth-service=none"})) << server->error();
   ASSERT_TRUE(server->AddPrinter("lw", "lw4100dx")) << server->error();
   const testutil::RunResult modify =
-      server->Run({"modify", "-d", "lw", "-o", "page-time-limit-default=" + std::to_string(kPageSeconds), "-o",
+      server->Run({"modify", "-d", "lw", "-o", "page-time-limit-default=" + std::to_string(page_seconds), "-o",
                    "label-limit-default=" + std::to_string(kLabelLimit)});
   ASSERT_EQ(modify.status, 0) << modify.out << modify.err;
   ASSERT_EQ(server->PrinterAttribute("lw", "label-limit-default"), std::to_string(kLabelLimit));
@@ -119,6 +121,10 @@ struct Row {
   std::string message;    // job-state-message
   int sheets;             // on the device; -1: some (a job cancelled while it printed)
   double max_seconds;     // from the request (or the cancel) to the job's end
+  // The printer's page time limit: the short one where the row is about
+  // the limit, the default where a large page must draw in full whatever
+  // the machine's load (a sanitizer build draws 50 M pixels in seconds).
+  int page_seconds = kPageSeconds;
 };
 
 struct Figures {
@@ -146,7 +152,7 @@ Clock::time_point CancelWhileItRuns(const PrinterAppServer& server, int job, boo
 Figures RunRow(const Row& row) {
   Figures figures;
   PrinterAppServer server(kApp);
-  StartServer(&server);
+  StartServer(&server, row.page_seconds);
   if (::testing::Test::HasFatalFailure()) return figures;
   const std::string tmp = server.dir() + "/tmp";
   testutil::WriteFile(tmp + "/victim", "kept");
@@ -229,11 +235,12 @@ TEST(PrinterAppHostile, HostileDocumentsTable) {
        IPP_JSTATE_ABORTED, "document-format-error",
        "The PNG image of 20000 x 20000 pixels is no label (at most 20000 x 20000, 16777216 pixels in all).", 0, 30},
       {"PDF page of 1000 x 1000 mm", "application/pdf", doc(PdfPage(2834.6, 2834.6)), Action::kWait,
-       IPP_JSTATE_COMPLETED, "job-completed-successfully", "Job completed.", 1, 60},
+       IPP_JSTATE_COMPLETED, "job-completed-successfully", "Job completed.", 1, 90, kDefaultPageSeconds},
       {"PDF page of 200 x 200 in", "application/pdf", doc(PdfPage(14400, 14400)), Action::kWait, IPP_JSTATE_ABORTED,
        "document-unprintable-error", too_large, 0, 30},
       {"PostScript page of 1000 x 1000 mm", "application/postscript", doc(testutil::PostScriptPage(2834, 2834)),
-       Action::kWait, IPP_JSTATE_COMPLETED, "job-completed-successfully", "Job completed.", 1, 60},
+       Action::kWait, IPP_JSTATE_COMPLETED, "job-completed-successfully", "Job completed.", 1, 90,
+       kDefaultPageSeconds},
       {"PostScript page of 200 x 200 in", "application/postscript", doc(testutil::PostScriptPage(14400, 14400)),
        Action::kWait, IPP_JSTATE_ABORTED, "document-unprintable-error", too_large, 0, 30},
       {"PDF of 4 GiB of content, 1000 times", "application/pdf", doc(testutil::DeflateBombPdf()), Action::kWait,
