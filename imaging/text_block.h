@@ -34,7 +34,8 @@ class TextBlock {
   // Characters no installed font has a glyph for (drawn as boxes).
   int unknown_glyphs() const;
 
-  // Draws the block with its top left corner at (x, y).
+  // Draws the block with its top left corner at (x, y), in the context's
+  // source (black, or white on an inverted label).
   void Draw(cairo_t* cr, int x, int y) const;
 
  private:

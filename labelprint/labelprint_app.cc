@@ -13,6 +13,7 @@
 #include "labelprint/output_files.h"
 #include "labelprint/picture_input.h"
 #include "labelprint/send_labels.h"
+#include "labelprint/vector_pdf.h"
 
 namespace labelprint {
 namespace {
@@ -107,10 +108,14 @@ ExitStatus RunLabelprint(const Options& options, std::string* message) {
   design.codes = options.codes;
   design.length_mm = options.length_mm;
   design.margin_mm = options.margin_mm;
-  if (!options.image.empty()) {
+  design.code_text = options.code_text;
+  design.frame = options.frame;
+  design.invert = options.invert;
+  design.pictures.resize(options.images.size());
+  for (size_t i = 0; i < options.images.size(); ++i) {
     std::string detail;
-    if (ReadPicture(options.image, &design.picture, &detail) != PictureRead::kOk) {
-      return FileError("cannot read the picture " + options.image + ": " + detail, message);
+    if (ReadPicture(options.images[i], &design.pictures[i], &detail) != PictureRead::kOk) {
+      return FileError("cannot read the picture " + options.images[i] + ": " + detail, message);
     }
   }
 
@@ -155,8 +160,15 @@ ExitStatus RunLabelprint(const Options& options, std::string* message) {
   }
   if (!options.pdf.empty()) {
     std::string pdf;
-    if (!PdfOfLabels(*tape, labels, &pdf)) return FileError("no PDF of the labels", message);
+    if (!VectorPdfOfLabels(*tape, design, texts, labels, &pdf, &detail)) {
+      return FileError("no PDF of the labels: " + detail, message);
+    }
     if (!files.Add(options.pdf, std::move(pdf), &detail)) return FileError(detail, message);
+  }
+  if (!options.pdf_raster.empty()) {
+    std::string pdf;
+    if (!PdfOfLabels(*tape, labels, &pdf)) return FileError("no PDF of the labels", message);
+    if (!files.Add(options.pdf_raster, std::move(pdf), &detail)) return FileError(detail, message);
   }
   if (!options.destination.empty()) {
     LabelBatch batch;

@@ -16,8 +16,10 @@ namespace {
 constexpr char kUsage[] =
     "usage: labelprint [-d DEST | -o FILE [-m MODEL]] [--tape NAME|auto] [--length MM|auto] [--margin MM]\n"
     "                  [--font \"FAMILY STYLE\"] [--size PT|auto] [--align left|center|right]\n"
-    "                  [--qr TEXT] [--barcode TYPE:TEXT] [--image FILE]\n"
-    "                  [--from FILE] [--copies N] [--cut each|end|none] [--preview PNG] [--pdf FILE] [TEXT...]\n";
+    "                  [--qr TEXT] [--barcode TYPE:TEXT] [--code-text on|off|auto] [--image FILE]...\n"
+    "                  [--frame square|rounded[:DOTS]] [--invert]\n"
+    "                  [--from FILE] [--copies N] [--cut each|end|none] [--preview PNG] [--pdf FILE]\n"
+    "                  [--pdf-raster FILE] [TEXT...]\n";
 
 bool ParseNumber(const std::string& text, double min, double max, double* value) {
   if (text.empty()) return false;
@@ -26,6 +28,20 @@ bool ParseNumber(const std::string& text, double min, double max, double* value)
   const double v = std::strtod(text.c_str(), &end);
   if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < min || v > max) return false;
   *value = v;
+  return true;
+}
+
+// "square", "rounded", "square:2", "rounded:1", or "none".
+bool ParseFrame(const std::string& text, labelimaging::Frame* frame) {
+  const size_t colon = text.find(':');
+  const std::string shape = text.substr(0, colon);
+  const std::string dots = colon == std::string::npos ? "1" : text.substr(colon + 1);
+  if (dots != "1" && dots != "2") return false;
+  if (shape == "square") frame->shape = labelimaging::FrameShape::kSquare;
+  else if (shape == "rounded") frame->shape = labelimaging::FrameShape::kRounded;
+  else if (shape == "none" && colon == std::string::npos) frame->shape = labelimaging::FrameShape::kNone;
+  else return false;
+  frame->dots = dots == "2" ? 2 : 1;
   return true;
 }
 
@@ -102,8 +118,18 @@ struct Parser {
         return ExitStatus::kUnknownSymbology;
       }
       o.codes.push_back(code);
+    } else if (name == "--code-text") {
+      if (value == "on") o.code_text = labelimaging::CodeText::kOn;
+      else if (value == "off") o.code_text = labelimaging::CodeText::kOff;
+      else if (value == "auto") o.code_text = labelimaging::CodeText::kAuto;
+      else return BadValue("code text", value);
+    } else if (name == "--frame") {
+      if (!ParseFrame(value, &o.frame)) return BadValue("frame", value);
+    } else if (name == "--invert") {
+      if (!value.empty()) return Usage("--invert takes no value");
+      o.invert = true;
     } else if (name == "--image") {
-      o.image = value;
+      o.images.push_back(value);
     } else if (name == "--from") {
       o.from = value;
     } else if (name == "--copies") {
@@ -121,6 +147,8 @@ struct Parser {
       o.preview = value;
     } else if (name == "--pdf") {
       o.pdf = value;
+    } else if (name == "--pdf-raster") {
+      o.pdf_raster = value;
     } else {
       return Usage("unknown option " + std::string(name));
     }
@@ -133,14 +161,14 @@ struct Parser {
     if (!o.model.empty() && o.output.empty()) return Usage("-m goes with -o");
     if (o.tape == "auto" && o.destination.empty()) return Usage("--tape auto asks the destination: it needs -d");
     if (!o.from.empty() && !o.lines.empty()) return Usage("--from and TEXT cannot go together");
-    if (o.destination.empty() && o.output.empty() && o.preview.empty() && o.pdf.empty()) {
+    if (o.destination.empty() && o.output.empty() && o.preview.empty() && o.pdf.empty() && o.pdf_raster.empty()) {
       return Usage("nowhere to print: give -d, -o, --preview or --pdf");
     }
     return ExitStatus::kOk;
   }
 };
 
-bool TakesValue(std::string_view name) { return name != "--help" && name != "-h"; }
+bool TakesValue(std::string_view name) { return name != "--help" && name != "-h" && name != "--invert"; }
 
 }  // namespace
 
