@@ -53,6 +53,8 @@ enum class FrameShape { kNone, kSquare, kRounded };
 struct Frame {
   FrameShape shape = FrameShape::kNone;
   int dots = 1;  // the line's width: 1 or 2 dots
+
+  bool operator==(const Frame&) const = default;
 };
 
 inline constexpr double kDefaultMarginMm = 2.0;
