@@ -67,6 +67,47 @@ ExitStatus FileError(const std::string& detail, std::string* message) {
   return ExitStatus::kFile;
 }
 
+// The design every label shares: the options' layout and the pictures.
+ExitStatus DesignOf(const Options& options, labelimaging::LabelDesign* design, std::string* message) {
+  design->font = options.font;
+  design->size_pt = options.size_pt;
+  design->align = options.align;
+  design->codes = options.codes;
+  design->length_mm = options.length_mm;
+  design->margin_mm = options.margin_mm;
+  design->code_text = options.code_text;
+  design->frame = options.frame;
+  design->invert = options.invert;
+  design->pictures.resize(options.images.size());
+  for (size_t i = 0; i < options.images.size(); ++i) {
+    std::string detail;
+    if (ReadPicture(options.images[i], &design->pictures[i], &detail) != PictureRead::kOk) {
+      return FileError("cannot read the picture " + options.images[i] + ": " + detail, message);
+    }
+  }
+  return ExitStatus::kOk;
+}
+
+// --pdf (vectors, the design painted again) and --pdf-raster (the dots).
+ExitStatus AddPdfs(const Options& options, const labelimaging::Tape& tape, const labelimaging::LabelDesign& design,
+                   const std::vector<LabelLines>& texts, const std::vector<labelimaging::DrawnLabel>& labels,
+                   OutputFiles* files, std::string* message) {
+  std::string detail;
+  if (!options.pdf.empty()) {
+    std::string pdf;
+    if (!VectorPdfOfLabels(tape, design, texts, labels, &pdf, &detail)) {
+      return FileError("no PDF of the labels: " + detail, message);
+    }
+    if (!files->Add(options.pdf, std::move(pdf), &detail)) return FileError(detail, message);
+  }
+  if (!options.pdf_raster.empty()) {
+    std::string pdf;
+    if (!PdfOfLabels(tape, labels, &pdf)) return FileError("no PDF of the labels", message);
+    if (!files->Add(options.pdf_raster, std::move(pdf), &detail)) return FileError(detail, message);
+  }
+  return ExitStatus::kOk;
+}
+
 }  // namespace
 
 ExitStatus RunLabelprint(const Options& options, std::string* message) {
@@ -102,22 +143,8 @@ ExitStatus RunLabelprint(const Options& options, std::string* message) {
     texts.push_back(options.lines);
   }
   labelimaging::LabelDesign design;
-  design.font = options.font;
-  design.size_pt = options.size_pt;
-  design.align = options.align;
-  design.codes = options.codes;
-  design.length_mm = options.length_mm;
-  design.margin_mm = options.margin_mm;
-  design.code_text = options.code_text;
-  design.frame = options.frame;
-  design.invert = options.invert;
-  design.pictures.resize(options.images.size());
-  for (size_t i = 0; i < options.images.size(); ++i) {
-    std::string detail;
-    if (ReadPicture(options.images[i], &design.pictures[i], &detail) != PictureRead::kOk) {
-      return FileError("cannot read the picture " + options.images[i] + ": " + detail, message);
-    }
-  }
+  const ExitStatus design_status = DesignOf(options, &design, message);
+  if (design_status != ExitStatus::kOk) return design_status;
 
   // Every label drawn before anything goes out.
   std::vector<labelimaging::DrawnLabel> labels(texts.size());
@@ -158,18 +185,8 @@ ExitStatus RunLabelprint(const Options& options, std::string* message) {
       if (!files.Add(path, std::move(png), &detail)) return FileError(detail, message);
     }
   }
-  if (!options.pdf.empty()) {
-    std::string pdf;
-    if (!VectorPdfOfLabels(*tape, design, texts, labels, &pdf, &detail)) {
-      return FileError("no PDF of the labels: " + detail, message);
-    }
-    if (!files.Add(options.pdf, std::move(pdf), &detail)) return FileError(detail, message);
-  }
-  if (!options.pdf_raster.empty()) {
-    std::string pdf;
-    if (!PdfOfLabels(*tape, labels, &pdf)) return FileError("no PDF of the labels", message);
-    if (!files.Add(options.pdf_raster, std::move(pdf), &detail)) return FileError(detail, message);
-  }
+  const ExitStatus pdf_status = AddPdfs(options, *tape, design, texts, labels, &files, message);
+  if (pdf_status != ExitStatus::kOk) return pdf_status;
   if (!options.destination.empty()) {
     LabelBatch batch;
     batch.tape = tape;

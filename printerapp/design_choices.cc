@@ -53,7 +53,7 @@ bool ReadNumber(const std::string& text, double min, double max, double* value) 
     *value = 0;
     return true;
   }
-  if (text.empty() || text.size() > 16) return false;
+  if (text.empty() || text.size() > 32) return false;
   errno = 0;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
@@ -64,8 +64,9 @@ bool ReadNumber(const std::string& text, double min, double max, double* value) 
 
 std::string NumberText(double value) {
   if (value <= 0) return "auto";
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
+  // Every digit a double needs: the number reads back as it was.
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
   return text;
 }
 

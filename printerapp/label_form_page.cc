@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,12 @@ PageValues PageOf(pappl_client_t* client, pappl_printer_t* printer, const FormVa
                   const std::string& error, const std::string& notice) {
   PageValues page;
   page.fields.insert(values.begin(), values.end());
-  page.lists["font"] = labelimaging::InstalledFontFamilies();
+  std::vector<std::string>& fonts = page.lists["font"];
+  fonts = labelimaging::InstalledFontFamilies();
+  // A font a link names that is no family ("DejaVu Sans Bold") stays the
+  // choice shown, and Print says whether it is installed.
+  const std::string& font = values.at("font");
+  if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.insert(fonts.begin(), font);
   char path[256], png_path[256], script_path[256], token[256];
   papplPrinterGetPath(printer, "label", path, sizeof path);
   papplPrinterGetPath(printer, "label.png", png_path, sizeof png_path);
