@@ -4,6 +4,7 @@
 // --image of PNG and JPEG (made by Ghostscript), the vector --pdf read by
 // Poppler's pdffonts, pdftotext, pdfinfo and pdfimages and scanned after
 // Ghostscript draws it; hostile pictures by outcome, time and memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -214,6 +215,12 @@ Measured RunMeasured(const std::vector<std::string>& args) {
   Measured measured;
   const pid_t child = fork();
   if (child == 0) {
+    // Its messages were checked above: not on the test's own output.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
     execv(LABELPRINT_PATH, pointers.data());
     _exit(127);
   }
@@ -233,11 +240,23 @@ TEST(LabelprintLayoutE2e, HostilePicturesAreRefusedInBoundedTimeAndMemory) {
   // A JPEG's start and then no picture at all.
   testutil::WriteFile(dir / "broken.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(200, 'x'));
   testutil::WriteFile(dir / "text.jpg", "plain text, not a picture");
+  // A real JPEG (Ghostscript's) whose frame header is made to say 60000 x
+  // 60000 pixels: 3.6 G pixels, 450 M even decoded at an eighth.
+  const testutil::RunResult gs =
+      Tool("gs", {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=jpeggray", "-g16x16", "-r72",
+                  "-sOutputFile=" + (dir / "small.jpg"), "-c", "showpage"});
+  ASSERT_EQ(gs.status, 0) << gs.err;
+  std::string jpeg = testutil::ReadFile(dir / "small.jpg");
+  const size_t frame = jpeg.find("\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  for (size_t at : {frame + 5, frame + 7}) jpeg.replace(at, 2, "\xea\x60");  // 60000, big-endian
+  testutil::WriteFile(dir / "huge.jpg", jpeg);
   struct Case {
     std::string file;
     std::string message;
   } cases[] = {
       {"huge.png", "pixels is larger than a label takes\n"},
+      {"huge.jpg", "a picture of 60000 x 60000 pixels is larger than a label takes\n"},
       {"broken.jpg", ""},
       {"text.jpg", "neither a PNG nor a JPEG picture\n"},
   };
