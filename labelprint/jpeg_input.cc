@@ -89,7 +89,10 @@ PictureRead ReadJpeg(const std::string& path, labelimaging::GrayImage* picture, 
   std::vector<uint8_t> grey;
   int width = 0, height = 0;
   const PictureRead read = Decode(file, &grey, &width, &height, detail);
-  std::fclose(file);  // read only: its close has nothing to lose
+  if (std::fclose(file) != 0 && read == PictureRead::kOk) {
+    *detail = std::strerror(errno);
+    return PictureRead::kUnreadable;
+  }
   if (read != PictureRead::kOk) return read;
   picture->width = width;
   picture->height = height;

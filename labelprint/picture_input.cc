@@ -29,9 +29,8 @@ bool Signature(const std::string& path, Format* format, std::string* detail) {
   const size_t got = std::fread(head, 1, sizeof head, file);
   const bool failed = std::ferror(file) != 0;
   const int saved = errno;
-  std::fclose(file);
-  if (failed) {
-    *detail = std::strerror(saved);
+  if (std::fclose(file) != 0 || failed) {
+    *detail = std::strerror(failed ? saved : errno);
     return false;
   }
   static constexpr unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
