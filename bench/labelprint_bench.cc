@@ -1,7 +1,8 @@
 // labelprint_bench: labelprint as a user runs it, timed from fork to exit:
-// a one-line label to a job stream file, a 200-label --from batch, a
-// 1,000-row CSV table with a QR code a row, and the batches' peak resident
-// memory (ru_maxrss from wait4). Prints the median,
+// a one-line label to a job stream file, codes, a framed and inverted
+// label, a 200-label --from batch (as a job stream, a vector and a raster
+// PDF), a 1,000-row CSV table with a QR code a row, and the batches' peak
+// resident memory (ru_maxrss from wait4). Prints the median,
 // minimum and maximum of --runs runs. Not a test: figures only.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -132,6 +133,15 @@ int main(int argc, char** argv) {
   Print("one-line label to a job stream", one, 0.030);
   const Figures qr = Measure({labelprint, "-o", dir + "/qr.prn", "--qr", "https://example.org/p17", "PORT 17"}, runs);
   Print("QR code and a line to a job stream", qr, 0.030);
+  const Figures code_text =
+      Measure({labelprint, "-o", dir + "/ct.prn", "--tape", "tzS18mm", "--barcode", "code128:CAB-0042", "PORT 17"}, runs);
+  Print("Code 128 with its text and a line", code_text, 0.030);
+  const Figures framed = Measure({labelprint, "-o", dir + "/fr.prn", "--frame", "rounded:2", "--invert", "PORT 17"}, runs);
+  Print("framed, inverted label", framed, 0.030);
+  const Figures vector_pdf = Measure({labelprint, "--pdf", dir + "/batch.pdf", "--from", list}, runs);
+  Print("200-label batch as a vector PDF", vector_pdf, 1.0);
+  const Figures raster_pdf = Measure({labelprint, "--pdf-raster", dir + "/raster.pdf", "--from", list}, runs);
+  Print("200-label batch as a raster PDF", raster_pdf, 1.0);
   const Figures batch = Measure({labelprint, "-o", dir + "/batch.prn", "--from", list}, runs);
   Print("200-label batch (two lines each)", batch, 1.0);
   std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of the batch", batch.max_rss_kb / 1024.0);
@@ -149,9 +159,10 @@ int main(int argc, char** argv) {
   }
   std::printf("%-40s %8.1f MiB  (ru_maxrss)\n", "peak memory of one label", one.max_rss_kb / 1024.0);
 
-  for (const char* name : {"/one.prn", "/qr.prn", "/batch.prn", "/labels.txt", "/csv.prn", "/assets.csv"}) {
+  for (const char* name : {"/one.prn", "/qr.prn", "/ct.prn", "/fr.prn", "/batch.prn", "/batch.pdf", "/raster.pdf",
+                           "/labels.txt", "/csv.prn", "/assets.csv"}) {
     unlink((dir + name).c_str());
   }
   rmdir(dir.c_str());
-  return one.ok && qr.ok && batch.ok && csv.ok ? 0 : 1;
+  return one.ok && qr.ok && code_text.ok && framed.ok && vector_pdf.ok && raster_pdf.ok && batch.ok && csv.ok ? 0 : 1;
 }

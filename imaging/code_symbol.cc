@@ -67,6 +67,9 @@ bool EncodeSymbol(Symbology symbology, const std::string& data, CodeSymbol* out,
   // only in zint's drawing, not in its modules).
   out->rows = kind.two_dimensional ? symbol->rows : 1;
   out->quiet_modules = kind.quiet_modules;
+  // zint's own text: EAN-13 with its check digit, Code 39 between its
+  // asterisks, as a reader of the label expects them.
+  out->text = kind.two_dimensional ? "" : reinterpret_cast<const char*>(symbol->text);
   out->dark.assign(static_cast<size_t>(out->rows) * out->columns, false);
   for (int r = 0; r < out->rows; ++r) {
     for (int c = 0; c < out->columns; ++c) {

@@ -16,6 +16,7 @@ struct CodeSymbol {
   int rows = 0;                  // module rows across it (1 for a linear code)
   int quiet_modules = 0;         // light modules a scanner needs on either side
   std::vector<bool> dark;        // rows * columns, row by row
+  std::string text;              // libzint's human-readable text (linear codes; "" for 2D)
 
   bool Dark(int row, int column) const { return dark[static_cast<size_t>(row) * columns + column]; }
 };

@@ -36,7 +36,10 @@ PageLabel LabelForPage(int page_width, int page_height, const Tape& tape, const 
   // Landscape (the page's width along the tape) first: a page that fits
   // both ways is taken as it stands, as the placement rule takes it.
   bool landscape = true;
-  if (TapeWide(h, tape)) {
+  if (TapeWide(h, tape) && TapeWide(w, tape) && options.stands_across) {
+    result.label_sized = true;
+    landscape = false;
+  } else if (TapeWide(h, tape)) {
     result.label_sized = true;
   } else if (TapeWide(w, tape)) {
     result.label_sized = true;

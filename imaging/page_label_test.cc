@@ -56,6 +56,25 @@ TEST(PageLabel, LengthOfThePage) {
   }
 }
 
+// A 12 x 12.7 mm page is the tape's width both ways: a document page's
+// length is its width, a raster page's its height.
+TEST(PageLabel, NearlySquarePageTakesTheLengthOfHowItStands) {
+  const Tape& tape = *FindTape("tzS12mm");
+  const struct {
+    const char* what;
+    bool stands_across;
+    int lines;
+  } cases[] = {{"document page", false, 85}, {"raster page", true, 90}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlacementOptions asked;
+    asked.stands_across = c.stands_across;
+    const PageLabel label = LabelForPage(85, 90, tape, asked);
+    EXPECT_TRUE(label.label_sized);
+    EXPECT_EQ(label.label.lines, c.lines);
+  }
+}
+
 TEST(PageLabel, NoteNamesThePageAndWhatBecameOfIt) {
   const Tape& tape = *FindTape("tzS12mm");
   const PageLabel label = LabelForPage(Px(210), Px(297), tape, {});

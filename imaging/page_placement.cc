@@ -39,7 +39,7 @@ Placement PlacePage(int page_width, int page_height, const LabelGeometry& label,
   if (landscape_fits || portrait_fits) {
     p.label_sized = true;
     // A square label matches both ways: take it as it stands.
-    p.portrait = !landscape_fits;
+    p.portrait = !landscape_fits || (portrait_fits && options.stands_across);
   } else if (options.orientation == 3 || options.orientation == 6) {
     p.portrait = true;
   } else if (options.orientation == 4 || options.orientation == 5) {

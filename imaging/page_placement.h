@@ -43,6 +43,10 @@ struct LabelGeometry {
 struct PlacementOptions {
   Scaling scaling = Scaling::kAuto;
   int orientation = 0;  // orientation-requested 3..6; 0 when not given
+  // How a page that is the label's size both ways (a nearly square label)
+  // stands: a document page's width runs along the tape; a raster page's
+  // runs across it, its rows being the head's lines.
+  bool stands_across = false;
 };
 
 // How one document page is placed.

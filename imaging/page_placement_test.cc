@@ -52,6 +52,33 @@ TEST(PlacePage, Table) {
   }
 }
 
+// A label as long as the tape is wide (12 x 12.7 mm) is its size both
+// ways: a document page stands along the tape, a raster page across it.
+TEST(PlacePage, NearlySquareLabelStandsAsItsKindStands) {
+  LabelGeometry label = Label12();
+  label.length_mm = 12.7;
+  label.lines = 90;
+  const struct {
+    const char* what;
+    int width, height;
+    bool stands_across, portrait;
+  } cases[] = {
+      {"document page, 90 along", 90, 85, false, false},
+      {"document page, 85 along", 85, 90, false, false},
+      {"raster page, 85 across", 85, 90, true, true},
+      {"raster page, 90 across", 90, 85, true, true},
+      {"raster page of the label's size one way only", 354, 85, true, false},
+  };
+  for (const auto& c : cases) {
+    PlacementOptions options;
+    options.stands_across = c.stands_across;
+    const LabelGeometry& geometry = c.width == 354 ? Label12() : label;
+    const Placement p = PlacePage(c.width, c.height, geometry, options);
+    EXPECT_TRUE(p.label_sized) << c.what;
+    EXPECT_EQ(p.portrait, c.portrait) << c.what;
+  }
+}
+
 // A page with one dark pixel; where it lands in labelfilter's page image.
 struct Dot {
   int column, row;

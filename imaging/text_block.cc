@@ -159,7 +159,6 @@ void TextBlock::Draw(cairo_t* cr, int x, int y) const {
   PangoRectangle logical;
   pango_layout_get_pixel_extents(pango_->layout.get(), nullptr, &logical);
   cairo_save(cr);
-  cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_move_to(cr, x - logical.x, y - logical.y);
   pango_cairo_update_context(cr, pango_->context.get());
   pango_layout_context_changed(pango_->layout.get());

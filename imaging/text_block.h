@@ -36,7 +36,8 @@ class TextBlock {
   // Those characters, each once, in the order of the text.
   std::u32string MissingCharacters() const;
 
-  // Draws the block with its top left corner at (x, y).
+  // Draws the block with its top left corner at (x, y), in the context's
+  // source (black, or white on an inverted label).
   void Draw(cairo_t* cr, int x, int y) const;
 
  private:

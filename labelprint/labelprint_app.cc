@@ -16,6 +16,7 @@
 #include "labelprint/same_length.h"
 #include "labelprint/send_labels.h"
 #include "labelprint/tape_names.h"
+#include "labelprint/vector_pdf.h"
 
 namespace labelprint {
 namespace {
@@ -71,6 +72,55 @@ ExitStatus FileError(const std::string& detail, std::string* message) {
   return ExitStatus::kFile;
 }
 
+// The labels of a run: the design they share, each one's own lines and
+// codes, and each drawn.
+struct DrawnBatch {
+  labelimaging::LabelDesign design;
+  std::vector<LabelContent> contents;
+  std::vector<labelimaging::DrawnLabel> labels;
+};
+
+// The design every label shares: the options' layout and the pictures.
+ExitStatus DesignOf(const Options& options, labelimaging::LabelDesign* design, std::string* message) {
+  design->font = options.font;
+  design->size_pt = options.size_pt;
+  design->align = options.align;
+  design->length_mm = options.die_cut.empty() ? options.length_mm : options.die_cut_length_mm;
+  design->margin_mm = options.margin_mm;
+  design->code_text = options.code_text;
+  design->frame = options.frame;
+  design->invert = options.invert;
+  design->allow_missing_glyphs = options.allow_missing_glyphs;
+  design->pictures.resize(options.images.size());
+  for (size_t i = 0; i < options.images.size(); ++i) {
+    std::string detail;
+    if (ReadPicture(options.images[i], &design->pictures[i], &detail) != PictureRead::kOk) {
+      return FileError("cannot read the picture " + options.images[i] + ": " + detail, message);
+    }
+  }
+  return ExitStatus::kOk;
+}
+
+// --pdf (vectors, each label's design painted again) and --pdf-raster
+// (the dots).
+ExitStatus AddPdfs(const Options& options, const labelimaging::Tape& tape, const DrawnBatch& batch,
+                   OutputFiles* files, std::string* message) {
+  std::string detail;
+  if (!options.pdf.empty()) {
+    std::string pdf;
+    if (!VectorPdfOfLabels(tape, batch.design, batch.contents, batch.labels, &pdf, &detail)) {
+      return FileError("no PDF of the labels: " + detail, message);
+    }
+    if (!files->Add(options.pdf, std::move(pdf), &detail)) return FileError(detail, message);
+  }
+  if (!options.pdf_raster.empty()) {
+    std::string pdf;
+    if (!PdfOfLabels(tape, batch.labels, &pdf)) return FileError("no PDF of the labels", message);
+    if (!files->Add(options.pdf_raster, std::move(pdf), &detail)) return FileError(detail, message);
+  }
+  return ExitStatus::kOk;
+}
+
 // The tape the labels are drawn for: the one asked for, the destination's
 // (--tape auto, or -d without --tape), or the model's default. A tape
 // asked for that differs from the one the destination has loaded is a
@@ -103,9 +153,9 @@ ExitStatus ChooseTape(const Options& options, const labelimaging::ModelSpec& mod
 }
 
 // Every label drawn before anything goes out.
-ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape,
-                      std::vector<labelimaging::DrawnLabel>* labels, std::string* message) {
-  std::vector<LabelContent> contents;
+ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape, DrawnBatch* batch,
+                      std::string* message) {
+  std::vector<LabelContent>& contents = batch->contents;
   const std::time_t now = std::time(nullptr);
   std::tm date{};
   localtime_r(&now, &date);
@@ -115,27 +165,17 @@ ExitStatus DrawLabels(const Options& options, const labelimaging::Tape& tape,
     *message = (options.from == "-" ? std::string("the standard input") : options.from) + " has no label";
     return ExitStatus::kEmpty;
   }
-  labelimaging::LabelDesign design;
-  design.font = options.font;
-  design.size_pt = options.size_pt;
-  design.align = options.align;
-  design.length_mm = options.die_cut.empty() ? options.length_mm : options.die_cut_length_mm;
-  design.margin_mm = options.margin_mm;
-  design.allow_missing_glyphs = options.allow_missing_glyphs;
-  if (!options.image.empty()) {
-    std::string detail;
-    if (ReadPicture(options.image, &design.picture, &detail) != PictureRead::kOk) {
-      return FileError("cannot read the picture " + options.image + ": " + detail, message);
-    }
-  }
+  const ExitStatus design_status = DesignOf(options, &batch->design, message);
+  if (design_status != ExitStatus::kOk) return design_status;
+  labelimaging::LabelDesign design = batch->design;
+  std::vector<labelimaging::DrawnLabel>* labels = &batch->labels;
   labels->resize(contents.size());
   for (size_t i = 0; i < contents.size(); ++i) {
-    design.lines = std::move(contents[i].lines);
-    design.codes = std::move(contents[i].codes);
+    design.lines = contents[i].lines;
+    design.codes = contents[i].codes;
     std::string detail;
     const DesignError error = labelimaging::DrawLabel(design, tape, &(*labels)[i], &detail);
     if (error != DesignError::kNone) {
-      contents[i].lines = design.lines;
       *message = LabelName(contents, i) + ": " + detail;
       return StatusOf(error);
     }
@@ -151,9 +191,10 @@ ExitStatus RunLabelprint(const Options& options, std::string* message, std::vect
   const labelimaging::Tape* tape = nullptr;
   ExitStatus status = ChooseTape(options, model, &tape, message, warnings);
   if (status != ExitStatus::kOk) return status;
-  std::vector<labelimaging::DrawnLabel> labels;
-  status = DrawLabels(options, *tape, &labels, message);
+  DrawnBatch drawn;
+  status = DrawLabels(options, *tape, &drawn, message);
   if (status != ExitStatus::kOk) return status;
+  std::vector<labelimaging::DrawnLabel>& labels = drawn.labels;
 
   labelimaging::JobSettings settings;
   settings.sheet.tape = tape;
@@ -184,11 +225,8 @@ ExitStatus RunLabelprint(const Options& options, std::string* message, std::vect
       if (!files.Add(path, std::move(png), &detail)) return FileError(detail, message);
     }
   }
-  if (!options.pdf.empty()) {
-    std::string pdf;
-    if (!PdfOfLabels(*tape, labels, &pdf)) return FileError("no PDF of the labels", message);
-    if (!files.Add(options.pdf, std::move(pdf), &detail)) return FileError(detail, message);
-  }
+  status = AddPdfs(options, *tape, drawn, &files, message);
+  if (status != ExitStatus::kOk) return status;
   if (!options.destination.empty()) {
     LabelBatch batch;
     batch.tape = tape;

@@ -19,9 +19,11 @@ namespace {
 constexpr char kUsage[] =
     "usage: labelprint [-d DEST | -o FILE [-m MODEL]] [--tape NAME|auto] [--length MM|auto] [--same-length]\n"
     "                  [--margin MM] [--font \"FAMILY STYLE\"] [--size PT|auto] [--align left|center|right]\n"
-    "                  [--qr TEXT] [--barcode TYPE:TEXT] [--image FILE] [--allow-missing-glyphs]\n"
+    "                  [--qr TEXT] [--barcode TYPE:TEXT] [--code-text on|off|auto] [--image FILE]...\n"
+    "                  [--frame square|rounded[:DOTS]] [--invert] [--allow-missing-glyphs]\n"
     "                  [--from FILE [--csv|--tsv|--lines] [--no-header]] [--serial START[:STEP]]\n"
-    "                  [--copies N] [--cut each|end|none] [--preview PNG] [--pdf FILE] [TEXT...]\n"
+    "                  [--copies N] [--cut each|end|none] [--preview PNG] [--pdf FILE]\n"
+    "                  [--pdf-raster FILE] [TEXT...]\n"
     "       labelprint --list-tapes [-m MODEL | -d DEST] | --list-models | --list-fonts | --version | --help\n";
 
 constexpr char kHelp[] =
@@ -39,7 +41,10 @@ constexpr char kHelp[] =
     "  --align WHERE      the text's alignment: left, center or right\n"
     "  --qr TEXT          a QR code of TEXT before the text\n"
     "  --barcode T:TEXT   a code128, ean13, code39, datamatrix or qr code of TEXT\n"
-    "  --image FILE       a PNG picture, scaled to the tape's height\n"
+    "  --code-text WHEN   the text under a linear code: on, off, or (auto) from 12 mm tape up\n"
+    "  --image FILE       a PNG or JPEG picture, scaled to the tape's height; each --image its own item\n"
+    "  --frame SHAPE[:N]  a square or rounded border of 1 or 2 dots round the content\n"
+    "  --invert           white on black\n"
     "  --allow-missing-glyphs  print characters no installed font has as boxes instead of refusing\n"
     "  --from FILE        a label a line of FILE (\"-\": standard input), or a row of a .csv or .tsv table\n"
     "  --csv, --tsv, --lines  read --from as CSV, TSV or plain lines, whatever its name\n"
@@ -48,7 +53,8 @@ constexpr char kHelp[] =
     "  --copies N         print each label N times\n"
     "  --cut WHEN         each (after every label), end (after the last) or none\n"
     "  --preview PNG      draw the labels as PNG pictures\n"
-    "  --pdf FILE         write the labels as a PDF\n"
+    "  --pdf FILE         write the labels as a vector PDF at their real size (text as text)\n"
+    "  --pdf-raster FILE  write the labels as a PDF of the 180 dpi pictures the tape gets\n"
     "  --list-tapes       the tapes of -m MODEL (or the default model), the one DEST has loaded marked\n"
     "  --list-models      the models -m takes\n"
     "  --list-fonts       the font families installed and the scripts each covers\n"
@@ -77,6 +83,20 @@ bool ParseSerial(const std::string& text, long long* start, long long* step) {
   }
   *start = static_cast<long long>(first);
   *step = static_cast<long long>(by);
+  return true;
+}
+
+// "square", "rounded", "square:2", "rounded:1", or "none".
+bool ParseFrame(const std::string& text, labelimaging::Frame* frame) {
+  const size_t colon = text.find(':');
+  const std::string shape = text.substr(0, colon);
+  const std::string dots = colon == std::string::npos ? "1" : text.substr(colon + 1);
+  if (dots != "1" && dots != "2") return false;
+  if (shape == "square") frame->shape = labelimaging::FrameShape::kSquare;
+  else if (shape == "rounded") frame->shape = labelimaging::FrameShape::kRounded;
+  else if (shape == "none" && colon == std::string::npos) frame->shape = labelimaging::FrameShape::kNone;
+  else return false;
+  frame->dots = dots == "2" ? 2 : 1;
   return true;
 }
 
@@ -169,8 +189,17 @@ struct Parser {
         return ExitStatus::kUnknownSymbology;
       }
       o.codes.push_back(code);
+    } else if (name == "--code-text") {
+      if (value == "on") o.code_text = labelimaging::CodeText::kOn;
+      else if (value == "off") o.code_text = labelimaging::CodeText::kOff;
+      else if (value == "auto") o.code_text = labelimaging::CodeText::kAuto;
+      else return BadValue("code text", value);
+    } else if (name == "--frame") {
+      if (!ParseFrame(value, &o.frame)) return BadValue("frame", value);
+    } else if (name == "--invert") {
+      return Usage("--invert takes no value");  // --invert=...: the flag itself is taken alone
     } else if (name == "--image") {
-      o.image = value;
+      o.images.push_back(value);
     } else if (name == "--from") {
       o.from = value;
     } else if (name == "--serial") {
@@ -191,6 +220,8 @@ struct Parser {
       o.preview = value;
     } else if (name == "--pdf") {
       o.pdf = value;
+    } else if (name == "--pdf-raster") {
+      o.pdf_raster = value;
     } else {
       return Usage("unknown option " + std::string(name));
     }
@@ -217,7 +248,7 @@ struct Parser {
     if (!o.from.empty() && !o.lines.empty() && !IsTable(o)) {
       return Usage("--from and TEXT cannot go together, but for a table's columns (--csv, --tsv)");
     }
-    if (o.destination.empty() && o.output.empty() && o.preview.empty() && o.pdf.empty()) {
+    if (o.destination.empty() && o.output.empty() && o.preview.empty() && o.pdf.empty() && o.pdf_raster.empty()) {
       return Usage("nowhere to print: give -d, -o, --preview or --pdf");
     }
     return ExitStatus::kOk;
@@ -232,6 +263,7 @@ bool Flag(std::string_view name, Options* o) {
   else if (name == "--no-header") o->header = false;
   else if (name == "--same-length") o->same_length = true;
   else if (name == "--allow-missing-glyphs") o->allow_missing_glyphs = true;
+  else if (name == "--invert") o->invert = true;
   else if (name == "--list-tapes") o->listing = Listing::kTapes;
   else if (name == "--list-models") o->listing = Listing::kModels;
   else if (name == "--list-fonts") o->listing = Listing::kFonts;

@@ -32,7 +32,10 @@ struct Options {
   double size_pt = 0;       // 0: fill the printable height
   labelimaging::TextAlign align = labelimaging::TextAlign::kLeft;
   std::vector<labelimaging::CodeRequest> codes;  // in the order given
-  std::string image;
+  labelimaging::CodeText code_text = labelimaging::CodeText::kAuto;
+  labelimaging::Frame frame;
+  bool invert = false;
+  std::vector<std::string> images;  // PNG or JPEG files, each its own item
   std::string from;         // "-": standard input
   FromFormat from_format = FromFormat::kByName;
   bool header = true;       // a --from table's first row names its columns
@@ -45,7 +48,8 @@ struct Options {
   int copies = 1;
   labelimaging::Cutting cutting = labelimaging::Cutting::kAutoCut;
   std::string preview;
-  std::string pdf;
+  std::string pdf;         // vector: text as text, codes as shapes
+  std::string pdf_raster;  // the 180 dpi dots the tape gets
   std::vector<std::string> lines;  // the TEXT arguments
   bool help = false;
 };

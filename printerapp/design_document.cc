@@ -69,6 +69,7 @@ std::string FormatDesign(const DesignDocument& document) {
   std::string text(kMagic);
   text += '\n';
   if (document.copies > 0) text += "copies " + std::to_string(document.copies) + '\n';
+  text += FormatChoices(document.choices);
   if (document.has_code) {
     text += "code ";
     text += labelimaging::SymbologyName(document.symbology);
@@ -87,6 +88,7 @@ DesignParse ParseInto(std::string_view text, DesignDocument* document) {
   }
   text.remove_prefix(kMagic.size() + 1);
   bool has_data = false;
+  unsigned choices_seen = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
     if (end == std::string_view::npos) return DesignParse::kMalformed;  // every entry ends its line
@@ -97,6 +99,9 @@ DesignParse ParseInto(std::string_view text, DesignDocument* document) {
     const std::string_view key = entry.substr(0, space);
     std::string value;
     if (!Unescape(entry.substr(space + 1), &value)) return DesignParse::kMalformed;
+    const ChoiceRead choice = ReadChoice(key, value, &document->choices, &choices_seen);
+    if (choice == ChoiceRead::kBad) return DesignParse::kMalformed;
+    if (choice == ChoiceRead::kOk) continue;
     if (key == "line") {
       if (document->lines.size() == kMaxDesignLines) return DesignParse::kTooLarge;
       document->lines.push_back(std::move(value));
@@ -152,6 +157,7 @@ labelimaging::LabelDesign LabelDesignOf(const DesignDocument& document) {
   labelimaging::LabelDesign design;
   design.lines = document.lines;
   if (document.has_code) design.codes.push_back({document.symbology, document.code_data});
+  ApplyChoices(document.choices, &design);
   return design;
 }
 

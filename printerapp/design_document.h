@@ -4,13 +4,16 @@
 // with the job, not the document.
 //
 //   labelprint-design 1
+//   align center
+//   frame rounded:2
 //   code qr
 //   data https://example.org/p17
 //   line PORT 17
 //   line rack 3
 //
 // A backslash, a line feed and a carriage return in a value are written
-// "\\", "\n" and "\r".
+// "\\", "\n" and "\r". The layout choices (design_choices.h) are
+// written only where they differ from the defaults.
 #pragma once
 
 #include <string>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "imaging/label_design.h"
+#include "printerapp/design_choices.h"
 
 namespace printerapp {
 
@@ -36,6 +40,7 @@ struct DesignDocument {
   labelimaging::Symbology symbology = labelimaging::Symbology::kQr;
   std::string code_data;
   int copies = 0;  // 1..kMaxDesignCopies; 0: as many as the job asks
+  DesignChoices choices;
 
   bool operator==(const DesignDocument&) const = default;
 };
@@ -54,8 +59,7 @@ std::string FormatDesign(const DesignDocument& document);
 // LF or CR), trailing blank lines dropped; blank lines between text stay.
 std::vector<std::string> SplitTextLines(std::string_view text);
 
-// The design DrawLabel takes: the lines and the code, the rest as
-// labelprint's defaults.
+// The design DrawLabel takes: the lines, the code and the choices.
 labelimaging::LabelDesign LabelDesignOf(const DesignDocument& document);
 
 }  // namespace printerapp

@@ -85,7 +85,9 @@ bool PrintDesign(pappl_job_t* job, pappl_device_t* device, void*) {
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
   if (options == nullptr) return false;
   if (document.copies > 0) options->copies = document.copies;
-  std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device);
+  labelimaging::Cutting cutting = labelimaging::Cutting::kAutoCut;
+  const bool own_cutting = DesignCutting(document.choices.cut, &cutting);
+  std::unique_ptr<LabelJob> label_job = LabelJob::Start(job, options, device, own_cutting ? &cutting : nullptr);
   papplJobDeletePrintOptions(options);
   if (!label_job) return false;
   // Drawn on the tape the job prints on, as it is loaded now.

@@ -7,7 +7,10 @@ screenshot of the page with it, press Print and wait for the answer page.
   label_form.py CHROMIUM PROFILE_DIR PAGE_URL SCREENSHOT.png NAME=VALUE...
 
 Prints "preview WIDTHxHEIGHT" (the preview image as loaded) or "reason TEXT"
-(why the page shows none), then "page:" and the answer page's text.
+(why the page shows none), "link URL" (the page's link to the design, or
+"link none REASON"), then "page:" and the answer page's text. A check box
+is checked by the value "on". With no NAME=VALUE the page is taken as it
+loads (a link to a saved design): its preview, link and screenshot.
 Exit status 0 when the form was sent and the answer page loaded.
 """
 import base64
@@ -45,10 +48,11 @@ def main(argv):
             outcome = evaluate(browser, """(() => {
               const field = document.querySelector('#label-form [name="%s"]');
               if (!field) return 'no field';
-              field.value = %s;
-              field.dispatchEvent(new Event('input', {bubbles: true}));
+              if (field.type === 'checkbox') field.checked = %s === 'on';
+              else field.value = %s;
+              field.dispatchEvent(new Event(field.type === 'checkbox' ? 'change' : 'input', {bubbles: true}));
               return 'set';
-            })()""" % (name, json.dumps(value)))
+            })()""" % (name, json.dumps(value), json.dumps(value)))
             if outcome != "set":
                 sys.stderr.write("%s: %s\n" % (name, outcome))
                 return 1
@@ -60,13 +64,12 @@ def main(argv):
         while time.time() < deadline:
             state = evaluate(browser, """(() => {
               const form = document.getElementById('label-form');
-              const query = new URLSearchParams();
-              for (const name of ['text', 'code', 'data']) query.set(name, form.elements[name].value);
-              if (form.dataset.shown !== query.toString()) return '';
+              if (form.dataset.shown !== window.labelFormQuery()) return '';
               const image = document.getElementById('label-preview');
               const reason = document.getElementById('preview-reason').textContent;
               if (reason) return 'reason ' + reason;
-              if (image.src.startsWith('blob:') && image.complete && image.naturalWidth > 0)
+              const loaded = image.src.startsWith('blob:') || image.src.startsWith('data:');
+              if (loaded && !image.hidden && image.complete && image.naturalWidth > 0)
                 return 'preview ' + image.naturalWidth + 'x' + image.naturalHeight;
               return '';
             })()""")
@@ -77,6 +80,12 @@ def main(argv):
             sys.stderr.write("no preview and no reason\n")
             return 1
         sys.stdout.write(state + "\n")
+        link = evaluate(browser, """(() => {
+          const link = document.getElementById('design-link');
+          return link.hidden ? 'none ' + document.getElementById('link-reason').textContent
+                             : link.getAttribute('href');
+        })()""")
+        sys.stdout.write("link %s\n" % link)
         shot = browser.send("Page.captureScreenshot", {"format": "png"})
         with open(screenshot, "wb") as out:
             out.write(base64.b64decode(shot["data"]))

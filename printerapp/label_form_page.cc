@@ -1,9 +1,12 @@
 // The printer's "Print a label" page, its preview picture and its POST.
+// The page's body is printerapp/label_form.html and its script
+// printerapp/label_form.js, built into the program (label_form_files.h).
 #include "printerapp/label_form_page.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,89 +14,25 @@
 #include <string>
 #include <string_view>
 
+#include "imaging/font_families.h"
 #include "imaging/model_table.h"
 #include "printerapp/admin_access.h"
 #include "printerapp/design_document.h"
 #include "printerapp/design_drawing.h"
+#include "printerapp/label_form_files.h"
+#include "printerapp/label_form_values.h"
 #include "printerapp/label_preview.h"
+#include "printerapp/page_template.h"
 #include "printerapp/tape_names.h"
 
 namespace printerapp {
 namespace {
 
 constexpr const char* kPageTitle = "Print a label";
-constexpr int kMaxCopies = kMaxDesignCopies;
-// PAPPL 1.3.1 keeps at most 2047 bytes of a form field and cuts the
-// rest: a field that long may have lost its end.
-constexpr int kMaxFieldBytes = 2000;
-constexpr size_t kCutFieldBytes = 2047;
-
-struct CodeChoice {
-  const char* value;  // the form's value: "none" or the symbology's name
-  const char* label;
-};
-constexpr CodeChoice kCodes[] = {
-    {"none", "None"},         {"qr", "QR code"},  {"code128", "Code 128"},
-    {"ean13", "EAN-13"},      {"code39", "Code 39"}, {"datamatrix", "Data Matrix"},
-};
-
-// The form as the user filled it, kept to show it again.
-struct FormValues {
-  std::string text;
-  std::string code = "none";
-  std::string data;
-  std::string copies = "1";
-};
 
 FormValues ValuesOf(int num_form, cups_option_t* form) {
-  FormValues values;
-  auto take = [&](const char* name, std::string* value) {
-    if (const char* got = cupsGetOption(name, num_form, form)) *value = got;
-  };
-  take("text", &values.text);
-  take("code", &values.code);
-  take("data", &values.data);
-  take("copies", &values.copies);
-  return values;
+  return FormValuesOf([&](const char* name) { return cupsGetOption(name, num_form, form); }, num_form > 0);
 }
-
-// The design of the form, or false with `message` set for the page.
-bool DocumentOf(const FormValues& values, DesignDocument* document, std::string* message) {
-  if (values.text.size() >= kCutFieldBytes || values.data.size() >= kCutFieldBytes) {
-    *message = "The text and the code's data take at most " + std::to_string(kMaxFieldBytes) + " characters each.";
-    return false;
-  }
-  document->lines = SplitTextLines(values.text);
-  if (document->lines.size() > kMaxDesignLines) {
-    *message = "A label takes at most " + std::to_string(kMaxDesignLines) + " lines.";
-    return false;
-  }
-  document->has_code = values.code != "none" && !values.code.empty();
-  if (document->has_code && !labelimaging::ParseSymbology(values.code, &document->symbology)) {
-    *message = "There is no code \"" + values.code + "\".";
-    return false;
-  }
-  if (document->has_code && values.data.empty()) {
-    *message = "The code needs its data.";
-    return false;
-  }
-  document->code_data = document->has_code ? values.data : "";
-  return true;
-}
-
-bool CopiesOf(const FormValues& values, int* copies, std::string* message) {
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(values.copies.c_str(), &end, 10);
-  if (values.copies.empty() || *end != '\0' || errno != 0 || value < 1 || value > kMaxCopies) {
-    *message = "Copies: a number from 1 to " + std::to_string(kMaxCopies) + ".";
-    return false;
-  }
-  *copies = static_cast<int>(value);
-  return true;
-}
-
-void Escaped(pappl_client_t* client, const std::string& text) { papplClientHTMLEscape(client, text.c_str(), 0); }
 
 // The loaded tape in the user's words.
 std::string LoadedTapeName(pappl_printer_t* printer) {
@@ -103,140 +42,67 @@ std::string LoadedTapeName(pappl_printer_t* printer) {
   return media != nullptr ? TapeName(*media) : item;
 }
 
-// Asks for the preview as the user types: the fields' values, a moment
-// after the last key, to the preview URL; its reason shown when it cannot
-// be drawn. Without the script the Preview button does the same.
-constexpr const char* kPreviewScript = R"(<script>
-(function() {
-  const form = document.getElementById('label-form');
-  const image = document.getElementById('label-preview');
-  const reason = document.getElementById('preview-reason');
-  let timer = null, asked = 0;
-  function update() {
-    const query = new URLSearchParams();
-    for (const name of ['text', 'code', 'data']) query.set(name, form.elements[name].value);
-    const number = ++asked;
-    const shown = query.toString();
-    // PAPPL reads a form only of exactly this type, without a charset.
-    fetch(image.dataset.base, {method: 'POST', body: shown, cache: 'no-store',
-                               headers: {'Content-Type': 'application/x-www-form-urlencoded'}}).then(function(answer) {
-      if (number !== asked) return;
-      if (answer.ok) {
-        return answer.blob().then(function(blob) {
-          if (number !== asked) return;
-          if (image.src.startsWith('blob:')) URL.revokeObjectURL(image.src);
-          image.src = URL.createObjectURL(blob);
-          image.hidden = false;
-          reason.textContent = '';
-          form.dataset.shown = shown;
-        });
-      }
-      return answer.text().then(function(text) {
-        if (number !== asked) return;
-        image.hidden = true;
-        reason.textContent = text;
-        form.dataset.shown = shown;
-      });
-    });
+// The picture of the form's design as a data: URL in the page itself (a
+// URL carrying the form would pass PAPPL's 1023 bytes of a request's URI
+// with a few lines of text), or "" with `reason` set when there is none.
+std::string PreviewUrl(pappl_printer_t* printer, const FormValues& values, std::string* reason) {
+  DesignDocument document;
+  if (!DocumentOf(values, &document, reason)) return "";
+  if (document.lines.empty() && !document.has_code) {
+    reason->clear();  // an empty form has nothing to show yet
+    return "";
   }
-  form.addEventListener('input', function() {
-    clearTimeout(timer);
-    timer = setTimeout(update, 300);
-  });
-})();
-</script>
-)";
+  std::string png;
+  if (DrawPreview(printer, document, &png, reason) != PreviewResult::kOk) return "";
+  std::string encoded(png.size() / 3 * 4 + 8, '\0');
+  httpEncode64_2(encoded.data(), static_cast<int>(encoded.size()), png.data(), static_cast<int>(png.size()));
+  return "data:image/png;base64," + std::string(encoded.c_str());
+}
+
+// The page's placeholders beside the form's own fields.
+PageValues PageOf(pappl_client_t* client, pappl_printer_t* printer, const FormValues& values,
+                  const std::string& error, const std::string& notice) {
+  PageValues page;
+  page.fields.insert(values.begin(), values.end());
+  std::vector<std::string>& fonts = page.lists["font"];
+  fonts = labelimaging::InstalledFontFamilies();
+  // A font a link names that is no family ("DejaVu Sans Bold") stays the
+  // choice shown, and Print says whether it is installed.
+  const std::string& font = values.at("font");
+  if (std::find(fonts.begin(), fonts.end(), font) == fonts.end()) fonts.insert(fonts.begin(), font);
+  char path[256], png_path[256], script_path[256], token[256];
+  papplPrinterGetPath(printer, "label", path, sizeof path);
+  papplPrinterGetPath(printer, "label.png", png_path, sizeof png_path);
+  papplPrinterGetPath(printer, "label-form.js", script_path, sizeof script_path);
+  std::string reason;
+  page.fields["preview_url"] = PreviewUrl(printer, values, &reason);
+  page.fields["reason"] = reason != error ? reason : "";
+  page.fields["error"] = error;
+  page.fields["notice"] = notice;
+  page.fields["tape"] = LoadedTapeName(printer);
+  page.fields["action"] = path;
+  page.fields["preview_base"] = png_path;
+  page.fields["script"] = script_path;
+  page.fields["session"] = papplClientGetCSRFToken(client, token, sizeof token);
+  page.fields["max_field"] = std::to_string(kMaxFieldBytes);
+  page.fields["max_copies"] = std::to_string(kMaxDesignCopies);
+  const std::string link = std::string(path) + "?" + DesignQuery(values);
+  const bool fits = link.size() <= kMaxUriBytes;
+  page.fields["link"] = fits ? link : "";
+  page.fields["link_reason"] = fits ? "" : "The design is too long for a link.";
+  return page;
+}
 
 void ShowPage(pappl_client_t* client, pappl_printer_t* printer, const FormValues& values, const std::string& error,
               const std::string& notice) {
+  const PageValues page = PageOf(client, printer, values, error, notice);
+  std::string html, unknown;
   papplClientHTMLPrinterHeader(client, printer, kPageTitle, 0, nullptr, nullptr);
-  char path[256];
-  papplPrinterGetPath(printer, "label", path, sizeof path);
-  char png_path[256];
-  papplPrinterGetPath(printer, "label.png", png_path, sizeof png_path);
-
-  // The preview of what the form holds, or why there is none.
-  DesignDocument document;
-  std::string reason;
-  // The picture goes in the page itself: a URL carrying the form would
-  // pass PAPPL's 1023 bytes of a request's URI with a few lines of text.
-  std::string preview_url;
-  if (DocumentOf(values, &document, &reason) && (!document.lines.empty() || document.has_code)) {
-    std::string png;
-    if (DrawPreview(printer, document, &png, &reason) == PreviewResult::kOk) {
-      std::string encoded(png.size() / 3 * 4 + 8, '\0');
-      httpEncode64_2(encoded.data(), static_cast<int>(encoded.size()), png.data(), static_cast<int>(png.size()));
-      preview_url = "data:image/png;base64," + std::string(encoded.c_str());
-    }
+  if (FillPage(kLabelFormHtml, page, &html, &unknown)) {
+    papplClientHTMLPuts(client, html.c_str());
   } else {
-    reason.clear();  // an empty form has nothing to show yet
+    papplLogClient(client, PAPPL_LOGLEVEL_ERROR, "The label page names no field \"%s\".", unknown.c_str());
   }
-
-  papplClientHTMLPuts(client, "<div class=\"row\"><div class=\"col-12\">");
-  if (!notice.empty()) {
-    papplClientHTMLPuts(client, "<div class=\"banner\" id=\"label-notice\">");
-    Escaped(client, notice);
-    papplClientHTMLPuts(client, "</div>");
-  }
-  if (!error.empty()) {
-    papplClientHTMLPuts(client, "<div class=\"banner\" id=\"label-error\">");
-    Escaped(client, error);
-    papplClientHTMLPuts(client, "</div>");
-  }
-  papplClientHTMLPuts(client, "<p>Loaded tape: <span class=\"loaded-tape\">");
-  Escaped(client, LoadedTapeName(printer));
-  papplClientHTMLPuts(client, "</span></p>");
-
-  // The form: papplClientHTMLStartForm's own tag has no id for the script.
-  // The line end after <textarea> keeps a first blank line of the text.
-  char token[256];
-  papplClientHTMLPrintf(client,
-                        "<form action=\"%s\" id=\"label-form\" method=\"POST\">"
-                        "<input type=\"hidden\" name=\"session\" value=\"%s\">"
-                        "<table class=\"form\"><tbody>"
-                        "<tr><th><label for=\"text\">Text:</label></th><td><textarea name=\"text\" id=\"text\" "
-                        "rows=\"4\" cols=\"40\" maxlength=\"%d\" placeholder=\"One label line per line\">\n",
-                        path, papplClientGetCSRFToken(client, token, sizeof token), kMaxFieldBytes);
-  Escaped(client, values.text);
-  papplClientHTMLPuts(client,
-                      "</textarea></td></tr>"
-                      "<tr><th><label for=\"code\">Code:</label></th><td><select name=\"code\" id=\"code\">");
-  for (const CodeChoice& choice : kCodes) {
-    papplClientHTMLPrintf(client, "<option value=\"%s\"%s>%s</option>", choice.value,
-                          values.code == choice.value ? " selected" : "", choice.label);
-  }
-  papplClientHTMLPrintf(client,
-                        "</select></td></tr>"
-                        "<tr><th><label for=\"data\">Code data:</label></th><td><input type=\"text\" name=\"data\" "
-                        "id=\"data\" size=\"40\" maxlength=\"%d\" value=\"",
-                        kMaxFieldBytes);
-  Escaped(client, values.data);
-  papplClientHTMLPrintf(client,
-                        "\"></td></tr>"
-                        "<tr><th><label for=\"copies\">Copies:</label></th><td><input type=\"number\" name=\"copies\" "
-                        "id=\"copies\" min=\"1\" max=\"%d\" value=\"",
-                        kMaxCopies);
-  Escaped(client, values.copies);
-  papplClientHTMLPuts(client,
-                      "\"></td></tr>"
-                      "<tr><th></th><td><input type=\"submit\" name=\"action\" value=\"Print\"> "
-                      "<input type=\"submit\" name=\"action\" value=\"Preview\"></td></tr>"
-                      "</tbody></table></form>");
-
-  papplClientHTMLPrintf(client, "<h2 class=\"title\">Preview</h2><p><img id=\"label-preview\" data-base=\"%s\" "
-                        "alt=\"The label as the printer prints it\" style=\"max-width:100%%;border:1px solid #888\"",
-                        png_path);
-  if (preview_url.empty()) {
-    papplClientHTMLPuts(client, " hidden>");
-  } else {
-    papplClientHTMLPuts(client, " src=\"");
-    Escaped(client, preview_url);
-    papplClientHTMLPuts(client, "\">");
-  }
-  papplClientHTMLPuts(client, "</p><p id=\"preview-reason\">");
-  if (reason != error) Escaped(client, reason);
-  papplClientHTMLPuts(client, "</p></div></div>");
-  papplClientHTMLPuts(client, kPreviewScript);
   papplClientHTMLPrinterFooter(client);
 }
 
@@ -315,7 +181,12 @@ bool PageCallback(pappl_client_t* client, void* data) {
   auto* printer = static_cast<pappl_printer_t*>(data);
   if (Refused(client, printer)) return true;
   if (papplClientGetMethod(client) != HTTP_STATE_POST) {
-    ShowPage(client, printer, FormValues{}, "", "");
+    // A link to a saved design carries its fields in the query.
+    cups_option_t* query = nullptr;
+    const int num_query = papplClientGetForm(client, &query);
+    const FormValues values = ValuesOf(num_query, query);
+    cupsFreeOptions(num_query, query);
+    ShowPage(client, printer, values, "", "");
     return true;
   }
   if (!IsForm(client)) return papplClientRespond(client, HTTP_STATUS_BAD_REQUEST, nullptr, nullptr, 0, 0);
@@ -375,6 +246,9 @@ void AddLabelFormPage(pappl_printer_t* printer, void*) {
   char png_path[256];
   papplPrinterGetPath(printer, "label.png", png_path, sizeof png_path);
   papplSystemAddResourceCallback(system, png_path, "image/png", PreviewCallback, printer);
+  char script_path[256];
+  papplPrinterGetPath(printer, "label-form.js", script_path, sizeof script_path);
+  papplSystemAddResourceString(system, script_path, "text/javascript", kLabelFormScript);
 }
 
 }  // namespace printerapp

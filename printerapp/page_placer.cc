@@ -91,9 +91,11 @@ void PagePlacer::ChooseLabel(const GrayImage& page, LabelGeometry* label, Placem
   // A page of the tape's width whose length is the size's within the
   // placement rule's tolerance prints at its own length: clients round a
   // custom length through points (CUPS makes 80 mm a little less), and
-  // the label is the page as drawn.
+  // the label is the page as drawn. A raster page of the tape's width is
+  // its label whatever its length.
   const bool own_length =
-      own.label_sized && std::abs(own.label.lines - label_.lines) <= std::lround(labelimaging::MmToPixels(1.0));
+      own.label_sized && (each_pages_length_ || std::abs(own.label.lines - label_.lines) <=
+                                                    std::lround(labelimaging::MmToPixels(1.0)));
   if (!continuous_ && !own_length) return;
   *label = own.label;
   *options = own.options;

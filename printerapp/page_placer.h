@@ -41,6 +41,14 @@ class PagePlacer {
   // Fails the job for a page larger than any label.
   void RefuseTooLarge(double width_mm, double height_mm) const;
   int pages() const { return pages_; }
+  // Raster pages name their own size, page by page (a PWG or Apple raster
+  // header has its page's size): a page of the tape's width then prints at
+  // its own length whatever the job's size, as a batch of labels of
+  // different lengths is sent.
+  void TakeEachPagesLength() { each_pages_length_ = true; }
+  // Raster pages stand across the tape (their rows are the head's lines):
+  // a page that fits both ways is taken so.
+  void StandAcross() { options_.stands_across = true; }
 
  private:
   // The label and placement options of a page: the job's size, or the
@@ -53,6 +61,7 @@ class PagePlacer {
   labelimaging::LabelGeometry label_;
   labelimaging::PlacementOptions options_;
   bool continuous_;
+  bool each_pages_length_ = false;
   int pages_ = 0;
   bool told_ = false;
 };

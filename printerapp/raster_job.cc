@@ -207,7 +207,8 @@ bool LabelJob::OpenPages(const JobOptions& job_options) {
   return true;
 }
 
-std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                                          const labelimaging::Cutting* cutting) {
   std::unique_ptr<LabelJob> label_job(new LabelJob(job, device));
   pappl_printer_t* printer = papplJobGetPrinter(job);
   pappl_pr_driver_data_t driver{};
@@ -221,7 +222,7 @@ std::unique_ptr<LabelJob> LabelJob::Start(pappl_job_t* job, pappl_pr_options_t* 
   if (!item || !label_job->FindTape(*item)) return nullptr;
 
   const VendorValues vendor = JobVendorValues(printer, *options);
-  JobOptions job_options = MakeJobOptions(vendor, CuttingOf(driver, *options),
+  JobOptions job_options = MakeJobOptions(vendor, cutting != nullptr ? *cutting : CuttingOf(driver, *options),
                                           PapplPrintsCopies(job) ? 1 : options->copies, Collates(job));
   label_job->page_seconds_ = vendor[Vendor::kPageTimeLimit];
   job_options.sheet.high_resolution = WantsHighResolution(job, *model->entry);

@@ -21,7 +21,10 @@ namespace printerapp {
 class LabelJob {
  public:
   // Null with the reason logged and set on the job when it cannot print.
-  static std::unique_ptr<LabelJob> Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+  // `cutting`, when given, is the document's own (a label design's) in
+  // place of the printer's label mode.
+  static std::unique_ptr<LabelJob> Start(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                                         const labelimaging::Cutting* cutting = nullptr);
   ~LabelJob();
 
   // A page of `width` x `height` pixels; false (logged, job reason set)

@@ -68,7 +68,10 @@ bool StartJob(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* dev
     labelimaging::PlacementOptions as_drawn = PlacementOf(job, options);
     as_drawn.scaling = labelimaging::Scaling::kNone;
     raster->placer = PagePlacer(job, label, JobLabel(*label->tape(), options), as_drawn, false);
+  } else {
+    raster->placer.TakeEachPagesLength();
   }
+  raster->placer.StandAcross();
   papplJobSetData(job, raster);
   return true;
 }

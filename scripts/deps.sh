@@ -18,12 +18,13 @@ packages=(
 # What the tests add (scripts/test.sh, scripts/package.sh, the benchmarks):
 # the test framework, the sanitizer and fuzzing compiler, private CUPS
 # schedulers and avahi-daemons, the tools that read results back, the
-# programs that make test documents, a browser for the web pages, lintian.
+# programs that make test documents, Poppler's tools that read PDFs back, a
+# browser for the web pages, lintian.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   cups-daemon cups-client cups cups-filters cups-ipp-utils python3-cairo glabels
-  tesseract-ocr fonts-droid-fallback zbar-tools dmtx-utils qrencode netpbm
+  tesseract-ocr fonts-droid-fallback zbar-tools dmtx-utils qrencode netpbm poppler-utils
   libpam-wrapper libnss-wrapper
   avahi-daemon avahi-utils dbus-daemon iproute2
   chromium
