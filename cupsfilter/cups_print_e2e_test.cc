@@ -287,7 +287,7 @@ TEST_F(CupsPrintE2e, PpdNamesTheFilter) {
   const std::string ppd = testutil::ReadFile(ModelPpd());
   EXPECT_NE(ppd.find("*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
             std::string::npos);
-  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n"),
+  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
             std::string::npos);
 }
 
@@ -706,23 +706,35 @@ int Bars(const Picture& sheet) {
 
 }  // namespace
 
-// Page ranges and page accounting, with the PDF straight to the filter and
-// through cups-filters' pdftopdf (when installed).
+// A queue set up with the PPD of an earlier version, whose direct line for
+// application/pdf cost more than the route through pdftopdf: the scheduler
+// keeps a queue's copy of its PPD, so such queues still send PDFs through
+// pdftopdf.
+std::string EarlierPpd(const std::string& ppd_path, const std::string& copy) {
+  std::string ppd = testutil::ReadFile(ppd_path);
+  const std::string line = "application/pdf application/vnd.vantrel-label 0 labelcupsfilter";
+  const size_t at = ppd.find(line);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) ppd.replace(at, line.size(), "application/pdf application/vnd.vantrel-label 100 labelcupsfilter");
+  testutil::WriteFile(copy, ppd);
+  ::chmod(copy.c_str(), 0644);
+  return copy;
+}
+
+// Page ranges and page accounting, with the PDF straight to the filter (with
+// pdftopdf installed, which the PPD passes by) and through cups-filters'
+// pdftopdf (the queue of an earlier PPD).
 TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
   const std::string pdftopdf = "/usr/lib/cups/filter/pdftopdf";
+  ASSERT_TRUE(testutil::FileExists(pdftopdf)) << "cups-filters is not installed (scripts/deps.sh installs it)";
   const std::string pdf = MakePdf("numbered", NumberedPages(3));
   for (bool with_pdftopdf : {false, true}) {
     SCOPED_TRACE(with_pdftopdf ? "through pdftopdf" : "straight to the filter");
-    if (with_pdftopdf && !testutil::FileExists(pdftopdf)) {
-      ADD_FAILURE() << "cups-filters is not installed (scripts/deps.sh installs it)";
-      continue;
-    }
     server_->Stop();
     server_->SetLogLevel("debug");
-    std::vector<std::string> filters = {LABELCUPSFILTER_PATH};
-    if (with_pdftopdf) filters.push_back(pdftopdf);
-    ASSERT_TRUE(server_->Start(filters)) << server_->error();
-    ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+    ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, pdftopdf})) << server_->error();
+    const std::string ppd = with_pdftopdf ? EarlierPpd(ModelPpd(), kWork + "/earlier.ppd") : ModelPpd();
+    ASSERT_TRUE(server_->AddQueue(kQueue, ppd, device_)) << server_->error();
 
     struct Case {
       std::vector<std::string> lp;

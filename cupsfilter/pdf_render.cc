@@ -64,20 +64,19 @@ Renderer ChooseRenderer(const std::string& path, const std::string& page_list,
   return Renderer::kPoppler;
 }
 
-int WritePdfPages(const PdfDocument& document, const std::string& page_list, int passes, int fd) {
-  PageRanges ranges;
-  if (!page_list.empty() && !labelimaging::ParsePageRanges(page_list, &ranges)) ranges.clear();
+int WritePdfPages(const PdfDocument& document, const PageSelection& pages, int passes, int fd) {
+  const std::vector<int> order = PageOrder(document.page_count(), pages);
   for (int pass = 0; pass < passes; ++pass) {
-    const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
-        document, labelimaging::kResolutionDpi, [&](int index) { return Selected(ranges, index + 1); },
-        [fd](const labelimaging::GrayImage& page) { return labelimaging::WritePgmPage(fd, page); });
-    if (end.stopped) {
-      Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
-      return 1;
-    }
-    if (end.result != labelimaging::PdfPage::kOk) {
-      Say("page " + std::to_string(end.page) + " cannot be drawn");
-      return 1;
+    for (const int index : order) {
+      labelimaging::GrayImage page;
+      if (document.Render(index, labelimaging::kResolutionDpi, &page) != labelimaging::PdfPage::kOk) {
+        Say("page " + std::to_string(index + 1) + " cannot be drawn");
+        return 1;
+      }
+      if (!labelimaging::WritePgmPage(fd, page)) {
+        Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
+        return 1;
+      }
     }
   }
   return 0;

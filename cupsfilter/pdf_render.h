@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cupsfilter/page_order.h"
 #include "imaging/pdf_pages.h"
 
 namespace cupsfilter {
@@ -26,9 +27,9 @@ Renderer ChooseRenderer(const std::string& path, const std::string& page_list,
                         const std::function<void(const std::string&)>& message,
                         std::unique_ptr<labelimaging::PdfDocument>* document);
 
-// Writes the pages of `page_list` (every page when empty), the whole list
-// `passes` times, as raw PGM to `fd`. 0 when every page was written; 1
-// after a line on standard error.
-int WritePdfPages(const labelimaging::PdfDocument& document, const std::string& page_list, int passes, int fd);
+// Writes the selected pages in their printing order (page_order.h), the
+// whole sequence `passes` times, as raw PGM to `fd`. 0 when every page was
+// written; 1 after a line on standard error.
+int WritePdfPages(const labelimaging::PdfDocument& document, const PageSelection& pages, int passes, int fd);
 
 }  // namespace cupsfilter
