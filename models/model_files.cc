@@ -352,6 +352,7 @@ std::string PpdHeader(const ModelSpec& model) {
   // and transparency groups cost more than drawing the labels. Documents
   // that reach the filter as application/vnd.cups-pdf (images through
   // imagetopdf) still come.
+  ppd += "*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
   ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
 
   return ppd;
