@@ -283,7 +283,7 @@ struct JobPlan {
 int PrintDocument(const FilterConfig& config, const JobPlan& plan) {
   std::unique_ptr<labelimaging::PdfDocument> pdf;
   const PageSelection& pages = plan.pages.pages;
-  const Renderer renderer = ChooseRenderer(plan.document, pages.page_list, Message, &pdf);
+  const Renderer renderer = ChooseRenderer(plan.document, Message, &pdf);
   if (renderer == Renderer::kRefused) return 1;
   if (renderer == Renderer::kGhostscript && (pages.page_set != PageSet::kAll || pages.reverse)) {
     Message("WARNING: Ghostscript prints every page of the range in order: page-set and output-order are ignored");
