@@ -1187,6 +1187,14 @@ TEST_F(CupsPrintE2e, PagesChosenAndOrderedByTheFilter) {
         << what << log;
   }
 
+  // mirror (lp's word for it): every sheet carries the printer's mirror
+  // setting.
+  int mirrored = 0;
+  ASSERT_EQ(PrintAndWait(pdf, {"-o", "mirror"}, &mirrored), testutil::kJobCompleted) << Log();
+  const Decoded mirror = Decode(device_, kWork + "/order_mirror");
+  EXPECT_NE(mirror.summary.find("mirror:      on"), std::string::npos) << mirror.summary;
+  EXPECT_EQ(mirror.summary.find("mirror:      off"), std::string::npos) << mirror.summary;
+
   // fit-to-page: an A4 page scaled onto the label as print-scaling=fit does.
   const std::string a4 = MakePdf("order_a4", A4Square());
   int job = 0;
