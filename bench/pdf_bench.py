@@ -8,23 +8,27 @@ on all of them alike:
      scheduler's own cost, see FLOOR_PPD), the model's PPD queue
      (labelcupsfilter) and CUPS's DYMO driver (drv:///sample.drv/dymo.ppd);
      ratios ours/pass-through and dymo/ours
-  2  100 labels through the same scheduler, ours against DYMO, and the PPD
-     queue's filters run alone
-  3  label-printer-app: 100 labels, Print-Job to the first and the last byte
+  2  100 labels through the same scheduler, ours against DYMO, and the
+     filters run alone: labelcupsfilter on the PDF (what the PPD queue runs)
+     and, for queues set up with an earlier PPD, cups-filters' pdftopdf and
+     labelcupsfilter on its output
+  3  label-printer-app: 100 labels, Print-Job to the first and the last byte,
+     on the bench's cairo labels and on 100 text labels made by
+     labelprint --pdf
   4  the LPRng input filter on one label, run as lpd runs it (the job on
      standard input, -P<queue>): today's labelif, where labelplace draws the
      PDF with Poppler, against the earlier labelif that has Ghostscript draw
      it and labelplace place Ghostscript's PGM
-  5  peak memory: labelcupsfilter run as CUPS runs it on 1 and on 1000
+  5  peak memory: labelcupsfilter run as CUPS runs it on 1 and on 10000
      labels (the largest peak resident set of the filter and of each child
      it waited for, as /usr/bin/time gets it from wait4, and each process's
      sampled VmHWM), and label-printer-app's VmHWM after its first job, a
      fresh app for each: 1 label against 1000 labels
 
-  pdf_bench.py --build DIR [--runs 5] [--pages 100] [--big 1000]
+  pdf_bench.py --build DIR [--runs 5] [--pages 100] [--big 10000]
 
 DIR is a build with a private root where label-printer-app, labelcupsfilter,
-labelfilter, labelplace and model_data are built (bench/pdf_bench.sh does
+labelfilter, labelplace, labelprint and model_data are built (bench/pdf_bench.sh does
 that). Nothing of the machine's own printing is touched.
 """
 import argparse
@@ -99,13 +103,13 @@ def cups_figures(cups, one, many, runs, pages):
     for name in ("pass-through", "ppd", "dymo"):
         print_row(name, r[name])
     floor, ours, dymo = (statistics.median(r[n]) for n in ("pass-through", "ppd", "dymo"))
-    print("  ours/pass-through %.2f (target <= 2.5), dymo/ours %.2f" % (ours / floor, dymo / ours))
+    print("  ours/pass-through %.2f (target <= 2), dymo/ours %.2f" % (ours / floor, dymo / ours))
     print("2  %d labels, lp to the last byte on the device (CUPS)" % pages)
     r = in_turn([("ppd", last("ppd", many)), ("dymo", last("dymo", many))], runs)
     for name in ("ppd", "dymo"):
         print_row(name, r[name])
     ours, dymo = statistics.median(r["ppd"]), statistics.median(r["dymo"])
-    print("  dymo/ours %.2f (target >= 3)" % (dymo / ours))
+    print("  dymo/ours %.2f (target >= 4)" % (dymo / ours))
     filter_parts(cups, many, runs)
 
 
@@ -123,11 +127,11 @@ def timed_filter(program, cups, pdf, out):
 
 
 def filter_parts(cups, many, runs):
-    """The PPD queue's filters one by one: the scheduler picks pdftopdf
-    before labelcupsfilter (its cost, 66, is below the PPD's 100 for a PDF
-    as it is), so its time and the time labelcupsfilter takes on its output
-    (each page there a form) make up the queue's."""
-    print("  the PPD queue's filters run alone on the %s:" % os.path.basename(many))
+    """The filters one by one: the PPD hands a PDF straight to
+    labelcupsfilter (its cost, 0, is below pdftopdf's 66); a queue set up
+    with an earlier PPD (100) still runs pdftopdf first, and labelcupsfilter
+    then draws its output (each page there a form in a transparency group)."""
+    print("  the filters run alone on the %s:" % os.path.basename(many))
     pdftopdf = os.path.join(cups.base, "bin", "filter", "pdftopdf")
     ours = os.path.join(cups.base, "bin", "filter", "labelcupsfilter")
     prepared = many + ".pdftopdf"
@@ -147,6 +151,31 @@ def app_figure(build, work, many, runs, pages):
         app.stop()
     print_row("first byte", [r[0] for r in results], " (target <= 0.05)")
     print_row("last byte", [r[1] for r in results])
+
+
+def labelprint_pdf(build, path, pages):
+    """Text labels as a user makes them: labelprint --pdf, a label of two
+    lines for each line of its --from file."""
+    lines = os.path.join(os.path.dirname(path), "labelprint-lines.txt")
+    with open(lines, "w") as f:
+        for n in range(pages):
+            f.write("PORT %03d\\nrack %d shelf %d\n" % (n + 1, n // 12 + 1, n % 12 + 1))
+    subprocess.run([os.path.join(build, "labelprint", "labelprint"), "--tape", "tzS12mm", "--from", lines, "--pdf",
+                    path], check=True, stdout=subprocess.DEVNULL)
+    os.chmod(path, 0o644)
+
+
+def app_text_figure(build, work, runs, pages):
+    pdf = os.path.join(work, "text%d.pdf" % pages)
+    labelprint_pdf(build, pdf, pages)
+    print("3b label-printer-app, %d text labels made by labelprint --pdf, Print-Job to the last byte" % pages)
+    app = pab.App(build, os.path.join(work, "app-text"))
+    try:
+        results = [app.job(pdf) for _ in range(runs)]
+    finally:
+        app.stop()
+    print_row("first byte", [r[0] for r in results])
+    print_row("last byte", [r[1] for r in results], " (target <= 0.15)")
 
 
 def instantiate(template_now, generated, template_old):
@@ -348,7 +377,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--pages", type=int, default=100)
-    parser.add_argument("--big", type=int, default=1000)
+    parser.add_argument("--big", type=int, default=10000)
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     work = tempfile.mkdtemp(prefix="pdf-bench.")
@@ -373,6 +402,7 @@ def main():
         cups.add_queue("dymo", "-m", "drv:///sample.drv/dymo.ppd")
         cups_figures(cups, one, many, args.runs, args.pages)
         app_figure(build, work, many, args.runs, args.pages)
+        app_text_figure(build, work, args.runs, args.pages)
         labelif_figure(build, work, one, args.runs)
         memory_figure(build, work, cups, one, big, args.runs, args.big)
     finally:

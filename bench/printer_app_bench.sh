@@ -22,5 +22,5 @@ if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLABEL_WERROR=ON \
     -DLABEL_ROOT_PREFIX="$top/$dir/root" >/dev/null
 fi
-cmake --build "$dir" --target label-printer-app labelcupsfilter labelfilter labelplace model_data >/dev/null
+cmake --build "$dir" --parallel 2 --target label-printer-app labelcupsfilter labelfilter labelplace labelprint model_data >/dev/null
 exec /usr/bin/python3 "bench/$script" --build "$dir" "$@"

@@ -287,7 +287,7 @@ TEST_F(CupsPrintE2e, PpdNamesTheFilter) {
   const std::string ppd = testutil::ReadFile(ModelPpd());
   EXPECT_NE(ppd.find("*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
             std::string::npos);
-  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n"),
+  EXPECT_NE(ppd.find("*cupsFilter2: \"application/pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n"),
             std::string::npos);
 }
 
@@ -706,23 +706,35 @@ int Bars(const Picture& sheet) {
 
 }  // namespace
 
-// Page ranges and page accounting, with the PDF straight to the filter and
-// through cups-filters' pdftopdf (when installed).
+// A queue set up with the PPD of an earlier version, whose direct line for
+// application/pdf cost more than the route through pdftopdf: the scheduler
+// keeps a queue's copy of its PPD, so such queues still send PDFs through
+// pdftopdf.
+std::string EarlierPpd(const std::string& ppd_path, const std::string& copy) {
+  std::string ppd = testutil::ReadFile(ppd_path);
+  const std::string line = "application/pdf application/vnd.vantrel-label 0 labelcupsfilter";
+  const size_t at = ppd.find(line);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) ppd.replace(at, line.size(), "application/pdf application/vnd.vantrel-label 100 labelcupsfilter");
+  testutil::WriteFile(copy, ppd);
+  ::chmod(copy.c_str(), 0644);
+  return copy;
+}
+
+// Page ranges and page accounting, with the PDF straight to the filter (with
+// pdftopdf installed, which the PPD passes by) and through cups-filters'
+// pdftopdf (the queue of an earlier PPD).
 TEST_F(CupsPrintE2e, PageRangesAndAccounting) {
   const std::string pdftopdf = "/usr/lib/cups/filter/pdftopdf";
+  ASSERT_TRUE(testutil::FileExists(pdftopdf)) << "cups-filters is not installed (scripts/deps.sh installs it)";
   const std::string pdf = MakePdf("numbered", NumberedPages(3));
   for (bool with_pdftopdf : {false, true}) {
     SCOPED_TRACE(with_pdftopdf ? "through pdftopdf" : "straight to the filter");
-    if (with_pdftopdf && !testutil::FileExists(pdftopdf)) {
-      ADD_FAILURE() << "cups-filters is not installed (scripts/deps.sh installs it)";
-      continue;
-    }
     server_->Stop();
     server_->SetLogLevel("debug");
-    std::vector<std::string> filters = {LABELCUPSFILTER_PATH};
-    if (with_pdftopdf) filters.push_back(pdftopdf);
-    ASSERT_TRUE(server_->Start(filters)) << server_->error();
-    ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+    ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, pdftopdf})) << server_->error();
+    const std::string ppd = with_pdftopdf ? EarlierPpd(ModelPpd(), kWork + "/earlier.ppd") : ModelPpd();
+    ASSERT_TRUE(server_->AddQueue(kQueue, ppd, device_)) << server_->error();
 
     struct Case {
       std::vector<std::string> lp;
@@ -866,6 +878,50 @@ TEST_F(CupsPrintE2e, IppClientsSeeSizesAndTypes) {
   }
 }
 
+namespace {
+
+const std::string kCupsFilters = "/usr/lib/cups/filter/";
+
+// The filters the scheduler chose for one document of a job, in order,
+// from its debug log ("[Job 3] 2 filters for job:" and a line for each,
+// "[Job 3] gstopdf (application/postscript to application/pdf, cost 0)"; a
+// last "-" stands for the device). `document` counts the job's files from
+// 0 (a banner page is a file).
+std::vector<std::string> FilterChain(const std::string& error_log, int job, int document = 0) {
+  std::istringstream in(testutil::ReadFile(error_log));
+  const std::string tag = "[Job " + std::to_string(job) + "] ";
+  std::vector<std::vector<std::string>> chains;
+  std::string line;
+  int left = 0;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(tag);
+    if (at == std::string::npos) continue;
+    const std::string text = line.substr(at + tag.size());
+    if (left > 0) {
+      --left;
+      const std::string name = text.substr(0, text.find(' '));
+      if (name != "-") chains.back().push_back(name);
+      continue;
+    }
+    int count = 0;
+    char rest[32] = "";
+    if (std::sscanf(text.c_str(), "%d filters for job%31s", &count, rest) == 2 && std::string(rest) == ":") {
+      chains.emplace_back();
+      left = count;
+    }
+  }
+  return document < static_cast<int>(chains.size()) ? chains[static_cast<size_t>(document)]
+                                                     : std::vector<std::string>{};
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " -> ") + w;
+  return text;
+}
+
+}  // namespace
+
 // An office's shared label printer: this scheduler shares the driver's queue
 // over IPP (with cups-filters' pdftopdf, rastertopdf and gstopdf for what
 // clients send); a second scheduler's queue, set up driverless with
@@ -911,6 +967,10 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
     }
     ASSERT_EQ(static_cast<int>(jobs.size()), server_jobs) << Log();
     ASSERT_EQ(server_->WaitJobEnd(jobs.back()), testutil::kJobCompleted) << Log();
+    // The client's PDF (through its own pdftopdf) goes straight to the filter.
+    const std::vector<std::string> chain = FilterChain(server_->error_log(), jobs.back());
+    std::printf("%s PDF from a driverless client: %s\n", portrait ? "portrait" : "landscape", Joined(chain).c_str());
+    EXPECT_EQ(chain, std::vector<std::string>{"labelcupsfilter"});
     Decoded d = Decode(device_, kWork + "/srv" + std::string(portrait ? "p" : "l"));
     EXPECT_NE(d.summary.find("tape, 12 mm"), std::string::npos) << d.summary;
     ExpectFeatures(d, false, portrait ? "portrait PDF from the driverless client" : "landscape PDF from the client");
@@ -941,9 +1001,10 @@ TEST_F(CupsPrintE2e, PrintServerForADriverlessClient) {
 
 namespace {
 
-// The words tesseract reads on a picture, blanks folded to one space.
-std::string ReadText(const std::string& png) {
-  testutil::RunResult r = testutil::RunProgram("/usr/bin/tesseract", {"tesseract", png, "stdout", "--psm", "7"});
+// The words tesseract reads on a picture, blanks folded to one space; psm
+// 7 reads one line, 6 a block of lines.
+std::string ReadText(const std::string& png, const char* psm = "7") {
+  testutil::RunResult r = testutil::RunProgram("/usr/bin/tesseract", {"tesseract", png, "stdout", "--psm", psm});
   EXPECT_EQ(r.status, 0) << r.err;
   std::string words;
   for (char c : r.out) {
@@ -1014,4 +1075,195 @@ TEST_F(CupsPrintE2e, TextReadsAsGhostscriptsDoes) {
     EXPECT_EQ(poppler, c.text);
     EXPECT_EQ(poppler, ReadText(ghostscript));
   }
+}
+
+// The filter chain the scheduler picks for each kind of document, with
+// cups-filters' converters installed beside the filter: a PDF goes straight
+// to labelcupsfilter, the others through the one converter that makes a PDF
+// of them, never through pdftopdf.
+TEST_F(CupsPrintE2e, FilterChainOfEachDocumentType) {
+  for (const char* f : {"pdftopdf", "gstopdf", "gstoraster", "imagetopdf", "texttopdf"}) {
+    ASSERT_TRUE(testutil::FileExists(kCupsFilters + f)) << "cups-filters is not installed (scripts/deps.sh installs it)";
+  }
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, kCupsFilters + "pdftopdf", kCupsFilters + "gstopdf",
+                              kCupsFilters + "gstoraster", kCupsFilters + "imagetopdf", kCupsFilters + "texttopdf"}))
+      << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+
+  const std::string ps = kWork + "/chain_doc.ps";
+  testutil::WriteFile(ps, "%!PS-Adobe-3.0\n" + FeaturePage(12, 50, false));
+  ::chmod(ps.c_str(), 0644);
+  const std::string pdf = MakePdf("chain", FeaturePage(12, 50, false));
+  std::vector<std::string> images;
+  for (const char* device : {"pnggray", "jpeggray"}) {
+    const std::string image = kWork + "/chain." + std::string(device).substr(0, 3);
+    testutil::RunResult r = testutil::RunProgram(
+        "/usr/bin/gs", {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + std::string(device), "-r180",
+                        "-sOutputFile=" + image, ps});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ::chmod(image.c_str(), 0644);
+    images.push_back(image);
+  }
+  const std::string text = kWork + "/chain.txt";
+  testutil::WriteFile(text, "SHELF 42\n");
+  ::chmod(text.c_str(), 0644);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> chain;
+    bool features;  // the label's features where the rule puts them
+  } cases[] = {
+      {"PDF", pdf, {"labelcupsfilter"}, true},
+      {"PostScript", ps, {"gstopdf", "labelcupsfilter"}, true},
+      {"PNG", images[0], {"imagetopdf", "labelcupsfilter"}, false},
+      {"JPEG", images[1], {"imagetopdf", "labelcupsfilter"}, false},
+      {"text", text, {"texttopdf", "labelcupsfilter"}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(c.file, {}, &job), testutil::kJobCompleted) << c.what << Log();
+    const std::vector<std::string> chain = FilterChain(server_->error_log(), job);
+    std::printf("%-11s %s\n", c.what, Joined(chain).c_str());
+    EXPECT_EQ(chain, c.chain) << c.what;
+    Decoded d = Decode(device_, kWork + "/chain" + std::to_string(++n));
+    ASSERT_EQ(d.status, 0) << c.what << d.summary;
+    ASSERT_EQ(d.sheets.size(), 1u) << c.what << d.summary;
+    EXPECT_GT(DarkCount(d.sheets[0]), 50) << c.what;
+    if (c.features) ExpectFeatures(d, false, c.what);
+  }
+}
+
+// What pdftopdf did before the filter and the filter now does itself:
+// odd or even pages, the reversed order with copies collated or not, fit to
+// page; number-up and page-border have no meaning on a label and each says
+// so in one line of the job's log.
+TEST_F(CupsPrintE2e, PagesChosenAndOrderedByTheFilter) {
+  ASSERT_TRUE(testutil::FileExists(kCupsFilters + "pdftopdf")) << "cups-filters is not installed";
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, kCupsFilters + "pdftopdf"})) << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+  const std::string pdf = MakePdf("numbered4", NumberedPages(4));
+  struct Case {
+    std::vector<std::string> lp;
+    std::vector<int> bars;  // bars of each sheet: the page printed
+    int impressions;
+    const char* line;  // in the job's log, once
+  } cases[] = {
+      {{"-o", "page-set=odd"}, {1, 3}, 2, nullptr},
+      {{"-o", "page-set=even"}, {2, 4}, 2, nullptr},
+      {{"-o", "outputorder=reverse"}, {4, 3, 2, 1}, 4, nullptr},
+      {{"-o", "outputorder=reverse", "-n", "2"}, {4, 4, 3, 3, 2, 2, 1, 1}, 8, nullptr},
+      {{"-o", "outputorder=reverse", "-n", "2", "-o", "Collate=ON"}, {4, 3, 2, 1, 4, 3, 2, 1}, 8, nullptr},
+      {{"-P", "2-4", "-o", "page-set=even", "-o", "outputorder=reverse"}, {4, 2}, 2, nullptr},
+      {{"-o", "number-up=2"}, {1, 2, 3, 4}, 4, "Ignoring number-up=2: a label printer prints one page on each label"},
+      {{"-o", "page-border=single"}, {1, 2, 3, 4}, 4,
+       "Ignoring page-border=single: a label printer draws no border around its pages"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.lp) what += a + " ";
+    int job = 0;
+    ASSERT_EQ(PrintAndWait(pdf, c.lp, &job), testutil::kJobCompleted) << what << Log();
+    EXPECT_EQ(FilterChain(server_->error_log(), job), std::vector<std::string>{"labelcupsfilter"}) << what;
+    Decoded d = Decode(device_, kWork + "/order" + std::to_string(++n));
+    ASSERT_EQ(d.status, 0) << d.summary;
+    std::vector<int> bars;
+    for (const Picture& sheet : d.sheets) bars.push_back(Bars(sheet));
+    EXPECT_EQ(bars, c.bars) << what;
+    EXPECT_EQ(server_->JobImpressions(job), c.impressions) << what;
+    const std::string log = Log();
+    const std::string job_tag = "[Job " + std::to_string(job) + "] ";
+    if (c.line != nullptr) {
+      const size_t at = log.find(job_tag + c.line);
+      EXPECT_NE(at, std::string::npos) << what << log;
+      EXPECT_EQ(log.find(job_tag + c.line, at + 1), std::string::npos) << what << ": said more than once";
+    }
+    EXPECT_EQ(log.find(job_tag + "Ignoring"), c.line == nullptr ? std::string::npos : log.find(job_tag + c.line))
+        << what << log;
+  }
+
+  // mirror (lp's word for it): every sheet carries the printer's mirror
+  // setting.
+  int mirrored = 0;
+  ASSERT_EQ(PrintAndWait(pdf, {"-o", "mirror"}, &mirrored), testutil::kJobCompleted) << Log();
+  const Decoded mirror = Decode(device_, kWork + "/order_mirror");
+  EXPECT_NE(mirror.summary.find("mirror:      on"), std::string::npos) << mirror.summary;
+  EXPECT_EQ(mirror.summary.find("mirror:      off"), std::string::npos) << mirror.summary;
+
+  // fit-to-page: an A4 page scaled onto the label as print-scaling=fit does.
+  const std::string a4 = MakePdf("order_a4", A4Square());
+  int job = 0;
+  ASSERT_EQ(PrintAndWait(a4, {"-o", "fit-to-page", "-o", "print-scaling=none"}, &job), testutil::kJobCompleted);
+  const Features none = FindFeatures(Decode(device_, kWork + "/order_none").sheets.at(0));
+  ASSERT_EQ(PrintAndWait(a4, {"-o", "fit-to-page"}, &job), testutil::kJobCompleted);
+  const Features fit = FindFeatures(Decode(device_, kWork + "/order_fit").sheets.at(0));
+  EXPECT_NEAR(fit.last_dark - fit.first_dark + 1, 100 * kDotsPerMm * 70 / 1488, 2.5);
+  EXPECT_EQ(none.last_dark - none.first_dark + 1, 353) << "print-scaling=none wins over fit-to-page";
+}
+
+// A PDF whose text is all in a filled form field and an annotation (made
+// by Ghostscript's pdfmark, without appearance streams: the reader draws
+// them as a viewer does) prints with both, read back by tesseract.
+TEST_F(CupsPrintE2e, FormFieldAndAnnotationPrint) {
+  ASSERT_TRUE(testutil::FileExists("/usr/bin/tesseract")) << "tesseract is not installed (scripts/deps.sh installs it)";
+  const std::string pdf = MakePdf(
+      "form",
+      "<< /PageSize [141.73 68.03] >> setpagedevice\n"
+      "[ /_objdef {field} /Subtype /Widget /FT /Tx /T (box) /V (FORM 42) /Rect [4 36 138 64] /F 4 "
+      "/DA (/Helv 18 Tf 0 g) /ANN pdfmark\n"
+      "[ /_objdef {helv} /type /dict /OBJ pdfmark\n"
+      "[ {helv} << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> /PUT pdfmark\n"
+      "[ {Catalog} << /AcroForm << /Fields [ {field} ] /NeedAppearances true /DR << /Font << /Helv {helv} >> >> "
+      "/DA (/Helv 0 Tf 0 g) >> >> /PUT pdfmark\n"
+      "[ /Subtype /FreeText /Rect [4 4 138 32] /Contents (NOTE 7) /DA (/Helv 18 Tf 0 g) /F 4 /Border [0 0 0] "
+      "/ANN pdfmark\n"
+      "showpage\n");
+  int job = 0;
+  ASSERT_EQ(PrintAndWait(pdf, {"-o", "PageSize=tzS24mm"}, &job), testutil::kJobCompleted) << Log();
+  const Decoded d = Decode(device_, kWork + "/form");
+  ASSERT_EQ(d.status, 0) << d.summary;
+  ASSERT_EQ(d.sheets.size(), 1u);
+  const std::string words = ReadText(kWork + "/form-1.png", "6");
+  std::printf("form field and annotation read: \"%s\"\n", words.c_str());
+  EXPECT_EQ(words, "FORM 42 NOTE 7");
+}
+
+// A banner page (job-sheets) is a document of the job of its own, made by
+// cups-filters' bannertopdf and printed by the filter as a label.
+TEST_F(CupsPrintE2e, BannerPage) {
+  ASSERT_TRUE(testutil::FileExists(kCupsFilters + "bannertopdf")) << "cups-filters is not installed";
+  server_->Stop();
+  server_->SetLogLevel("debug");
+  ASSERT_TRUE(server_->Start({LABELCUPSFILTER_PATH, kCupsFilters + "bannertopdf", kCupsFilters + "pdftopdf"}))
+      << server_->error();
+  ASSERT_TRUE(server_->AddQueue(kQueue, ModelPpd(), device_)) << server_->error();
+  const std::string pdf = MakePdf("banner_label", NumberedPages(1));
+  // The label alone first: the file: device then holds its job stream, to
+  // which the banner's is appended.
+  ASSERT_EQ(PrintAndWait(pdf, {}), testutil::kJobCompleted) << Log();
+  const size_t label_bytes = testutil::ReadFile(device_).size();
+  ASSERT_GT(label_bytes, 0u);
+  int job = 0;
+  ASSERT_EQ(PrintAndWait(pdf, {"-o", "job-sheets=none,standard"}, &job), testutil::kJobCompleted) << Log();
+  EXPECT_EQ(FilterChain(server_->error_log(), job, 0), std::vector<std::string>{"labelcupsfilter"});
+  EXPECT_EQ(FilterChain(server_->error_log(), job, 1), (std::vector<std::string>{"bannertopdf", "labelcupsfilter"}));
+  EXPECT_EQ(server_->JobImpressions(job), 2);
+  const std::string both = testutil::ReadFile(device_);
+  ASSERT_GT(both.size(), label_bytes);
+  const Decoded label = Decode(device_, kWork + "/banner_label");
+  EXPECT_NE(label.summary.find("another sheet follows at byte " + std::to_string(label_bytes)), std::string::npos)
+      << label.summary;
+  ASSERT_EQ(label.sheets.size(), 1u);
+  EXPECT_EQ(Bars(label.sheets[0]), 1);
+  const std::string banner_stream = kWork + "/banner.prn";
+  testutil::WriteFile(banner_stream, both.substr(label_bytes));
+  const Decoded banner = Decode(banner_stream, kWork + "/banner");
+  ASSERT_EQ(banner.status, 0) << banner.summary;
+  ASSERT_EQ(banner.sheets.size(), 1u) << banner.summary;
+  EXPECT_GT(DarkCount(banner.sheets[0]), 100);
 }

@@ -17,6 +17,7 @@
 #include "common/rc_file.h"
 #include "cupsfilter/cancel_signal.h"
 #include "cupsfilter/cups_args.h"
+#include "cupsfilter/document_options.h"
 #include "cupsfilter/job_dir.h"
 #include "cupsfilter/job_options.h"
 #include "cupsfilter/job_pipeline.h"
@@ -32,10 +33,7 @@
 
 namespace cupsfilter {
 using labelimaging::LabelGeometry;
-using labelimaging::ParsePageRanges;
-using labelimaging::ParseScaling;
 using labelimaging::PixelsToMm;
-using labelimaging::PlacementOptions;
 using labelimaging::SizeText;
 
 namespace {
@@ -236,33 +234,6 @@ bool LoadModelSettings(const FilterConfig& config, PpdInfo* ppd, tzstore::RcInfo
   return true;
 }
 
-// The page placement options of the job. After pdftopdf (its mark heads the
-// PDF) page ranges, orientation and scaling are done; the caller then drops
-// them, as every page has the label's size.
-void ReadPlacementOptions(const std::vector<CupsOption>& options, PlacementOptions* placement, std::string* page_list) {
-  if (const std::string* value = FindOption(options, "print-scaling")) {
-    if (!ParseScaling(*value, &placement->scaling)) Message("WARNING: Ignoring print-scaling=" + *value);
-  }
-  if (const std::string* value = FindOption(options, "orientation-requested")) {
-    const int o = std::atoi(value->c_str());
-    if (o >= 3 && o <= 6) {
-      placement->orientation = o;
-    } else {
-      Message("WARNING: Ignoring orientation-requested=" + *value);
-    }
-  } else if (const std::string* land = FindOption(options, "landscape"); land != nullptr && *land != "false") {
-    placement->orientation = 4;
-  }
-  if (const std::string* value = FindOption(options, "page-ranges")) {
-    std::vector<std::pair<int, int>> ranges;
-    if (ParsePageRanges(*value, &ranges)) {
-      *page_list = *value;
-    } else {
-      Message("WARNING: Ignoring page-ranges=" + *value);
-    }
-  }
-}
-
 // The job's end as CUPS is told it; gives the exit status.
 int ReportOutcome(const PipelineResult& result, const std::string& renderer, const PageStage& stage,
                   int page_seconds) {
@@ -301,8 +272,8 @@ int ReportOutcome(const PipelineResult& result, const std::string& renderer, con
 struct JobPlan {
   JobChoices choices;
   PaperPlan paper;
-  PlacementOptions placement;
-  std::string page_list;
+  DocumentOptions pages;
+  std::vector<std::string> page_lines;  // what ReadDocumentOptions had to say
   QueueLimits limits;
   std::string job_dir, job_rc, document;
 };
@@ -311,17 +282,21 @@ struct JobPlan {
 // status.
 int PrintDocument(const FilterConfig& config, const JobPlan& plan) {
   std::unique_ptr<labelimaging::PdfDocument> pdf;
-  const Renderer renderer = ChooseRenderer(plan.document, plan.page_list, Message, &pdf);
+  const PageSelection& pages = plan.pages.pages;
+  const Renderer renderer = ChooseRenderer(plan.document, Message, &pdf);
   if (renderer == Renderer::kRefused) return 1;
+  if (renderer == Renderer::kGhostscript && (pages.page_set != PageSet::kAll || pages.reverse)) {
+    Message("WARNING: Ghostscript prints every page of the range in order: page-set and output-order are ignored");
+  }
 
   process::GsRequest gs;
   gs.program = config.ghostscript;
   gs.document = plan.document;
   gs.passes = plan.choices.collate ? plan.choices.copies : 1;
-  gs.page_list = plan.page_list;
+  gs.page_list = pages.page_list;
   PageStageConfig stage_config;
   stage_config.label = plan.paper.label;
-  stage_config.placement = plan.placement;
+  stage_config.placement = plan.pages.placement;
   stage_config.sheets_per_page = plan.choices.collate ? 1 : plan.choices.copies;
   stage_config.label_name = plan.choices.media;
   stage_config.max_labels = plan.limits.max_labels;
@@ -329,7 +304,7 @@ int PrintDocument(const FilterConfig& config, const JobPlan& plan) {
   PipelineRequest request;
   request.gs_args = process::GhostscriptArgs(gs);
   if (renderer == Renderer::kPoppler) {
-    request.render = [&pdf, &gs] { return WritePdfPages(*pdf, gs.page_list, gs.passes, 1); };
+    request.render = [&pdf, &pages, &gs] { return WritePdfPages(*pdf, pages, gs.passes, 1); };
   }
   request.stage = [&stage](const char* data, size_t size, std::string* out) { return stage.Feed(data, size, out); };
   request.filter_args = {config.labelfilter, "-P", config.printer.empty() ? "label" : config.printer, "-pi",
@@ -351,9 +326,10 @@ int PrintDocument(const FilterConfig& config, const JobPlan& plan) {
                        plan.limits.page_seconds);
 }
 
-// The document from its file or standard input; a document pdftopdf
-// prepared keeps its page ranges, orientation and scaling. False with
-// *status set when there is none to print.
+// The document from its file or standard input. A document pdftopdf
+// prepared has its pages chosen, ordered, turned and scaled: the job's
+// options for them are dropped unread; otherwise their warnings are said.
+// False with *status set when there is none to print.
 bool TakeDocument(const CupsArgs& args, JobPlan* plan, int* status) {
   plan->document = args.file;
   if (plan->document.empty()) {
@@ -370,9 +346,10 @@ bool TakeDocument(const CupsArgs& args, JobPlan* plan, int* status) {
   }
   if (FromPdftopdf(plan->document)) {
     Message("DEBUG: pdftopdf prepared the document: its page ranges, orientation and scaling stand");
-    plan->page_list.clear();
-    plan->placement = PlacementOptions{};
+    plan->pages = DocumentOptions{};
+    return true;
   }
+  for (const std::string& line : plan->page_lines) Message(line);
   return true;
 }
 
@@ -419,7 +396,7 @@ int Run(int argc, const char* const* argv, const FilterConfig& config, JobDirGua
   paper.label.dots = paper.page.width;
   paper.label.lines = paper.page.height;
 
-  ReadPlacementOptions(args.options, &plan.placement, &plan.page_list);
+  ReadDocumentOptions(args.options, &plan.pages, &plan.page_lines);
   SetRcMedia(&rc_info, paper.rc_media);
 
   plan.job_rc = dir->path + "/job.rc";

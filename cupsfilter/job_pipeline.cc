@@ -115,6 +115,7 @@ class Pipeline {
   // Makes the pipes and starts both children. False when that failed (a
   // child that could not start is reported); the result then says what ran.
   bool Start(PipelineResult* result);
+  bool StartRenderer();
   // Moves the messages and pages and watches the children until both ended.
   void Run();
   // Waits for both children and fills in how the run ended.
@@ -185,27 +186,7 @@ bool Pipeline::MakePipes() {
   return true;
 }
 
-bool Pipeline::Start(PipelineResult* result) {
-  if (!MakePipes()) return false;
-  const std::vector<std::string> env = {"TMPDIR=" + request_.tmp_dir};
-
-  // Both children start with SIGTERM, SIGCHLD and SIGPIPE at their defaults,
-  // whatever this filter set for itself.
-  process::SpawnRequest filter_spawn;
-  filter_spawn.args = request_.filter_args;
-  filter_spawn.stdin_fd = page_read_.get();
-  filter_spawn.env = env;
-  filter_spawn.default_signals = true;
-  filter_spawn.bounds.die_with_parent = true;
-  filter_.pid = process::Spawn(filter_spawn);
-  if (filter_.pid < 0) {
-    WriteStderr("ERROR: Cannot start " + request_.filter_args[0] + ": " + std::strerror(errno) + "\n");
-    return false;
-  }
-  filter_.running = true;
-  result->filter_pid = filter_.pid;
-  page_read_.Reset();
-
+bool Pipeline::StartRenderer() {
   const int render_out = staged_ ? gs_out_write_.get() : page_write_.get();
   if (request_.render) {
     gs_.pid = process::ForkAndRun(request_.render, process::kDevNull, render_out, err_write_.get(),
@@ -224,12 +205,35 @@ bool Pipeline::Start(PipelineResult* result) {
     WriteStderr(request_.render ? "ERROR: Cannot start the page renderer: " + std::string(std::strerror(errno)) + "\n"
                                 : "ERROR: Cannot start Ghostscript (" + request_.gs_args[0] +
                                       "): " + std::strerror(errno) + "\n");
-    Signal(filter_, SIGKILL);
-    WaitFor(&filter_);
-    result->filter_status = filter_.status;
     return false;
   }
   gs_.running = true;
+  return true;
+}
+
+// The renderer starts first: it draws the first page while labelfilter is
+// being started (whose start the filter waits for).
+bool Pipeline::Start(PipelineResult* result) {
+  if (!MakePipes() || !StartRenderer()) return false;
+  // Both children start with SIGTERM, SIGCHLD and SIGPIPE at their defaults,
+  // whatever this filter set for itself.
+  process::SpawnRequest filter_spawn;
+  filter_spawn.args = request_.filter_args;
+  filter_spawn.stdin_fd = page_read_.get();
+  filter_spawn.env = {"TMPDIR=" + request_.tmp_dir};
+  filter_spawn.default_signals = true;
+  filter_spawn.bounds.die_with_parent = true;
+  filter_.pid = process::Spawn(filter_spawn);
+  page_read_.Reset();
+  if (filter_.pid < 0) {
+    WriteStderr("ERROR: Cannot start " + request_.filter_args[0] + ": " + std::strerror(errno) + "\n");
+    Signal(gs_, SIGKILL);
+    WaitFor(&gs_);
+    result->gs_status = gs_.status;
+    return false;
+  }
+  filter_.running = true;
+  result->filter_pid = filter_.pid;
   return true;
 }
 

@@ -21,25 +21,28 @@ namespace {
 
 using labelimaging::PdfDocument;
 using labelimaging::PdfOpen;
-using PageRanges = std::vector<std::pair<int, int>>;
+void Say(const std::string& line) { [[maybe_unused]] bool ok = fileutil::WriteAll(2, line + "\n"); }
 
-bool Selected(const PageRanges& ranges, int page) { return ranges.empty() || labelimaging::InPageRanges(ranges, page); }
-
-// The first selected page larger than any label, or 0.
-int TooLargePage(const PdfDocument& document, const PageRanges& ranges, double* width_mm, double* height_mm) {
-  const double max_mm = labelimaging::kCustomLengthMm.max + 1;
-  for (int i = 0; i < document.page_count(); ++i) {
-    if (!Selected(ranges, i + 1) || !document.PageSizeMm(i, width_mm, height_mm)) continue;
-    if (*width_mm > max_mm || *height_mm > max_mm) return i + 1;
+// A page larger than any label goes to the stage as Ghostscript names one:
+// the header of its size alone, which the stage refuses with the job's
+// ERROR line. The renderer ends well, so that the stage's reason is the
+// one told.
+int WriteTooLargeHeader(const PdfDocument& document, int index, int fd) {
+  int width = 0, height = 0;
+  if (!document.PageSize(index, labelimaging::kResolutionDpi, &width, &height)) {
+    Say("page " + std::to_string(index + 1) + " cannot be drawn");
+    return 1;
+  }
+  if (!fileutil::WriteAll(fd, "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n")) {
+    Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
+    return 1;
   }
   return 0;
 }
 
-void Say(const std::string& line) { [[maybe_unused]] bool ok = fileutil::WriteAll(2, line + "\n"); }
-
 }  // namespace
 
-Renderer ChooseRenderer(const std::string& path, const std::string& page_list,
+Renderer ChooseRenderer(const std::string& path,
                         const std::function<void(const std::string&)>& message,
                         std::unique_ptr<PdfDocument>* document) {
   if (!labelimaging::FileLooksLikePdf(path)) return Renderer::kGhostscript;
@@ -54,30 +57,24 @@ Renderer ChooseRenderer(const std::string& path, const std::string& page_list,
       message("WARNING: Poppler cannot open the PDF document; Ghostscript renders it instead");
       return Renderer::kGhostscript;
   }
-  PageRanges ranges;
-  if (!page_list.empty() && !labelimaging::ParsePageRanges(page_list, &ranges)) ranges.clear();
-  double width_mm = 0, height_mm = 0;
-  if (const int page = TooLargePage(**document, ranges, &width_mm, &height_mm)) {
-    message("ERROR: " + labelimaging::TooLargeNote(page, width_mm, height_mm));
-    return Renderer::kRefused;
-  }
   return Renderer::kPoppler;
 }
 
-int WritePdfPages(const PdfDocument& document, const std::string& page_list, int passes, int fd) {
-  PageRanges ranges;
-  if (!page_list.empty() && !labelimaging::ParsePageRanges(page_list, &ranges)) ranges.clear();
+int WritePdfPages(const PdfDocument& document, const PageSelection& pages, int passes, int fd) {
+  const std::vector<int> order = PageOrder(document.page_count(), pages);
   for (int pass = 0; pass < passes; ++pass) {
-    const labelimaging::PdfDrawEnd end = labelimaging::DrawPdfPages(
-        document, labelimaging::kResolutionDpi, [&](int index) { return Selected(ranges, index + 1); },
-        [fd](const labelimaging::GrayImage& page) { return labelimaging::WritePgmPage(fd, page); });
-    if (end.stopped) {
-      Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
-      return 1;
-    }
-    if (end.result != labelimaging::PdfPage::kOk) {
-      Say("page " + std::to_string(end.page) + " cannot be drawn");
-      return 1;
+    for (const int index : order) {
+      labelimaging::GrayImage page;
+      const labelimaging::PdfPage drawn = document.Render(index, labelimaging::kResolutionDpi, &page);
+      if (drawn == labelimaging::PdfPage::kTooLarge) return WriteTooLargeHeader(document, index, fd);
+      if (drawn != labelimaging::PdfPage::kOk) {
+        Say("page " + std::to_string(index + 1) + " cannot be drawn");
+        return 1;
+      }
+      if (!labelimaging::WritePgmPage(fd, page)) {
+        Say(std::string("cannot pass on the pages: ") + std::strerror(errno));
+        return 1;
+      }
     }
   }
   return 0;

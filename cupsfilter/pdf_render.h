@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cupsfilter/page_order.h"
 #include "imaging/pdf_pages.h"
 
 namespace cupsfilter {
@@ -19,16 +20,19 @@ enum class Renderer {
 };
 
 // Opens a PDF with Poppler. A PDF it cannot open goes to Ghostscript, with
-// one WARNING line saying so; one that needs a password, or has a page in
-// `page_list` larger than any label, is refused. `message` takes the lines
-// for CUPS.
-Renderer ChooseRenderer(const std::string& path, const std::string& page_list,
+// one WARNING line saying so; one that needs a password is refused.
+// `message` takes the lines for CUPS. No page is read here: the renderer
+// reads them, and this process, which forks it, keeps none of what Poppler
+// holds of every page read (2.7 KiB a page, 27 MiB for 10000 labels).
+Renderer ChooseRenderer(const std::string& path,
                         const std::function<void(const std::string&)>& message,
                         std::unique_ptr<labelimaging::PdfDocument>* document);
 
-// Writes the pages of `page_list` (every page when empty), the whole list
-// `passes` times, as raw PGM to `fd`. 0 when every page was written; 1
-// after a line on standard error.
-int WritePdfPages(const labelimaging::PdfDocument& document, const std::string& page_list, int passes, int fd);
+// Writes the selected pages in their printing order (page_order.h), the
+// whole sequence `passes` times, as raw PGM to `fd`. A page larger than any
+// label is written as its header alone, and ends the pages (the stage
+// refuses it as it refuses Ghostscript's). 0 when every page was written;
+// 1 after a line on standard error.
+int WritePdfPages(const labelimaging::PdfDocument& document, const PageSelection& pages, int passes, int fd);
 
 }  // namespace cupsfilter

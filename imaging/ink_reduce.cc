@@ -29,6 +29,25 @@ uint8_t ReduceBlock(const uint8_t* fine, size_t stride, int columns, int rows, i
   return static_cast<uint8_t>((sum + factor * factor / 2) / static_cast<unsigned>(factor * factor));
 }
 
+// The same for a whole block of a fixed side: the loops unrolled, for the
+// factor the PDF pages are drawn at (pdf_pages.cc).
+template <int kSide>
+uint8_t ReduceWholeBlock(const uint8_t* fine, size_t stride) {
+  uint8_t darkest = kPaper;
+  unsigned sum = 0, paper = 0;
+  for (int y = 0; y < kSide; ++y) {
+    const uint8_t* row = fine + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < kSide; ++x) {
+      darkest = std::min(darkest, row[x]);
+      sum += row[x];
+      paper += row[x] == kPaper;
+    }
+  }
+  const unsigned drawn = static_cast<unsigned>(kSide * kSide) - paper;
+  if (sum == paper * kPaper + drawn * darkest) return darkest;
+  return static_cast<uint8_t>((sum + kSide * kSide / 2) / static_cast<unsigned>(kSide * kSide));
+}
+
 bool AllPaper(const uint8_t* fine, size_t stride, int width, int rows) {
   for (int y = 0; y < rows; ++y) {
     const uint8_t* row = fine + static_cast<size_t>(y) * stride;
@@ -52,7 +71,11 @@ void ReduceInkRow(const uint8_t* fine, size_t stride, int fine_width, int fine_r
     std::fill(out, out + out_width, kPaper);
     return;
   }
-  for (int x = 0; x < out_width; ++x) {
+  int x = 0;
+  if (factor == 3 && fine_rows == 3) {
+    for (; x < out_width && x * 3 + 3 <= fine_width; ++x) out[x] = ReduceWholeBlock<3>(fine + x * 3, stride);
+  }
+  for (; x < out_width; ++x) {
     const int first = x * factor;
     const int columns = std::clamp(fine_width - first, 0, factor);
     out[x] = columns > 0 && fine_rows > 0 ? ReduceBlock(fine + first, stride, columns, fine_rows, factor) : kPaper;

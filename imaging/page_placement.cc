@@ -135,6 +135,14 @@ uint8_t AreaMean(const GrayImage& page, int x0, int y0, int x1, int y1) {
   return static_cast<uint8_t>(sum / (static_cast<uint64_t>(x1 - x0) * (y1 - y0)));
 }
 
+// std::clamp(std::lround(v), 0, high) without a library call per pixel
+// (those calls were a quarter of the time of drawing a scaled label).
+int RoundInto(double v, int high) {
+  if (!(v > 0)) return 0;
+  if (v >= high) return high;
+  return std::min(static_cast<int>(v + 0.5), high);
+}
+
 // The page's value at page point (px, py): the nearest pixel when the page
 // is enlarged, the mean of the view pixel's area (half its size each way)
 // when it is shrunk; white outside the page.
@@ -146,10 +154,10 @@ uint8_t SampleAt(const GrayImage& page, bool shrink, double half, double px, dou
     }
     return 255;
   }
-  const int x0 = std::clamp(static_cast<int>(std::lround(px - half)), 0, page.width);
-  const int x1 = std::clamp(static_cast<int>(std::lround(px + half)), 0, page.width);
-  const int y0 = std::clamp(static_cast<int>(std::lround(py - half)), 0, page.height);
-  const int y1 = std::clamp(static_cast<int>(std::lround(py + half)), 0, page.height);
+  const int x0 = RoundInto(px - half, page.width);
+  const int x1 = RoundInto(px + half, page.width);
+  const int y0 = RoundInto(py - half, page.height);
+  const int y1 = RoundInto(py + half, page.height);
   if (x1 <= x0 || y1 <= y0) return 255;
   return AreaMean(page, x0, y0, x1, y1);
 }

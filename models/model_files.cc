@@ -346,12 +346,14 @@ std::string PpdHeader(const ModelSpec& model) {
   // The filter prints copies itself; pdftopdf leaves them to it.
   ppd += "*cupsManualCopies: False\n";
   ppd += "*LabelModelCode: \"" + code + "\"\n";
-  // CUPS hands documents to labelcupsfilter: pdftopdf's output when Debian's
-  // cups-filters is installed (page ranges and the other pdftopdf options),
-  // the PDF itself when it is not. The direct line costs more than the
-  // route through pdftopdf (66), so CUPS takes pdftopdf whenever it is there.
+  // CUPS hands a PDF straight to labelcupsfilter, which chooses, orders,
+  // turns and scales its pages itself: the direct line costs less than the
+  // route through cups-filters' pdftopdf (66), whose pass over the document
+  // and transparency groups cost more than drawing the labels. Documents
+  // that reach the filter as application/vnd.cups-pdf (images through
+  // imagetopdf) still come.
   ppd += "*cupsFilter2: \"application/vnd.cups-pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
-  ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 100 labelcupsfilter\"\n";
+  ppd += "*cupsFilter2: \"application/pdf application/vnd.vantrel-label 0 labelcupsfilter\"\n";
 
   return ppd;
 }
