@@ -17,6 +17,7 @@
 #include "printerapp/design_batch.h"
 #include "printerapp/design_document.h"
 #include "tests/label_reading.h"
+#include "tests/loopback_client.h"
 #include "tests/printer_app_server.h"
 #include "tests/stream_decode.h"
 #include "tests/testutil.h"
@@ -133,6 +134,50 @@ TEST_F(PrinterAppLabelBatch, TablesInErrorAreShownNotPrinted) {
   }
   EXPECT_EQ(server_.JobState("tape", 1).state, 0);
   EXPECT_EQ(testutil::ReadFile(server_.DevicePath("tape")), "");
+}
+
+// The page's form as a multipart POST of `fields` (none of them a file).
+std::string MultipartPost(int port, const std::vector<std::pair<std::string, std::string>>& fields) {
+  const std::string boundary = "----labelbatchtest";
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+  }
+  body += "--" + boundary + "--\r\n";
+  return testutil::HttpFrom("127.0.0.1", port,
+                            "POST /tape/label.png HTTP/1.0\r\nHost: localhost\r\nContent-Type: multipart/form-data; "
+                            "boundary=" + boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body);
+}
+
+// The count asked as the page's script asks it: the pasted rows count;
+// a file path typed into the upload's field name is no upload, so the
+// file is neither read nor removed.
+TEST_F(PrinterAppLabelBatch, CountsPastedRowsAndReadsOnlyUploads) {
+  const std::string secret = TableFile("secret.csv", "name\nA\nB\nC\n");
+  const std::vector<std::pair<std::string, std::string>> design = {{"text", "{name}"}, {"code", "none"},
+                                                                   {"data", ""}, {"want", "count"}};
+  const struct {
+    std::vector<std::pair<std::string, std::string>> extra;
+    std::string answer;
+  } cases[] = {
+      {{{"table", "name\r\nA\r\n\"B, b\"\r\n"}}, "200 OK|2 labels\n"},
+      {{{"table", "name\tid\nA\t1\n"}}, "200 OK|1 label\n"},
+      // No table at all: one label, no count (the secret's would be "3 labels").
+      {{{"tablefile", secret}}, "200 OK|\n"},
+      {{{"tablefile", secret}, {"table", "name\nX\n"}}, "200 OK|1 label\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, std::string>> fields = design;
+    fields.insert(fields.end(), c.extra.begin(), c.extra.end());
+    const std::string answer = MultipartPost(server_.port(), fields);
+    const size_t bar = c.answer.find('|');
+    EXPECT_EQ(answer.substr(9, bar), c.answer.substr(0, bar)) << answer.substr(0, 300);
+    const size_t body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << answer;
+    EXPECT_TRUE(answer.substr(body + 4).starts_with(c.answer.substr(bar + 1))) << answer;
+  }
+  EXPECT_EQ(testutil::ReadFile(secret), "name\nA\nB\nC\n");
 }
 
 // A batch document with `table` under the lines {1}.
