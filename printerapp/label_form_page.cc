@@ -98,6 +98,11 @@ bool TableOf(int num_form, cups_option_t* form, bool multipart, std::string* tab
     if (!ReadUpload(upload, table, message)) return false;
   }
   const char* pasted = cupsGetOption("table", num_form, form);
+  // PAPPL cuts a urlencoded field (never a multipart one, the page's).
+  if (!multipart && pasted != nullptr && std::strlen(pasted) >= kCutFieldBytes) {
+    *message = "A table of more than " + std::to_string(kMaxFieldBytes) + " characters is sent as the page sends it.";
+    return false;
+  }
   if (table->empty() && pasted != nullptr) *table = pasted;
   if (table->find_first_not_of(" \t\r\n") == std::string::npos) table->clear();
   if (table->size() > kMaxTableBytes) {
