@@ -178,6 +178,16 @@ TEST_F(PrinterAppLabelBatch, CountsPastedRowsAndReadsOnlyUploads) {
     EXPECT_TRUE(answer.substr(body + 4).starts_with(c.answer.substr(bar + 1))) << answer;
   }
   EXPECT_EQ(testutil::ReadFile(secret), "name\nA\nB\nC\n");
+  // A urlencoded table past what PAPPL keeps of such a field is refused,
+  // not counted cut.
+  const std::string form = "text=%7Bname%7D&code=none&data=&want=count&table=name%0A" + std::string(3000, 'A');
+  const std::string answer = testutil::HttpFrom(
+      "127.0.0.1", server_.port(),
+      "POST /tape/label.png HTTP/1.0\r\nHost: localhost\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+  EXPECT_EQ(answer.substr(9, 3), "400") << answer.substr(0, 300);
+  EXPECT_NE(answer.find("A table of more than 2000 characters is sent as the page sends it."), std::string::npos)
+      << answer;
 }
 
 // A batch document with `table` under the lines {1}.
@@ -226,7 +236,10 @@ TEST_F(PrinterAppLabelBatch, HostileTablesAreRefusedOverIpp) {
     EXPECT_TRUE(end.message.starts_with(c.message)) << end.message;
   }
   EXPECT_EQ(testutil::ReadFile(server_.DevicePath("tape")), "");
-  EXPECT_LT(server_.PeakMemoryKib(), kPeakBoundKib);
+  const long peak_kib = server_.PeakMemoryKib();
+  RecordProperty("server_peak_kib", std::to_string(peak_kib));
+  EXPECT_GT(peak_kib, 0);
+  EXPECT_LT(peak_kib, kPeakBoundKib);
   // The next job prints: two rows, two sheets.
   const int job = server_.PrintBytes("tape", printerapp::kDesignFormat, BatchDocument("n\nA1\nB2\n"));
   ASSERT_GT(job, 0) << server_.error();
