@@ -240,13 +240,14 @@ TEST_F(PrinterAppLabelBatch, HostileTablesAreRefusedOverIpp) {
   RecordProperty("server_peak_kib", std::to_string(peak_kib));
   EXPECT_GT(peak_kib, 0);
   EXPECT_LT(peak_kib, kPeakBoundKib);
-  // The next job prints: two rows, two sheets.
-  const int job = server_.PrintBytes("tape", printerapp::kDesignFormat, BatchDocument("n\nA1\nB2\n"));
+  // The next job prints: two rows of two copies, four sheets.
+  const int job =
+      server_.PrintBytes("tape", printerapp::kDesignFormat, BatchDocument("n\nA1\nB2\n"), {{"copies", "2"}});
   ASSERT_GT(job, 0) << server_.error();
   EXPECT_EQ(server_.WaitForJob("tape", job).state, IPP_JSTATE_COMPLETED);
   const labelimaging::DecodedStream decoded = testutil::Decode(testutil::ReadFile(server_.DevicePath("tape")));
   ASSERT_TRUE(decoded.ok()) << labelimaging::FormatDecodeError(decoded.error);
-  EXPECT_EQ(decoded.sheets.size(), 2u);
+  EXPECT_EQ(decoded.sheets.size(), 4u);
 }
 
 }  // namespace
