@@ -259,7 +259,9 @@ bool PageCallback(pappl_client_t* client, void* data) {
     error = "The form has expired or did not come from this page: send it again.";
   } else if (TableOf(num_form, form, IsMultipart(client), &table, &error)) {
     const char* action = cupsGetOption("action", num_form, form);
-    if (action == nullptr || std::strcmp(action, "Preview") != 0) notice = Print(client, printer, values, table, &error);
+    if (action == nullptr || std::strcmp(action, "Preview") != 0) {
+      notice = Print(client, printer, values, table, &error);
+    }
   }
   cupsFreeOptions(num_form, form);
   ShowPage(client, printer, values, table, error, notice);
