@@ -7,6 +7,7 @@ namespace printerapp {
 namespace {
 
 constexpr std::string_view kMagic = "labelprint-design 1";
+constexpr std::string_view kBatchMagic = "labelprint-design 2";
 
 std::string Escape(std::string_view value) {
   std::string out;
@@ -66,7 +67,7 @@ bool ParseCopies(const std::string& value, int* copies) {
 }  // namespace
 
 std::string FormatDesign(const DesignDocument& document) {
-  std::string text(kMagic);
+  std::string text(document.table.empty() ? kMagic : kBatchMagic);
   text += '\n';
   if (document.copies > 0) text += "copies " + std::to_string(document.copies) + '\n';
   text += FormatChoices(document.choices);
@@ -76,6 +77,10 @@ std::string FormatDesign(const DesignDocument& document) {
     text += "\ndata " + Escape(document.code_data) + '\n';
   }
   for (const std::string& line : document.lines) text += "line " + Escape(line) + '\n';
+  if (!document.table.empty()) {
+    text += document.table_format == labelimaging::TableFormat::kTsv ? "table tsv\n" : "table csv\n";
+    text += "rows " + Escape(document.table) + '\n';
+  }
   return text;
 }
 
@@ -83,11 +88,13 @@ namespace {
 
 DesignParse ParseInto(std::string_view text, DesignDocument* document) {
   if (text.size() > kMaxDesignBytes) return DesignParse::kTooLarge;
-  if (!text.starts_with(kMagic) || text.size() == kMagic.size() || text[kMagic.size()] != '\n') {
+  const bool batch = text.starts_with(kBatchMagic);
+  if ((!text.starts_with(kMagic) && !batch) || text.size() == kMagic.size() || text[kMagic.size()] != '\n') {
     return DesignParse::kNotADesign;
   }
   text.remove_prefix(kMagic.size() + 1);
   bool has_data = false;
+  bool has_format = false;
   unsigned choices_seen = 0;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -112,6 +119,14 @@ DesignParse ParseInto(std::string_view text, DesignDocument* document) {
       document->has_code = true;
     } else if (key == "copies") {
       if (document->copies != 0 || !ParseCopies(value, &document->copies)) return DesignParse::kMalformed;
+    } else if (batch && key == "table") {
+      if (has_format || (value != "csv" && value != "tsv")) return DesignParse::kMalformed;
+      document->table_format = value == "tsv" ? labelimaging::TableFormat::kTsv : labelimaging::TableFormat::kCsv;
+      has_format = true;
+    } else if (batch && key == "rows") {
+      if (!document->table.empty() || value.empty()) return DesignParse::kMalformed;
+      if (value.size() > kMaxTableBytes) return DesignParse::kTooLarge;
+      document->table = std::move(value);
     } else if (key == "data") {
       if (has_data) return DesignParse::kMalformed;
       document->code_data = std::move(value);
@@ -122,6 +137,8 @@ DesignParse ParseInto(std::string_view text, DesignDocument* document) {
   }
   // Data without a code, or a code without data, is no design the page writes.
   if (has_data != document->has_code || (has_data && document->code_data.empty())) return DesignParse::kMalformed;
+  // A version 2 document is a batch: its table and the table's format.
+  if (batch != has_format || batch == document->table.empty()) return DesignParse::kMalformed;
   return DesignParse::kOk;
 }
 

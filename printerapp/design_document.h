@@ -14,12 +14,26 @@
 // A backslash, a line feed and a carriage return in a value are written
 // "\\", "\n" and "\r". The layout choices (design_choices.h) are
 // written only where they differ from the defaults.
+//
+// A batch (a label for each row of a table, design_batch.h) is version 2:
+// the lines and the code's data are templates with {fields}, and the
+// table's whole text follows, so the filter checks it as the page does:
+//
+//   labelprint-design 2
+//   code qr
+//   data https://inv.example/{id}
+//   line {name}
+//   table csv
+//   rows id,name\n17,"Smith, J."\n
+//
+// Version 1 documents (no table) still read as before.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "imaging/batch_table.h"
 #include "imaging/label_design.h"
 #include "printerapp/design_choices.h"
 
@@ -28,8 +42,11 @@ namespace printerapp {
 // The document format the page's jobs carry.
 inline constexpr const char* kDesignFormat = "application/vnd.labelprint-design";
 
-// The longest document taken, and the most lines: far more than a label holds.
-inline constexpr size_t kMaxDesignBytes = 64 * 1024;
+// The longest batch table, and the longest document taken: a table
+// escaped may double, and the design itself is small.
+inline constexpr size_t kMaxTableBytes = 1024 * 1024;
+inline constexpr size_t kMaxDesignBytes = 2 * kMaxTableBytes + 64 * 1024;
+// The most lines: far more than a label holds.
 inline constexpr size_t kMaxDesignLines = 64;
 // copies-supported of PAPPL's printers.
 inline constexpr int kMaxDesignCopies = 999;
@@ -41,13 +58,17 @@ struct DesignDocument {
   std::string code_data;
   int copies = 0;  // 1..kMaxDesignCopies; 0: as many as the job asks
   DesignChoices choices;
+  // A batch: the table's text, CSV or TSV with a header row; empty for
+  // one label.
+  std::string table;
+  labelimaging::TableFormat table_format = labelimaging::TableFormat::kCsv;
 
   bool operator==(const DesignDocument&) const = default;
 };
 
 enum class DesignParse {
   kOk,
-  kNotADesign,  // no "labelprint-design 1" first line
+  kNotADesign,  // no "labelprint-design 1" (or 2) first line
   kMalformed,   // an unknown key, a bad escape, an unknown code, bad copies, a key twice
   kTooLarge,    // over kMaxDesignBytes or kMaxDesignLines
 };

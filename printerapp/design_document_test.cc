@@ -43,6 +43,34 @@ TEST(DesignDocument, ReadsBackWhatItWrites) {
   }
 }
 
+// A batch's templates and table read back whole, a table with quotes,
+// tabs and line breaks too; the same design without a table stays version 1.
+TEST(DesignDocument, ReadsBackABatch) {
+  DesignDocument batch;
+  batch.lines = {"{name}", "room {room}"};
+  batch.has_code = true;
+  batch.code_data = "https://inv.example/{id}";
+  batch.copies = 2;
+  batch.table = "id,name,room\r\n1,\"Smith, J.\",\"A\n1\"\r\n2,O\\Neil,B2\n";
+  DesignDocument tsv = batch;
+  tsv.table = "id\tname\n1\tA\n";
+  tsv.table_format = labelimaging::TableFormat::kTsv;
+  for (const DesignDocument& document : {batch, tsv}) {
+    const std::string text = FormatDesign(document);
+    EXPECT_TRUE(text.starts_with("labelprint-design 2\n")) << text;
+    DesignDocument read;
+    ASSERT_EQ(ParseDesign(text, &read), DesignParse::kOk) << text;
+    EXPECT_EQ(read, document) << text;
+  }
+  batch.table.clear();
+  EXPECT_TRUE(FormatDesign(batch).starts_with("labelprint-design 1\n"));
+  // A table over kMaxTableBytes is too large even where the document is not.
+  DesignDocument large = tsv;
+  large.table = "a\n" + std::string(kMaxTableBytes, 'x');
+  DesignDocument read;
+  EXPECT_EQ(ParseDesign(FormatDesign(large), &read), DesignParse::kTooLarge);
+}
+
 TEST(DesignDocument, RefusesWhatItDoesNotWrite) {
   const struct {
     const char* text;
@@ -50,7 +78,15 @@ TEST(DesignDocument, RefusesWhatItDoesNotWrite) {
   } cases[] = {
       {"", DesignParse::kNotADesign},
       {"labelprint-design 1", DesignParse::kNotADesign},
-      {"labelprint-design 2\nline a\n", DesignParse::kNotADesign},
+      {"labelprint-design 3\nline a\n", DesignParse::kNotADesign},
+      // Version 2 is a batch: its table and its format, each once, only there.
+      {"labelprint-design 2\nline a\n", DesignParse::kMalformed},
+      {"labelprint-design 2\nline a\ntable csv\n", DesignParse::kMalformed},
+      {"labelprint-design 2\nline a\nrows a\\n1\n", DesignParse::kMalformed},
+      {"labelprint-design 2\nline a\ntable xls\nrows a\\n1\n", DesignParse::kMalformed},
+      {"labelprint-design 2\nline a\ntable csv\ntable csv\nrows a\\n1\n", DesignParse::kMalformed},
+      {"labelprint-design 2\nline a\ntable csv\nrows a\\n1\nrows b\\n2\n", DesignParse::kMalformed},
+      {"labelprint-design 1\nline a\ntable csv\nrows a\\n1\n", DesignParse::kMalformed},
       {"%PDF-1.4\n", DesignParse::kNotADesign},
       {"labelprint-design 1\nline a", DesignParse::kMalformed},
       {"labelprint-design 1\nlines a\n", DesignParse::kMalformed},

@@ -6,8 +6,10 @@ screenshot of the page with it, press Print and wait for the answer page.
 
   label_form.py CHROMIUM PROFILE_DIR PAGE_URL SCREENSHOT.png NAME=VALUE...
 
+A file field takes "@PATH", the file chosen as a person chooses it.
 Prints "preview WIDTHxHEIGHT" (the preview image as loaded) or "reason TEXT"
-(why the page shows none), "link URL" (the page's link to the design, or
+(why the page shows none), "count TEXT" (the labels' count a batch shows,
+"count " without one), "link URL" (the page's link to the design, or
 "link none REASON"), then "page:" and the answer page's text. A check box
 is checked by the value "on". With no NAME=VALUE the page is taken as it
 loads (a link to a saved design): its preview, link and screenshot.
@@ -45,6 +47,16 @@ def main(argv):
         # Typed as a person types: each field set, the input event raised
         # as a key press raises it; the page's script asks for the preview.
         for name, value in fields:
+            if value.startswith("@"):
+                root = browser.send("DOM.getDocument", {})["root"]["nodeId"]
+                node = browser.send("DOM.querySelector",
+                                    {"nodeId": root, "selector": '#label-form input[type=file][name="%s"]' % name})
+                if not node.get("nodeId"):
+                    sys.stderr.write("%s: no file field\n" % name)
+                    return 1
+                # Chromium raises the input and change events as a person's choice does.
+                browser.send("DOM.setFileInputFiles", {"nodeId": node["nodeId"], "files": [value[1:]]})
+                continue
             outcome = evaluate(browser, """(() => {
               const field = document.querySelector('#label-form [name="%s"]');
               if (!field) return 'no field';
@@ -80,6 +92,11 @@ def main(argv):
             sys.stderr.write("no preview and no reason\n")
             return 1
         sys.stdout.write(state + "\n")
+        count = evaluate(browser, """(() => {
+          const count = document.getElementById('label-count');
+          return count.hidden ? '' : count.textContent;
+        })()""")
+        sys.stdout.write("count %s\n" % count)
         link = evaluate(browser, """(() => {
           const link = document.getElementById('design-link');
           return link.hidden ? 'none ' + document.getElementById('link-reason').textContent

@@ -41,7 +41,8 @@ TEST(PageTemplate, TheLabelPageNamesOnlyItsFields) {
   PageValues values;
   for (const char* name : {"text", "font", "size", "align", "length", "frame", "invert", "code", "data", "codetext",
                            "cut", "copies", "preview_url", "reason", "error", "notice", "tape", "action",
-                           "preview_base", "script", "session", "max_field", "max_copies", "link", "link_reason"}) {
+                           "preview_base", "script", "session", "max_field", "max_copies", "link", "link_reason",
+                           "table", "count"}) {
     values.fields[name] = "";
   }
   values.lists["font"] = {};
