@@ -150,12 +150,17 @@ TEST(PrinterAppRestart, JobCutOffByACrashPrintsAgain) {
   // first job printing.
   const int held = server.PrintBytes("slow", "image/png", png, {{"job-hold-until", "indefinite"}});
   ASSERT_GT(held, 0) << server.error();
-  std::string line;
-  for (int i = 0; i < 200 && line.find("state=\"5\"") == std::string::npos; ++i) {
+  // A save from before the held job came (the first job's start) shows the
+  // job printing too: wait for one that has both.
+  std::string line, held_line;
+  for (int i = 0; i < 200 && (line.find("state=\"5\"") == std::string::npos || held_line.empty()); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    line = StateLine(testutil::ReadFile(server.state_path()), job);
+    const std::string state = testutil::ReadFile(server.state_path());
+    line = StateLine(state, job);
+    held_line = StateLine(state, held);
   }
   ASSERT_NE(line.find("state=\"5\""), std::string::npos) << "no save shows the job printing: " << line;
+  ASSERT_FALSE(held_line.empty()) << "no save has the held job";
   ASSERT_TRUE(server.Signal(SIGKILL));
   ASSERT_EQ(server.WaitForExit(10), -SIGKILL);
 
