@@ -100,10 +100,10 @@ std::string TapeWords(const labelimaging::Tape& tape) {
 }
 
 std::string UnknownTapeText(const std::string& name, const std::string& model) {
-  const labelimaging::ModelSpec* spec = model.empty() ? nullptr : labelimaging::FindModel(model);
-  if (spec == nullptr) spec = &labelimaging::TapeModels().front();
+  const labelimaging::ModelSpec* entry = model.empty() ? nullptr : labelimaging::FindModel(model);
+  if (entry == nullptr) entry = &labelimaging::TapeModels().front();
   std::string tapes, tubes, labels;
-  for (std::string_view item : spec->media) {
+  for (std::string_view item : entry->media) {
     const labelimaging::Tape* tape = labelimaging::FindTape(item);
     if (tape == nullptr) {
       if (item.starts_with(kDieCutPrefix)) labels += (labels.empty() ? "" : ", ") + DieCutSize(item);
@@ -112,7 +112,7 @@ std::string UnknownTapeText(const std::string& name, const std::string& model) {
     std::string& list = tape->kind == labelimaging::TapeKind::kTape ? tapes : tubes;
     list += (list.empty() ? "" : ", ") + Width(tape->sold_width_mm);
   }
-  std::string text = "no tape \"" + name + "\": the " + std::string(spec->code) + " takes " + tapes + " mm tape";
+  std::string text = "no tape \"" + name + "\": the " + std::string(entry->code) + " takes " + tapes + " mm tape";
   if (!tubes.empty()) text += (labels.empty() ? " and " : ", ") + tubes + " mm heat-shrink tube";
   if (!labels.empty()) text += " and " + labels + " mm die-cut labels";
   return text + " (--list-tapes)";
