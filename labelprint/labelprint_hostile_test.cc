@@ -2,14 +2,10 @@
 // closed over megabytes, more rows than a run prints, a cell of megabytes,
 // a header of a hundred thousand columns. Each ends with its message and
 // status, within a time bound and a peak memory bound, and writes nothing.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,39 +16,12 @@ namespace {
 
 using labelprint::ExitStatus;
 
-struct MeasuredRun {
-  int status = -1;
-  std::string err;
-  double seconds = 0;
-  long peak_kib = 0;
-};
-
-// labelprint run with its standard error into a file, timed, its peak
-// resident memory from wait4.
-MeasuredRun RunMeasured(const std::vector<std::string>& args, const std::string& err_path) {
+// labelprint run as a user runs it; RunProgram gives its time and peak
+// resident memory.
+testutil::RunResult Labelprint(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {"labelprint"};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& arg : argv) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-  MeasuredRun run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(126);
-    ::execv(LABELPRINT_PATH, pointers.data());
-    ::_exit(127);
-  }
-  if (pid < 0) return run;
-  int status = 0;
-  rusage usage{};
-  EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.peak_kib = usage.ru_maxrss;
-  run.err = testutil::ReadFile(err_path);
-  return run;
+  return testutil::RunProgram(LABELPRINT_PATH, argv);
 }
 
 TEST(LabelprintHostile, TablesThatWouldCostWithoutBoundEndWithTheirMessage) {
@@ -86,7 +55,7 @@ TEST(LabelprintHostile, TablesThatWouldCostWithoutBoundEndWithTheirMessage) {
     testutil::WriteFile(in + "/" + c.name, c.table);
     std::vector<std::string> args = {"-o", dir / "out.job", "--from", in + "/" + c.name};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const MeasuredRun run = RunMeasured(args, in + "/err.txt");
+    const testutil::RunResult run = Labelprint(args);
     EXPECT_EQ(run.status, static_cast<int>(c.status)) << c.name << ": " << run.err;
     EXPECT_EQ(run.err, c.message.empty() ? "" : "labelprint: " + in + "/" + c.message) << c.name;
     // Generous bounds for a busy machine and the sanitizer build: a table

@@ -4,14 +4,9 @@
 // --image of PNG and JPEG (made by Ghostscript), the vector --pdf read by
 // Poppler's pdffonts, pdftotext, pdfinfo and pdfimages and scanned after
 // Ghostscript draws it; hostile pictures by outcome, time and memory.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -198,42 +193,6 @@ TEST(LabelprintLayoutE2e, VectorPdfHasTextAsTextCodesAsShapesAtTheLabelsSize) {
   EXPECT_EQ(std::count(raster_images.out.begin(), raster_images.out.end(), '\n'), 3) << raster_images.out;
 }
 
-// labelprint run in a child of its own, its peak resident memory taken
-// from wait4.
-struct Measured {
-  int status = -1;
-  long peak_kib = 0;
-  double seconds = 0;
-};
-Measured RunMeasured(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"labelprint"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& arg : argv) pointers.push_back(arg.data());
-  pointers.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  Measured measured;
-  const pid_t child = fork();
-  if (child == 0) {
-    // Its messages were checked above: not on the test's own output.
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) {
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-    }
-    execv(LABELPRINT_PATH, pointers.data());
-    _exit(127);
-  }
-  EXPECT_GT(child, 0);
-  int status = 0;
-  rusage usage{};
-  EXPECT_EQ(wait4(child, &status, 0, &usage), child);
-  measured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  measured.peak_kib = usage.ru_maxrss;
-  measured.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return measured;
-}
-
 TEST(LabelprintLayoutE2e, HostilePicturesAreRefusedInBoundedTimeAndMemory) {
   testutil::TempDir dir;
   testutil::WriteFile(dir / "huge.png", testutil::WhitePng(20000, 20000));  // 400 M pixels
@@ -269,12 +228,10 @@ TEST(LabelprintLayoutE2e, HostilePicturesAreRefusedInBoundedTimeAndMemory) {
                                                                   c.message.size(), c.message) == 0)
         << r.err;
     EXPECT_FALSE(testutil::FileExists(dir / "out.job")) << c.file;
-    const Measured measured = RunMeasured({"-o", dir / "out.job", "--image", dir / c.file, "x"});
-    EXPECT_EQ(measured.status, static_cast<int>(ExitStatus::kFile)) << c.file;
     // Refused from the header: far less than the 400 MB of the huge PNG's
     // pixels, in far less than its decoding time.
-    EXPECT_LT(measured.peak_kib, 100 * 1024) << c.file;
-    EXPECT_LT(measured.seconds, 20.0) << c.file;
+    EXPECT_LT(r.peak_kib, 100 * 1024) << c.file;
+    EXPECT_LT(r.seconds, 20.0) << c.file;
   }
 }
 

@@ -2,11 +2,13 @@
 #include "tests/testutil.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,15 +140,25 @@ RunResult RunProgram(const std::string& path, const std::vector<std::string>& ar
   request.stderr_fd = err.get();
   request.env = options.env;
   request.cwd = options.cwd;
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = process::Spawn(request);
   if (pid < 0) {
     // What a shell reports for a program it cannot run.
     result.status = 127;
     return result;
   }
-  int signal = 0;
-  const int status = process::WaitFor(pid, &signal);
-  result.status = status == process::kKilled ? -signal : status;
+  int status = 0;
+  rusage usage{};
+  pid_t waited;
+  while ((waited = ::wait4(pid, &status, 0, &usage)) < 0 && errno == EINTR) {
+  }
+  if (waited != pid) {
+    ADD_FAILURE() << "cannot wait for " << path << ": " << std::strerror(errno);
+    return result;
+  }
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.peak_kib = usage.ru_maxrss;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   result.out = ReadFile(out_path);
   result.err = ReadFile(err_path);
   return result;

@@ -50,6 +50,8 @@ struct RunResult {
   int status = -1;  // exit status, or -signal when killed by a signal
   std::string out;
   std::string err;
+  double seconds = 0;  // from the start to the end, wall time
+  long peak_kib = 0;   // the program's peak resident memory (wait4's ru_maxrss)
 };
 
 struct RunOptions {
